@@ -1,0 +1,66 @@
+#include "text/real_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace kestrune::text {
+namespace {
+
+struct RealCase {
+  double value;
+  const char* json;
+  const char* debug;
+  const char* plain;
+  const char* toml;
+};
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+const RealCase real_cases[] = {
+    {0.0, "0.0", "0.0", "0", "0.0"},
+    {-0.0, "-0.0", "-0.0", "-0", "-0.0"},
+    {100.0, "100.0", "100.0", "100", "100.0"},
+    {1234567.0, "1234567.0", "1234567.0", "1234567", "1234567.0"},
+    {0.5, "0.5", "0.5", "0.5", "0.5"},
+    {-12.34, "-12.34", "-12.34", "-12.34", "-12.34"},
+    {0.1 + 0.2, "0.30000000000000004", "0.30000000000000004", "0.30000000000000004", "0.30000000000000004"},
+    {1e-4, "0.0001", "0.0001", "0.0001", "0.0001"},
+    {1e-5, "0.00001", "1e-5", "0.00001", "0.00001"},
+    {1e-6, "1e-6", "1e-6", "0.000001", "0.000001"},
+    {0.000123, "0.000123", "0.000123", "0.000123", "0.000123"},
+    {2.5e-7, "2.5e-7", "2.5e-7", "0.00000025", "0.00000025"},
+    {1e15, "1000000000000000.0", "1000000000000000.0", "1000000000000000", "1000000000000000.0"},
+    {1e16, "1e+16", "1e16", "10000000000000000", "10000000000000000.0"},
+    {-1e16, "-1e+16", "-1e16", "-10000000000000000", "-10000000000000000.0"},
+    {1.2345e20, "1.2345e+20", "1.2345e20", "123450000000000000000", "123450000000000000000.0"},
+    {std::numeric_limits<double>::quiet_NaN(), "null", "NaN", "NaN", "nan"},
+    {inf, "null", "inf", "inf", "inf"},
+    {-inf, "null", "-inf", "-inf", "-inf"},
+};
+
+TEST(RealFormat, EveryLayoutFromOneTable) {
+  for (const auto& c : real_cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(real_json(c.value), c.json);
+    EXPECT_EQ(real_debug(c.value), c.debug);
+    EXPECT_EQ(real_plain(c.value), c.plain);
+    EXPECT_EQ(real_toml(c.value), c.toml);
+  }
+}
+
+TEST(RealFormat, ExtremesReadBackExactly) {
+  for (double value : {std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+                       std::numeric_limits<double>::denorm_min(), -123456.789e-300}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(std::strtod(real_json(value).c_str(), nullptr), value);
+    EXPECT_EQ(std::strtod(real_debug(value).c_str(), nullptr), value);
+    EXPECT_EQ(std::strtod(real_plain(value).c_str(), nullptr), value);
+  }
+  EXPECT_EQ(real_json(5e-324), "5e-324");
+  EXPECT_EQ(real_debug(std::numeric_limits<double>::max()), "1.7976931348623157e308");
+}
+
+}  // namespace
+}  // namespace kestrune::text

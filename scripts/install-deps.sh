@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build and the tests need. Idempotent: it asks apt only
+# for what is missing and runs `apt-get update` at most once, and only then.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # core libraries
+  nlohmann-json3-dev libtomlplusplus-dev libsqlite3-dev libicu-dev
+  libhowardhinnant-date-dev libcli11-dev libbrotli-dev brotli
+  libcurl4-openssl-dev libboost-dev libssl-dev openssl
+  # credential store and its test service
+  libsecret-1-dev gnome-keyring dbus dbus-x11
+  # window and web view, and the window tests
+  libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xdotool x11-utils
+  # Windows resource check
+  binutils-mingw-w64-x86-64
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
