@@ -12,20 +12,25 @@ function(kestrune_compile_options target)
   endif()
 endfunction()
 
-# kestrune_module(NAME DIR DEPS ...): a static library from every .cpp in DIR.
+# kestrune_module(NAME DEPS ...): a static library from every .cpp of the calling folder;
+# headers are included as "folder/file.h" from the library root INCLUDE_ROOT.
 function(kestrune_module name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "DEPS" ${ARGN})
+  if(NOT ARG_INCLUDE_ROOT)
+    get_filename_component(ARG_INCLUDE_ROOT ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_include_directories(${name} PUBLIC ${ARG_INCLUDE_ROOT})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   kestrune_compile_options(${name})
 endfunction()
 
-# kestrune_test(AREA DIR LIBS ... [ENVIRONMENT ...]): one GoogleTest program from DIR/*.cpp.
+# kestrune_test(AREA LIBS ... [ENVIRONMENT ...]): one GoogleTest program from the calling
+# folder's .cpp files, its tests labelled AREA.
 function(kestrune_test area)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS;ENVIRONMENT" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(target tests_${area})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -33,4 +38,14 @@ function(kestrune_test area)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${area} ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()
+
+# Adds every direct subfolder of DIR that has a CMakeLists.txt, so a new folder needs no
+# edit here.
+function(kestrune_add_subfolders dir)
+  file(GLOB lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  foreach(list ${lists})
+    get_filename_component(folder ${list} DIRECTORY)
+    add_subdirectory(${folder})
+  endforeach()
 endfunction()
