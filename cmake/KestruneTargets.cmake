@@ -12,12 +12,13 @@ function(kestrune_compile_options target)
   endif()
 endfunction()
 
-# kestrune_module(NAME DEPS ...): a static library from every .cpp of the calling folder;
-# headers are included as "folder/file.h" from the library root INCLUDE_ROOT.
+# kestrune_module(NAME DEPS ... [INCLUDE_ROOT dir]): a static library from every .cpp of the
+# calling folder; headers are included by their path below INCLUDE_ROOT (core/src unless
+# given), e.g. "dxtrade/push/frame.h".
 function(kestrune_module name)
   cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "DEPS" ${ARGN})
   if(NOT ARG_INCLUDE_ROOT)
-    get_filename_component(ARG_INCLUDE_ROOT ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+    set(ARG_INCLUDE_ROOT ${PROJECT_SOURCE_DIR}/core/src)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} STATIC ${sources})
