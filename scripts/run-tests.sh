@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
-# Runs every test of a built tree: the CTest suites (each area labelled), with the
-# suites that need a service started around them.
-set -euo pipefail
+# Runs every test of a built tree. Most suites run directly; the suites that need a
+# service run inside the script that provides it: `keyring` inside a private D-Bus
+# session with an unlocked gnome-keyring, `shell` and `startup` on a private X server.
+set -uo pipefail
 build_dir=${1:-build}
+here=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc)
+status=0
 
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+run() {
+  echo "== $*"
+  "$@" || status=1
+}
+
+run ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE '^(keyring|shell|startup)$'
+if [[ -x "$here/with-keyring.sh" ]]; then
+  run "$here/with-keyring.sh" ctest --test-dir "$build_dir" --output-on-failure -L '^keyring$' --no-tests=ignore
+fi
+if [[ -x "$here/with-xvfb.sh" ]]; then
+  run "$here/with-xvfb.sh" ctest --test-dir "$build_dir" --output-on-failure -L '^(shell|startup)$' --no-tests=ignore
+fi
+exit $status
