@@ -1,0 +1,40 @@
+#pragma once
+// A trading account and its figures.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrune::model {
+
+struct Account {
+  // Always present; may be empty.
+  std::string id;
+  std::optional<std::string> account_code;
+  // True for a paper account.
+  std::optional<bool> paper_money;
+  std::optional<std::string> cash_type;
+  std::optional<std::vector<std::string>> trade_asset_types;
+  std::optional<std::string> currency;
+
+  friend bool operator==(const Account&, const Account&) = default;
+};
+
+struct AccountMetrics {
+  std::optional<double> available_funds;
+  std::optional<double> open_pl;
+  std::optional<double> equity;
+  std::optional<double> initial_margin;
+  std::optional<double> maintenance_margin;
+  std::optional<double> net_liquidation;
+  std::optional<double> cash_without_loan;
+  std::optional<double> stock_buying_power;
+  std::optional<double> settled_funds;
+  // The day's realised profit and loss.
+  std::optional<double> day_closed_pl;
+  std::optional<double> day_net_pl;
+  std::optional<double> day_open_pl;
+
+  friend bool operator==(const AccountMetrics&, const AccountMetrics&) = default;
+};
+
+}  // namespace kestrune::model

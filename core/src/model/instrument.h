@@ -1,0 +1,34 @@
+#pragma once
+// One tradable instrument as the broker describes it.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace kestrune::model {
+
+struct Instrument {
+  // The broker's instrument id.
+  std::optional<std::string> id;
+  std::optional<std::string> symbol;
+  std::optional<std::string> description;
+  std::optional<std::string> instrument_type;
+  std::optional<std::string> subtype;
+  std::optional<std::string> currency;
+  std::optional<std::int32_t> currency_precision;
+  std::optional<std::int32_t> precision;
+  std::optional<double> pips_size;
+  std::optional<double> quantity_increment;
+  std::optional<std::int32_t> quantity_precision;
+  std::optional<double> price_increment;
+  std::optional<double> lot_size;
+  std::optional<double> multiplier;
+  std::optional<bool> open;
+  std::optional<std::string> trading_hours;
+  // The broker's extra attributes (the borrow status among them).
+  std::optional<std::map<std::string, std::string>> additional_fields;
+
+  friend bool operator==(const Instrument&, const Instrument&) = default;
+};
+
+}  // namespace kestrune::model

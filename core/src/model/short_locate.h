@@ -1,0 +1,33 @@
+#pragma once
+// A request to locate shares for a short sale, with the broker's offer.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kestrune::model {
+
+enum class ShortLocateStatus { Pending, Quoted, Accepted, Declined, Expired, Failed };
+
+struct ShortLocateQuote {
+  std::int64_t available_quantity = 0;
+  double rate_per_share = 0.0;
+  double total_cost = 0.0;
+  // When the offer lapses, as the broker gives it.
+  std::string expires_at;
+
+  friend bool operator==(const ShortLocateQuote&, const ShortLocateQuote&) = default;
+};
+
+struct ShortLocateRequest {
+  std::string id;
+  std::string symbol;
+  std::int64_t requested_quantity = 0;
+  std::string destination;
+  ShortLocateStatus status = ShortLocateStatus::Pending;
+  std::optional<ShortLocateQuote> quote;
+  std::string created_at;
+
+  friend bool operator==(const ShortLocateRequest&, const ShortLocateRequest&) = default;
+};
+
+}  // namespace kestrune::model
