@@ -1,8 +1,13 @@
 #pragma once
 // A trading account and its figures.
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "model/read_context.h"
+#include "model/read_error.h"
+#include "text/json_writer.h"
 
 namespace kestrune::model {
 
@@ -34,7 +39,17 @@ struct AccountMetrics {
   std::optional<double> day_net_pl;
   std::optional<double> day_open_pl;
 
+  // Null is absent; otherwise an object or an array of the figures.
+  static ReadResult<std::optional<AccountMetrics>> deserialize(const nlohmann::json& value);
+  static ReadResult<std::optional<AccountMetrics>> deserialize(const nlohmann::json& value, ReadContext& context);
+
   friend bool operator==(const AccountMetrics&, const AccountMetrics&) = default;
 };
+
+void write_json(text::JsonWriter& out, const Account& account);
+void write_json(text::JsonWriter& out, const AccountMetrics& metrics);
+
+void append_debug(std::string& out, const Account& account);
+void append_debug(std::string& out, const AccountMetrics& metrics);
 
 }  // namespace kestrune::model

@@ -3,7 +3,12 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
+
+#include "model/read_context.h"
+#include "model/read_error.h"
+#include "text/json_writer.h"
 
 namespace kestrune::model {
 
@@ -28,7 +33,16 @@ struct Instrument {
   // The broker's extra attributes (the borrow status among them).
   std::optional<std::map<std::string, std::string>> additional_fields;
 
+  // An object or an array of the fields. Straight from text (a lookup reply):
+  // read_json_text(text, &Instrument::deserialize).
+  static ReadResult<Instrument> deserialize(const nlohmann::json& value);
+  static ReadResult<Instrument> deserialize(const nlohmann::json& value, ReadContext& context);
+
   friend bool operator==(const Instrument&, const Instrument&) = default;
 };
+
+void write_json(text::JsonWriter& out, const Instrument& instrument);
+
+void append_debug(std::string& out, const Instrument& instrument);
 
 }  // namespace kestrune::model

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "model/read_context.h"
+#include "model/read_error.h"
+#include "text/json_writer.h"
+
 namespace kestrune::model {
 
 struct OrderLeg {
@@ -53,7 +57,22 @@ struct Order {
   std::optional<std::int64_t> modified_time;
   std::optional<std::int64_t> last_fill_time;
 
+  // An object or an array of the fields; a list of orders fails as a whole on one bad order.
+  static ReadResult<Order> deserialize(const nlohmann::json& value);
+  static ReadResult<Order> deserialize(const nlohmann::json& value, ReadContext& context);
+
   friend bool operator==(const Order&, const Order&) = default;
 };
+
+// Null is absent; otherwise an array of legs.
+ReadResult<std::optional<std::vector<OrderLeg>>> read_order_legs(const nlohmann::json& value);
+ReadResult<std::optional<std::vector<OrderLeg>>> read_order_legs(const nlohmann::json& value, ReadContext& context);
+
+// The 24-member JSON form: the raw instruments and the three times are never written.
+void write_json(text::JsonWriter& out, const Order& order);
+void write_json(text::JsonWriter& out, const OrderLeg& leg);
+
+void append_debug(std::string& out, const Order& order);
+void append_debug(std::string& out, const OrderLeg& leg);
 
 }  // namespace kestrune::model

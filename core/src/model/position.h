@@ -5,11 +5,19 @@
 #include <optional>
 #include <string>
 
+#include "model/read_context.h"
+#include "model/read_error.h"
+#include "text/json_writer.h"
+
 namespace kestrune::model {
 
 struct PositionKey {
   std::optional<std::string> instrument_id;
   std::optional<std::string> position_code;
+
+  // Null is absent.
+  static ReadResult<std::optional<PositionKey>> deserialize(const nlohmann::json& value);
+  static ReadResult<std::optional<PositionKey>> deserialize(const nlohmann::json& value, ReadContext& context);
 
   friend bool operator==(const PositionKey&, const PositionKey&) = default;
 };
@@ -32,7 +40,17 @@ struct Position {
   std::optional<nlohmann::json> stop_loss;
   std::optional<std::string> symbol;
 
+  // An object or an array of the fields; null is an error like any other non-record value.
+  static ReadResult<Position> deserialize(const nlohmann::json& value);
+  static ReadResult<Position> deserialize(const nlohmann::json& value, ReadContext& context);
+
   friend bool operator==(const Position&, const Position&) = default;
 };
+
+void write_json(text::JsonWriter& out, const PositionKey& key);
+void write_json(text::JsonWriter& out, const Position& position);
+
+void append_debug(std::string& out, const PositionKey& key);
+void append_debug(std::string& out, const Position& position);
 
 }  // namespace kestrune::model

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "text/json_writer.h"
+
 namespace kestrune::model {
 
 struct PriceQuote {
@@ -16,5 +18,9 @@ struct PriceQuote {
 
   friend bool operator==(const PriceQuote&, const PriceQuote&) = default;
 };
+
+void write_json(text::JsonWriter& out, const PriceQuote& quote);
+
+void append_debug(std::string& out, const PriceQuote& quote);
 
 }  // namespace kestrune::model

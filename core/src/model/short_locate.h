@@ -3,10 +3,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "text/json_writer.h"
 
 namespace kestrune::model {
 
 enum class ShortLocateStatus { Pending, Quoted, Accepted, Declined, Expired, Failed };
+
+// "PENDING" … "FAILED", as the JSON form writes the status.
+std::string_view json_name(ShortLocateStatus status);
 
 struct ShortLocateQuote {
   std::int64_t available_quantity = 0;
@@ -29,5 +35,13 @@ struct ShortLocateRequest {
 
   friend bool operator==(const ShortLocateRequest&, const ShortLocateRequest&) = default;
 };
+
+void write_json(text::JsonWriter& out, const ShortLocateQuote& quote);
+void write_json(text::JsonWriter& out, const ShortLocateRequest& request);
+
+// Pending … Failed.
+void append_debug(std::string& out, ShortLocateStatus status);
+void append_debug(std::string& out, const ShortLocateQuote& quote);
+void append_debug(std::string& out, const ShortLocateRequest& request);
 
 }  // namespace kestrune::model
