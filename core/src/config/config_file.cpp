@@ -1,0 +1,89 @@
+#include "config/config_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include "config/config_location.h"
+#include "config/config_reader.h"
+#include "config/config_writer.h"
+#include "config/file_replace.h"
+#include "text/utf8.h"
+
+namespace kestrune::config {
+namespace {
+
+using broker::BrokerError;
+
+std::string system_error_text(int error_number) { return std::error_code(error_number, std::generic_category()).message(); }
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return std::unexpected(system_error_text(errno));
+  std::string contents;
+  char buffer[64 * 1024];
+  while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get())) contents.append(buffer, count);
+  if (std::ferror(file.get())) return std::unexpected(system_error_text(errno));
+  return contents;
+}
+
+// save_config and save_theme may write at the same time; one at a time keeps the order of
+// the writes the order of the calls.
+std::mutex& write_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+broker::Result<Config> load_config() {
+  auto path = config_path();
+  if (!path) return std::unexpected(path.error());
+  return load_config_file(*path);
+}
+
+broker::Result<Config> load_config_file(const std::filesystem::path& path) {
+  const std::string shown = path.string();
+  std::error_code status_error;
+  if (std::filesystem::status(path, status_error).type() == std::filesystem::file_type::not_found || status_error) {
+    return std::unexpected(
+        BrokerError::config("Config file not found: " + shown + ". Copy config.example.toml to " + shown));
+  }
+  auto contents = read_whole_file(path);
+  if (!contents) return std::unexpected(BrokerError::config("Failed to read " + shown + ": " + contents.error()));
+  if (!text::is_valid_utf8(*contents)) {
+    return std::unexpected(BrokerError::config("Failed to read " + shown + ": the file is not valid UTF-8"));
+  }
+  auto config = parse_config(*contents);
+  if (!config) return std::unexpected(BrokerError::config("Failed to parse " + shown + ": " + config.error()));
+  return std::move(*config);
+}
+
+broker::Result<void> write_config(const Config& config, const std::filesystem::path& path) {
+  auto target = path.empty() ? config_path() : broker::Result<std::filesystem::path>(path);
+  if (!target) return std::unexpected(target.error());
+  // Serialised first, so a Config that cannot be written leaves the disk untouched.
+  auto contents = config_toml_text(config);
+  if (!contents) return std::unexpected(BrokerError::config("Failed to serialize config: " + contents.error()));
+  if (target->has_parent_path()) {
+    std::error_code folder_error;
+    std::filesystem::create_directories(target->parent_path(), folder_error);
+    if (folder_error) {
+      return std::unexpected(BrokerError::config("Failed to create config directory " +
+                                                 target->parent_path().string() + ": " + folder_error.message()));
+    }
+  }
+  std::lock_guard lock(write_mutex());
+  if (auto written = replace_file(*target, *contents); !written) {
+    return std::unexpected(BrokerError::config("Failed to write " + target->string() + ": " + written.error()));
+  }
+  return {};
+}
+
+}  // namespace kestrune::config
