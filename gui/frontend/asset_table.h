@@ -1,0 +1,10 @@
+#pragma once
+// The front end carried in the program: index.html, main.js and styles.css of this folder,
+// compressed at build time (gui/tools).
+#include "shell/asset_table.h"
+
+namespace kestrune::frontend {
+
+const shell::AssetTable& asset_table();
+
+}  // namespace kestrune::frontend

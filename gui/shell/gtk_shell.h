@@ -1,0 +1,19 @@
+#pragma once
+// The shell over GTK 3 and WebKitGTK. This header shows no GTK type.
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "shell/app_context.h"
+#include "shell/shell.h"
+
+namespace kestrune::shell {
+
+// Opens the display and builds the windows of the context (not yet shown). Call on the
+// thread that will call run(). The shell must outlive every thread that may still use it
+// (replies, emit, dispatch, window handles); the program keeps it until the process ends.
+// Fails with a one-line text when the display cannot be opened.
+std::expected<std::unique_ptr<Shell>, std::string> create_gtk_shell(AppContext context, CommandHandler handler,
+                                                                   SetupHook setup);
+
+}  // namespace kestrune::shell

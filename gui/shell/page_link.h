@@ -1,0 +1,40 @@
+#pragma once
+// A window's widgets as seen by whatever may outlive them (replies, window handles, queued
+// events): valid until the window is destroyed, then empty. Main thread only.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <string_view>
+
+#include "shell/reply.h"
+
+namespace kestrune::shell {
+
+class PageLink {
+ public:
+  PageLink(GtkWindow* window, WebKitWebView* view) : m_window(window), m_view(view) {}
+
+  // The window is being destroyed; every later call does nothing.
+  void detach() {
+    m_window = nullptr;
+    m_view = nullptr;
+  }
+
+  // Settles the page's call `call_id`. A page loaded since the call does not know the id
+  // and ignores it.
+  void deliver_reply(std::string_view call_id, const Reply::Outcome& outcome);
+  void deliver_event(std::string_view event, std::string_view payload_json);
+  void set_title(const std::string& title);
+  void close();
+
+ private:
+  // Hands one message to the page's bridge. Every text travels as a function argument,
+  // never as script source, so no payload can change what runs.
+  void deliver(std::string_view kind, std::string_view name, bool ok, std::string_view text);
+
+  GtkWindow* m_window;
+  WebKitWebView* m_view;
+};
+
+}  // namespace kestrune::shell

@@ -1,0 +1,55 @@
+#pragma once
+// The desktop shell as the program sees it: windows showing the embedded front end, calls
+// from the page handed to one command handler, events sent to the page. The GTK/WebKit
+// implementation is gtk_shell.h; tests of the program put a fake behind the same interface.
+//
+// Replies, events, dispatched work and window changes all travel through one queue onto
+// the main thread, so the page receives replies and events in the order they were sent.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shell/reply.h"
+
+namespace kestrune::shell {
+
+// A window, by its label. Usable from any thread; the change happens on the main thread,
+// in order with replies and events. Once the window is gone the calls do nothing.
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual const std::string& label() const = 0;
+  virtual void set_title(std::string title) = 0;
+  virtual void close() = 0;
+};
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+
+  // Sends an event to the page of every window: the listeners of `event` receive
+  // `payload_json` parsed. From any thread; an event sent before the page listens is lost.
+  virtual void emit(std::string event, std::string payload_json) = 0;
+
+  // Runs `work` on the main thread, after everything queued before it. From any thread.
+  virtual void dispatch(std::function<void()> work) = 0;
+
+  // The window with this label; null when there is none.
+  virtual std::shared_ptr<Window> window(std::string_view label) = 0;
+
+  // Main thread only: shows the windows, runs the setup hook, loads the start pages and
+  // runs the main loop until the last window has closed; returns the exit code (0).
+  virtual int run() = 0;
+};
+
+// Called on the main thread for every call from a page of the app origin, with the
+// command name, its argument object as JSON text and the Reply to settle (from any
+// thread). Every name reaches it: unknown commands are its business.
+using CommandHandler = std::function<void(std::string command, std::string args_json, Reply reply)>;
+
+// Called once on the main thread by run(), after the windows exist and before any page is
+// loaded, so no call reaches the handler before the hook has run.
+using SetupHook = std::function<void(Shell& shell)>;
+
+}  // namespace kestrune::shell
