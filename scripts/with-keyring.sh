@@ -20,7 +20,8 @@ exec dbus-run-session -- bash -c '
   export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config"
   export KESTRUNE_KEYRING_SESSION=1
   if command -v gnome-keyring-daemon >/dev/null; then
-    printf "%s" kestrune-test | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
+    printf "%s" kestrune-test | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null ||
+      echo "with-keyring: gnome-keyring-daemon did not start" >&2
   fi
   "$@"
 ' with-keyring "$@"

@@ -4,8 +4,10 @@ namespace kestrune::config {
 
 std::string_view broker_type_name(BrokerType type) {
   switch (type) {
-    case BrokerType::Dxtrade: return "dxtrade";
-    case BrokerType::Ibkr: return "ibkr";
+    case BrokerType::Dxtrade:
+      return "dxtrade";
+    case BrokerType::Ibkr:
+      return "ibkr";
   }
   return "dxtrade";
 }

@@ -17,7 +17,9 @@ namespace {
 
 using broker::BrokerError;
 
-std::string system_error_text(int error_number) { return std::error_code(error_number, std::generic_category()).message(); }
+std::string system_error_text(int error_number) {
+  return std::error_code(error_number, std::generic_category()).message();
+}
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -75,8 +77,8 @@ broker::Result<void> write_config(const Config& config, const std::filesystem::p
     std::error_code folder_error;
     std::filesystem::create_directories(target->parent_path(), folder_error);
     if (folder_error) {
-      return std::unexpected(BrokerError::config("Failed to create config directory " +
-                                                 target->parent_path().string() + ": " + folder_error.message()));
+      return std::unexpected(BrokerError::config("Failed to create config directory " + target->parent_path().string() +
+                                                 ": " + folder_error.message()));
     }
   }
   std::lock_guard lock(write_mutex());

@@ -1,9 +1,10 @@
 #include "config/config_reader.h"
 
+#include <toml++/toml.h>
+
 #include <array>
 #include <limits>
 #include <span>
-#include <toml++/toml.h>
 
 #include "text/debug_text.h"
 
@@ -14,16 +15,26 @@ using Status = std::expected<void, std::string>;
 
 std::string describe(const toml::node& node) {
   switch (node.type()) {
-    case toml::node_type::table: return "a table";
-    case toml::node_type::array: return "an array";
-    case toml::node_type::string: return "a string";
-    case toml::node_type::integer: return "an integer";
-    case toml::node_type::floating_point: return "a float";
-    case toml::node_type::boolean: return "a boolean";
-    case toml::node_type::date: return "a date";
-    case toml::node_type::time: return "a time";
-    case toml::node_type::date_time: return "a date-time";
-    case toml::node_type::none: break;
+    case toml::node_type::table:
+      return "a table";
+    case toml::node_type::array:
+      return "an array";
+    case toml::node_type::string:
+      return "a string";
+    case toml::node_type::integer:
+      return "an integer";
+    case toml::node_type::floating_point:
+      return "a float";
+    case toml::node_type::boolean:
+      return "a boolean";
+    case toml::node_type::date:
+      return "a date";
+    case toml::node_type::time:
+      return "a time";
+    case toml::node_type::date_time:
+      return "a date-time";
+    case toml::node_type::none:
+      break;
   }
   return "nothing";
 }
@@ -168,7 +179,8 @@ std::optional<BrokerType> broker_type_named(std::string_view name) {
   return std::nullopt;
 }
 
-std::unexpected<std::string> unknown_broker_type(const toml::node& node, std::string_view where, std::string_view name) {
+std::unexpected<std::string> unknown_broker_type(const toml::node& node, std::string_view where,
+                                                 std::string_view name) {
   return fault(node, where, "unknown broker type " + text::debug_quoted(name) + ", expected \"dxtrade\" or \"ibkr\"");
 }
 
@@ -251,7 +263,8 @@ Status read_value(const toml::node& node, std::string_view where, std::vector<Ho
   if (array == nullptr) return wrong_kind(node, where, "an array of tables");
   std::vector<HotkeyBinding> bindings(array->size());
   for (std::size_t index = 0; index < array->size(); ++index) {
-    Status status = read_value(*array->get(index), std::string(where) + "[" + std::to_string(index) + "]", bindings[index]);
+    Status status =
+        read_value(*array->get(index), std::string(where) + "[" + std::to_string(index) + "]", bindings[index]);
     if (!status) return status;
   }
   out = std::move(bindings);

@@ -20,13 +20,27 @@ void append_toml_string(std::string& out, std::string_view value) {
   while (pos < value.size()) {
     const char32_t scalar = text::next_scalar(value, pos).value_or(text::replacement_character);
     switch (scalar) {
-      case U'"': out += "\\\""; break;
-      case U'\\': out += "\\\\"; break;
-      case U'\b': out += "\\b"; break;
-      case U'\t': out += "\\t"; break;
-      case U'\n': out += "\\n"; break;
-      case U'\f': out += "\\f"; break;
-      case U'\r': out += "\\r"; break;
+      case U'"':
+        out += "\\\"";
+        break;
+      case U'\\':
+        out += "\\\\";
+        break;
+      case U'\b':
+        out += "\\b";
+        break;
+      case U'\t':
+        out += "\\t";
+        break;
+      case U'\n':
+        out += "\\n";
+        break;
+      case U'\f':
+        out += "\\f";
+        break;
+      case U'\r':
+        out += "\\r";
+        break;
       default:
         if (scalar < 0x20 || scalar == 0x7F) {
           char escape[8];

@@ -18,7 +18,8 @@ std::string_view load_hint(CredentialErrorKind kind) {
     case CredentialErrorKind::NoStorageAccess:
       return "No keyring backend available. Make sure a Secret Service such as gnome-keyring is running and "
              "unlocked in your desktop session.";
-    case CredentialErrorKind::Other: break;
+    case CredentialErrorKind::Other:
+      break;
   }
   return "Check that your OS keyring service is running.";
 }
@@ -28,8 +29,8 @@ std::string_view load_hint(CredentialErrorKind kind) {
 broker::Result<Credentials> load_credentials(CredentialBackend& backend) {
   auto username = backend.read_secret(credential_service, username_entry);
   if (!username) {
-    return std::unexpected(BrokerError::config("Failed to load credentials: " + username.error().message +
-                                               " \u2014 " + std::string(load_hint(username.error().kind))));
+    return std::unexpected(BrokerError::config("Failed to load credentials: " + username.error().message + " \u2014 " +
+                                               std::string(load_hint(username.error().kind))));
   }
   auto password = backend.read_secret(credential_service, password_entry);
   if (!password) {

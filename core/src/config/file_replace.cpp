@@ -11,7 +11,9 @@
 namespace kestrune::config {
 namespace {
 
-std::string system_error_text(int error_number) { return std::error_code(error_number, std::generic_category()).message(); }
+std::string system_error_text(int error_number) {
+  return std::error_code(error_number, std::generic_category()).message();
+}
 
 // A new file that is closed and removed on every path except a completed rename.
 class TemporaryFile {

@@ -86,12 +86,15 @@ CredentialErrorKind kind_of(const GError& error) {
       case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
       case G_DBUS_ERROR_SPAWN_PERMISSIONS_INVALID:
       case G_DBUS_ERROR_SPAWN_FILE_INVALID:
-      case G_DBUS_ERROR_SPAWN_NO_MEMORY: return CredentialErrorKind::NoStorageAccess;
-      default: return CredentialErrorKind::Other;
+      case G_DBUS_ERROR_SPAWN_NO_MEMORY:
+        return CredentialErrorKind::NoStorageAccess;
+      default:
+        return CredentialErrorKind::Other;
     }
   }
   // A locked collection, or no default collection at all.
-  if (error.domain == SECRET_ERROR && (error.code == SECRET_ERROR_IS_LOCKED || error.code == SECRET_ERROR_NO_SUCH_OBJECT)) {
+  if (error.domain == SECRET_ERROR &&
+      (error.code == SECRET_ERROR_IS_LOCKED || error.code == SECRET_ERROR_NO_SUCH_OBJECT)) {
     return CredentialErrorKind::NoStorageAccess;
   }
   if (error.domain == G_IO_ERROR && error.code == G_IO_ERROR_CLOSED) return CredentialErrorKind::NoStorageAccess;
@@ -142,8 +145,7 @@ std::expected<std::string, CredentialError> SecretServiceBackend::read_secret(st
   return std::string(bytes, length);
 }
 
-std::expected<void, CredentialError> SecretServiceBackend::store_secret(std::string_view service,
-                                                                        std::string_view user,
+std::expected<void, CredentialError> SecretServiceBackend::store_secret(std::string_view service, std::string_view user,
                                                                         std::string_view secret) {
   const std::string service_text(service), user_text(user), label = service_text + " " + user_text;
   ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));

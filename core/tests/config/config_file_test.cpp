@@ -23,9 +23,7 @@ std::string read_text(const fs::path& path) {
   return text.str();
 }
 
-void write_text(const fs::path& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void write_text(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::vector<fs::path> folder_entries(const fs::path& folder) {
   std::vector<fs::path> entries;
@@ -306,8 +304,8 @@ TEST(WriteConfig, FolderThatCannotBeCreated) {
   const fs::path path = folder.path() / "file" / "sub" / "config.toml";
   auto written = write_config(Config{}, path);
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().detail().rfind("Failed to create config directory " + path.parent_path().string() + ": ", 0),
-            0u)
+  EXPECT_EQ(
+      written.error().detail().rfind("Failed to create config directory " + path.parent_path().string() + ": ", 0), 0u)
       << written.error().detail();
 }
 

@@ -28,8 +28,7 @@ const auto unchanged = [](Config&) {};
 const ReadCase read_cases[] = {
     {"minimal file gives every default", "[broker]\nbase_url = \"https://x\"\n", unchanged},
     {"missing broker", "theme = \"dark\"\n", nullptr, "missing required key `broker`"},
-    {"missing base_url", "[broker]\nbroker_type = \"dxtrade\"\n", nullptr,
-     "broker: missing required key `base_url`"},
+    {"missing base_url", "[broker]\nbroker_type = \"dxtrade\"\n", nullptr, "broker: missing required key `base_url`"},
     {"missing base_url also for ibkr", "[broker]\nbroker_type = \"ibkr\"\ngateway_address = \"h:1\"\n", nullptr,
      "broker: missing required key `base_url`"},
     {"ibkr file",
@@ -69,15 +68,20 @@ const ReadCase read_cases[] = {
     {"refresh_ms negative", "[broker]\nbase_url = \"https://x\"\n[tui]\nrefresh_ms = -1\n", nullptr,
      "tui.refresh_ms: -1 is negative"},
     {"refresh_ms zero", "[broker]\nbase_url = \"https://x\"\n[tui]\nrefresh_ms = 0\ndebug_log = \"d.log\"\n",
-     [](Config& c) { c.tui = {0, "d.log"}; }},
+     [](Config& c) {
+       c.tui = {0, "d.log"};
+     }},
     {"refresh_ms as text", "[broker]\nbase_url = \"https://x\"\n[tui]\nrefresh_ms = \"100\"\n", nullptr,
      "tui.refresh_ms: expected an integer, found a string"},
     {"integer quantity reads as a float",
      "hotkeys = [{ key = \"K\", action = \"limit_buy\", quantity = 3, price_offset = -2 }]\n"
      "[broker]\nbase_url = \"https://x\"\n",
-     [](Config& c) { c.hotkeys = {{"K", "limit_buy", 3.0, -2.0}}; }},
-    {"quantity as text", "[broker]\nbase_url = \"https://x\"\n[[hotkeys]]\nkey = \"K\"\naction = \"a\"\nquantity = \"3\"\n",
-     nullptr, "hotkeys[0].quantity: expected a number, found a string"},
+     [](Config& c) {
+       c.hotkeys = {{"K", "limit_buy", 3.0, -2.0}};
+     }},
+    {"quantity as text",
+     "[broker]\nbase_url = \"https://x\"\n[[hotkeys]]\nkey = \"K\"\naction = \"a\"\nquantity = \"3\"\n", nullptr,
+     "hotkeys[0].quantity: expected a number, found a string"},
     {"empty hotkeys are no hotkeys", "hotkeys = []\n[broker]\nbase_url = \"https://x\"\n",
      [](Config& c) { c.hotkeys.clear(); }},
     {"hotkey without action", "[broker]\nbase_url = \"https://x\"\n[[hotkeys]]\nkey = \"K\"\n", nullptr,
@@ -97,8 +101,7 @@ const ReadCase read_cases[] = {
      }},
     {"broker array with a one-key table as its type", "broker = [{ ibkr = [] }, \"https://x\"]\n",
      [](Config& c) { c.broker.broker_type = BrokerType::Ibkr; }},
-    {"broker array without base_url", "broker = [\"dxtrade\"]\n", nullptr,
-     "broker: missing required key `base_url`"},
+    {"broker array without base_url", "broker = [\"dxtrade\"]\n", nullptr, "broker: missing required key `base_url`"},
     {"empty broker array", "broker = []\n", nullptr, "broker: missing required key `base_url`"},
     {"hotkey array without action", "hotkeys = [[\"Shift+A\"]]\n[broker]\nbase_url = \"https://x\"\n", nullptr,
      "hotkeys[0]: missing required key `action`"},
@@ -109,7 +112,8 @@ const ReadCase read_cases[] = {
      "colour = \"red\"\n[broker]\nbase_url = \"https://x\"\nBase_url = 1\nextra = { a = 1 }\n"
      "[account]\nnickname = \"n\"\n[window]\nwidth = 3\n",
      unchanged},
-    {"login and theme are read", "theme = \"metal\"\n[broker]\nbase_url = \"https://x\"\nusername = \"alice\"\npassword = \"\"\n",
+    {"login and theme are read",
+     "theme = \"metal\"\n[broker]\nbase_url = \"https://x\"\nusername = \"alice\"\npassword = \"\"\n",
      [](Config& c) {
        c.theme = "metal";
        c.broker.username = "alice";
@@ -144,9 +148,12 @@ TEST(ConfigReader, ReadsByTheRulesOfEveryField) {
 
 TEST(ConfigReader, DefaultsAreTheSixHotkeys) {
   const std::vector<HotkeyBinding> expected = {
-      {"Shift+!", "limit_buy", 1.0, std::nullopt},         {"Shift+@", "limit_buy", 2.0, std::nullopt},
-      {"Alt+1", "limit_sell", 1.0, 0.05},                  {"Alt+2", "limit_sell", 2.0, 0.05},
-      {"Shift+C", "close_half", std::nullopt, std::nullopt}, {"Shift+X", "close_position", std::nullopt, std::nullopt},
+      {"Shift+!", "limit_buy", 1.0, std::nullopt},
+      {"Shift+@", "limit_buy", 2.0, std::nullopt},
+      {"Alt+1", "limit_sell", 1.0, 0.05},
+      {"Alt+2", "limit_sell", 2.0, 0.05},
+      {"Shift+C", "close_half", std::nullopt, std::nullopt},
+      {"Shift+X", "close_position", std::nullopt, std::nullopt},
   };
   const Config config = minimal();
   EXPECT_EQ(config.hotkeys, expected);

@@ -1,5 +1,3 @@
-#include "config/secret_service_backend.h"
-
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +5,7 @@
 #include <memory>
 
 #include "config/credentials.h"
+#include "config/secret_service_backend.h"
 
 // These tests use a real Secret Service. scripts/with-keyring.sh runs them in a private
 // D-Bus session with a fresh, unlocked gnome-keyring, so the user's own keyring is never
@@ -76,8 +75,7 @@ TEST_F(SecretService, UserNameWithoutPassword) {
   ASSERT_TRUE(store.store_secret("kestrune", "username", "alice"));
   auto loaded = load_credentials(store);
   ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.error().detail().rfind("Failed to load password from keyring: ", 0), 0u)
-      << loaded.error().detail();
+  EXPECT_EQ(loaded.error().detail().rfind("Failed to load password from keyring: ", 0), 0u) << loaded.error().detail();
 }
 
 // Each case runs in a fresh process: the first call fixes the process's bus connection.
