@@ -1,0 +1,51 @@
+#include "fake_dxtrade/fake_dxtrade.h"
+
+#include "fake_dxtrade/session_routes.h"
+
+namespace kestrune::fake_dxtrade {
+
+FakeDxTrade::FakeDxTrade(FakeDxTradeOptions options)
+    : m_options(std::move(options)),
+      m_server(m_options.tls, [this](const FakeRequest& request) { return answer(request); }, m_options.port) {
+  add_session_routes(*this);
+}
+
+std::string FakeDxTrade::base_url() const {
+  return (m_options.tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port());
+}
+
+void FakeDxTrade::route(std::string method, std::string path, FakeHandler handler) {
+  std::lock_guard lock(m_mutex);
+  m_routes.insert_or_assign({std::move(method), std::move(path)}, std::move(handler));
+}
+
+void FakeDxTrade::reply(std::string method, std::string path, FakeReply reply) {
+  route(std::move(method), std::move(path), [reply = std::move(reply)](const FakeRequest&) { return reply; });
+}
+
+std::vector<FakeRequest> FakeDxTrade::requests() const {
+  std::lock_guard lock(m_mutex);
+  return m_requests;
+}
+
+std::vector<FakeRequest> FakeDxTrade::requests_to(std::string_view path) const {
+  std::vector<FakeRequest> matching;
+  for (auto& request : requests()) {
+    if (request.path() == path) matching.push_back(std::move(request));
+  }
+  return matching;
+}
+
+FakeReply FakeDxTrade::answer(const FakeRequest& request) {
+  FakeHandler handler;
+  {
+    std::lock_guard lock(m_mutex);
+    m_requests.push_back(request);
+    const auto found = m_routes.find(std::pair<std::string, std::string>(request.method, request.path()));
+    if (found != m_routes.end()) handler = found->second;
+  }
+  if (!handler) return {404, {{"Content-Type", "text/plain"}}, "no route for " + request.method + " " + request.target, {}};
+  return handler(request);
+}
+
+}  // namespace kestrune::fake_dxtrade
