@@ -26,14 +26,14 @@ constexpr RecordTable<AccountMetrics> account_metrics_table{"AccountMetrics", ac
 
 }  // namespace
 
-ReadResult<std::optional<AccountMetrics>> AccountMetrics::deserialize(const nlohmann::json& value,
+ReadResult<std::optional<AccountMetrics>> AccountMetrics::read(const nlohmann::json& value,
                                                                       ReadContext& context) {
   return optional_of<record_rule<account_metrics_table>>(value, context);
 }
 
 ReadResult<std::optional<AccountMetrics>> AccountMetrics::deserialize(const nlohmann::json& value) {
   ReadContext context;
-  return deserialize(value, context);
+  return read(value, context);
 }
 
 void write_json(text::JsonWriter& out, const Account& account) {

@@ -31,13 +31,13 @@ constexpr RecordTable<Instrument> instrument_table{"Instrument", instrument_fiel
 
 }  // namespace
 
-ReadResult<Instrument> Instrument::deserialize(const nlohmann::json& value, ReadContext& context) {
+ReadResult<Instrument> Instrument::read(const nlohmann::json& value, ReadContext& context) {
   return read_record(value, context, instrument_table);
 }
 
 ReadResult<Instrument> Instrument::deserialize(const nlohmann::json& value) {
   ReadContext context;
-  return deserialize(value, context);
+  return read(value, context);
 }
 
 void write_json(text::JsonWriter& out, const Instrument& instrument) {

@@ -1,13 +1,13 @@
 #pragma once
 // One tradable instrument as the broker describes it.
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "model/read_context.h"
 #include "model/read_error.h"
+#include "model/text_map.h"
 #include "text/json_writer.h"
 
 namespace kestrune::model {
@@ -31,12 +31,12 @@ struct Instrument {
   std::optional<bool> open;
   std::optional<std::string> trading_hours;
   // The broker's extra attributes (the borrow status among them).
-  std::optional<std::map<std::string, std::string>> additional_fields;
+  std::optional<TextMap> additional_fields;
 
   // An object or an array of the fields. Straight from text (a lookup reply):
-  // read_json_text(text, &Instrument::deserialize).
+  // read_json_text(text, &Instrument::read).
   static ReadResult<Instrument> deserialize(const nlohmann::json& value);
-  static ReadResult<Instrument> deserialize(const nlohmann::json& value, ReadContext& context);
+  static ReadResult<Instrument> read(const nlohmann::json& value, ReadContext& context);
 
   friend bool operator==(const Instrument&, const Instrument&) = default;
 };

@@ -54,13 +54,13 @@ constexpr RecordTable<Order> order_table{"Order", order_fields};
 
 }  // namespace
 
-ReadResult<Order> Order::deserialize(const nlohmann::json& value, ReadContext& context) {
+ReadResult<Order> Order::read(const nlohmann::json& value, ReadContext& context) {
   return read_record(value, context, order_table);
 }
 
 ReadResult<Order> Order::deserialize(const nlohmann::json& value) {
   ReadContext context;
-  return deserialize(value, context);
+  return read(value, context);
 }
 
 ReadResult<std::optional<std::vector<OrderLeg>>> read_order_legs(const nlohmann::json& value, ReadContext& context) {

@@ -57,9 +57,10 @@ struct Order {
   std::optional<std::int64_t> modified_time;
   std::optional<std::int64_t> last_fill_time;
 
-  // An object or an array of the fields; a list of orders fails as a whole on one bad order.
+  // An object or an array of the fields. `read` is the same as a rule for tables and
+  // lists: list_of<Order::read> reads a list of orders, which one bad order fails.
   static ReadResult<Order> deserialize(const nlohmann::json& value);
-  static ReadResult<Order> deserialize(const nlohmann::json& value, ReadContext& context);
+  static ReadResult<Order> read(const nlohmann::json& value, ReadContext& context);
 
   friend bool operator==(const Order&, const Order&) = default;
 };

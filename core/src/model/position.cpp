@@ -34,22 +34,22 @@ constexpr RecordTable<Position> position_table{"Position", position_fields};
 
 }  // namespace
 
-ReadResult<std::optional<PositionKey>> PositionKey::deserialize(const nlohmann::json& value, ReadContext& context) {
+ReadResult<std::optional<PositionKey>> PositionKey::read(const nlohmann::json& value, ReadContext& context) {
   return optional_of<record_rule<position_key_table>>(value, context);
 }
 
 ReadResult<std::optional<PositionKey>> PositionKey::deserialize(const nlohmann::json& value) {
   ReadContext context;
-  return deserialize(value, context);
+  return read(value, context);
 }
 
-ReadResult<Position> Position::deserialize(const nlohmann::json& value, ReadContext& context) {
+ReadResult<Position> Position::read(const nlohmann::json& value, ReadContext& context) {
   return read_record(value, context, position_table);
 }
 
 ReadResult<Position> Position::deserialize(const nlohmann::json& value) {
   ReadContext context;
-  return deserialize(value, context);
+  return read(value, context);
 }
 
 void write_json(text::JsonWriter& out, const PositionKey& key) {

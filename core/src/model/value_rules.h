@@ -12,6 +12,7 @@
 
 #include "model/read_context.h"
 #include "model/read_error.h"
+#include "model/text_map.h"
 
 namespace kestrune::model {
 
@@ -74,8 +75,6 @@ ReadResult<std::map<std::string, rule_value_t<Rule>>> map_of(const nlohmann::jso
   if (!each) return std::unexpected(std::move(each.error()));
   return map;
 }
-
-using TextMap = std::map<std::string, std::string>;
 
 // Null is absent; otherwise an object of string members.
 ReadResult<std::optional<TextMap>> read_text_map(const nlohmann::json& value);

@@ -1,0 +1,130 @@
+#include "model/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/instrument.h"
+#include "model/order.h"
+#include "model/value_rules.h"
+#include "text/debug_text.h"
+
+namespace kestrune::model {
+namespace {
+
+template <class T>
+std::string outcome(const ReadResult<T>& result) {
+  return result ? text::debug_text(*result) : "error: " + result.error().message;
+}
+
+std::string instrument_from(std::string_view text) { return outcome(read_json_text(text, &Instrument::read)); }
+
+TEST(TextReader, RepeatedKeys) {
+  const struct {
+    const char* text;
+    const char* expected;  // "error: …", or a piece of the debug text
+  } cases[] = {
+      {R"({"symbol":"A","symbol":"B"})", "error: duplicate field `symbol` at line 1 column 22"},
+      {R"({"symbol":"A","description":"D",)"
+       "\n"
+       R"( "symbol":null})",
+       "error: duplicate field `symbol` at line 2 column 9"},
+      // Two keys that both match no field are skipped both times.
+      {R"({"x":1,"x":[2],"symbol":"A"})", R"(symbol: Some("A"))"},
+      // Inside the map of extra attributes the last value wins.
+      {R"({"additionalFields":{"a":"1","b":"2","a":"3"}})", R"(additional_fields: Some({"a": "3", "b": "2"}))"},
+      {R"({"additionalFields":{"a":"1"},"additionalFields":{}})",
+       "error: duplicate field `additionalFields` at line 1 column 48"},
+      // A repeated container value keeps the positions of its replacement.
+      {R"({"additionalFields":{"a":"1"},"x":{"a":{}},"x":{"b":"2"}})", R"(additional_fields: Some({"a": "1"}))"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string got = instrument_from(c.text);
+    if (std::string_view(c.expected).starts_with("error: ")) {
+      EXPECT_EQ(got, c.expected);
+    } else {
+      EXPECT_NE(got.find(c.expected), std::string::npos) << got;
+    }
+  }
+}
+
+TEST(TextReader, ErrorsNameTheirPosition) {
+  const struct {
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"{\n  \"precision\": 2.0\n}", "invalid type: floating point `2.0`, expected i32 at line 2 column 18"},
+      {R"({"precision":3000000000})", "invalid value: integer `3000000000`, expected i32 at line 1 column 23"},
+      {R"({"additionalFields":{"k":5}})", "invalid type: integer `5`, expected a string at line 1 column 26"},
+      {R"({"additionalFields":{"k":"v","n":[1]}})", "invalid type: sequence, expected a string at line 1 column 34"},
+      {R"({"additionalFields":"none"})", R"(invalid type: string "none", expected a map at line 1 column 26)"},
+      {R"({"symbol":"A"} )", "ok"},
+      {"5", "invalid type: integer `5`, expected struct Instrument at line 1 column 1"},
+      {" \n null", "invalid type: null, expected struct Instrument at line 2 column 5"},
+      {"[null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,true]",
+       "invalid length 18, expected fewer elements in array at line 1 column 90"},
+      {R"([1,"S",3])", "invalid type: integer `3`, expected a string at line 1 column 8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto read = read_json_text(c.text, &Instrument::read);
+    EXPECT_EQ(read ? "ok" : read.error().message, c.expected);
+  }
+}
+
+TEST(TextReader, MalformedText) {
+  const struct {
+    std::string text;
+    std::string starts;
+    std::string ends;
+  } cases[] = {
+      {"", "syntax error while parsing value", " at line 1 column 0"},
+      {R"({"symbol":})", "syntax error while parsing value", " at line 1 column 11"},
+      {"{} x", "syntax error while parsing value", " at line 1 column 4"},
+      {"{}\n{}", "syntax error while parsing value", " at line 2 column 1"},
+      {R"({"symbol":"A")", "syntax error while parsing object", " at line 1 column 13"},
+      {R"({"pipsSize":1e400})", "number overflow parsing '1e400'", " at line 1 column 17"},
+      {"{\"symbol\":\"\xff\"}", "syntax error while parsing value - invalid string", " at line 1 column 12"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto read = read_json_text(c.text, &Instrument::read);
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(read.error().message.starts_with(c.starts)) << read.error().message;
+    EXPECT_TRUE(read.error().message.ends_with(c.ends)) << read.error().message;
+  }
+}
+
+TEST(TextReader, NestingDepthIsCapped) {
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  ASSERT_TRUE(parse_json_text(nested(max_text_depth)));
+  const auto too_deep = parse_json_text(nested(max_text_depth + 1));
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(too_deep.error().message, "recursion limit exceeded at line 1 column 129");
+}
+
+// From text, members are read in the order they were written, as the text shows them;
+// a tree only knows its keys in byte order.
+TEST(TextReader, FirstErrorInDocumentOrder) {
+  const std::string text = R"({"version":1.0,"finalStatus":"x"})";
+  EXPECT_EQ(outcome(read_json_text(text, &Order::read)),
+            "error: invalid type: floating point `1.0`, expected i64 at line 1 column 14");
+  EXPECT_EQ(outcome(Order::deserialize(nlohmann::json::parse(text))),
+            R"(error: invalid type: string "x", expected a boolean)");
+}
+
+TEST(TextReader, ReadsWhatATreeReads) {
+  const std::string text = R"( {"id":7,"symbol":"AAPL","precision":2,"lotSize":100,"open":true,
+      "additionalFields":{"borrow":"EASY"},"legs":[{"price":"x"}]} )";
+  const auto from_text = read_json_text(text, &Instrument::read);
+  ASSERT_TRUE(from_text) << from_text.error().message;
+  EXPECT_EQ(*from_text, Instrument::deserialize(nlohmann::json::parse(text)).value());
+
+  const auto parsed = parse_json_text(R"({"b":[1,{"c":2}],"a":"x"})");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->value, nlohmann::json::parse(R"({"a":"x","b":[1,{"c":2}]})"));
+}
+
+}  // namespace
+}  // namespace kestrune::model
