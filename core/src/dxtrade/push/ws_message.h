@@ -1,0 +1,117 @@
+#pragma once
+// One decoded push message: the typed content of one envelope, its kind chosen by the
+// envelope's type text. Messages are plain values, consumed when turned into events.
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "broker/event.h"
+#include "dxtrade/push/dxtrade_account.h"
+#include "dxtrade/push/ladder_wire.h"
+#include "dxtrade/push/time_and_sale_wire.h"
+#include "model/account.h"
+#include "model/instrument.h"
+#include "model/order.h"
+#include "model/position.h"
+#include "model/price_quote.h"
+#include "model/short_locate.h"
+
+namespace kestrune::dxtrade::push {
+
+namespace message {
+
+struct Accounts {
+  AccountsBody body;
+  friend bool operator==(const Accounts&, const Accounts&) = default;
+};
+struct AccountSwitched {
+  std::string account_id;
+  friend bool operator==(const AccountSwitched&, const AccountSwitched&) = default;
+};
+struct AccountMetrics {
+  std::string account_id;
+  model::AccountMetrics metrics;
+  friend bool operator==(const AccountMetrics&, const AccountMetrics&) = default;
+};
+struct Orders {
+  std::string account_id;
+  std::vector<model::Order> orders;
+  friend bool operator==(const Orders&, const Orders&) = default;
+};
+struct Positions {
+  std::string account_id;
+  std::vector<model::Position> positions;
+  friend bool operator==(const Positions&, const Positions&) = default;
+};
+struct Instruments {
+  std::vector<model::Instrument> instruments;
+  friend bool operator==(const Instruments&, const Instruments&) = default;
+};
+struct Quotes {
+  std::vector<model::PriceQuote> quotes;
+  friend bool operator==(const Quotes&, const Quotes&) = default;
+};
+struct Trades {
+  std::vector<model::PriceQuote> quotes;
+  friend bool operator==(const Trades&, const Trades&) = default;
+};
+// Day summaries are only validated: the list is always empty.
+struct Summaries {
+  std::vector<model::PriceQuote> quotes;
+  friend bool operator==(const Summaries&, const Summaries&) = default;
+};
+struct ShortLocateDestinations {
+  std::vector<std::string> destinations;
+  friend bool operator==(const ShortLocateDestinations&, const ShortLocateDestinations&) = default;
+};
+struct ShortLocateUpdate {
+  model::ShortLocateRequest request;
+  friend bool operator==(const ShortLocateUpdate&, const ShortLocateUpdate&) = default;
+};
+struct ShortLocateOrders {
+  std::vector<model::ShortLocateRequest> requests;
+  friend bool operator==(const ShortLocateOrders&, const ShortLocateOrders&) = default;
+};
+struct DefaultRoutes {
+  broker::DefaultRouteMap routes;
+  friend bool operator==(const DefaultRoutes&, const DefaultRoutes&) = default;
+};
+struct UserSettings {
+  broker::TextMap settings;
+  friend bool operator==(const UserSettings&, const UserSettings&) = default;
+};
+struct Ladder {
+  std::vector<LadderBookWire> books;
+  friend bool operator==(const Ladder&, const Ladder&) = default;
+};
+struct TimeAndSale {
+  std::vector<TimeAndSaleSymbolWire> symbols;
+  friend bool operator==(const TimeAndSale&, const TimeAndSale&) = default;
+};
+// The rejected orders of a trade-log MESSAGE; never empty.
+struct OrderRejectReasons {
+  std::vector<broker::event::OrderRejection> rejections;
+  friend bool operator==(const OrderRejectReasons&, const OrderRejectReasons&) = default;
+};
+// A type the dispatch does not know, or a body that did not read: kept as received.
+struct Unknown {
+  std::string msg_type;
+  nlohmann::json raw;
+  friend bool operator==(const Unknown&, const Unknown&) = default;
+};
+
+}  // namespace message
+
+using WsMessage = std::variant<message::Accounts, message::AccountSwitched, message::AccountMetrics, message::Orders,
+                               message::Positions, message::Instruments, message::Quotes, message::Trades,
+                               message::Summaries, message::ShortLocateDestinations, message::ShortLocateUpdate,
+                               message::ShortLocateOrders, message::DefaultRoutes, message::UserSettings,
+                               message::Ladder, message::TimeAndSale, message::OrderRejectReasons, message::Unknown>;
+
+// The name a message is counted under: its kind ("Orders"), or for Unknown the type text
+// as the server sent it.
+std::string_view message_label(const WsMessage& message);
+
+}  // namespace kestrune::dxtrade::push

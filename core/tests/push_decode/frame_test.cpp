@@ -1,0 +1,129 @@
+#include "dxtrade/push/ws_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dxtrade/push/length_prefixed.h"
+#include "dxtrade/push/ws_envelope.h"
+#include "push_fixtures.h"
+
+namespace kestrune::dxtrade::push {
+namespace {
+
+using testing::atmo;
+
+const std::string uuid = "0f8b6c1e-3d2a-4b5c-9e7f-a1b2c3d4e5f6";
+const std::string env_a = R"({"type":"T_A","body":{"n":1}})";
+const std::string env_b = R"({"type":"T_B","accountId":7,"body":[1,2]})";
+
+struct FrameCase {
+  const char* name;
+  std::string frame;
+  std::optional<std::string> tracking_id;
+  std::vector<std::string> labels;  // message labels in order; unknown types label as themselves
+};
+
+std::vector<std::string> labels_of(const ParsedFrame& frame) {
+  std::vector<std::string> labels;
+  for (const auto& message : frame.messages) labels.emplace_back(message_label(message));
+  return labels;
+}
+
+std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(ParseWsFrame, SplitsPiecesAndFindsTheTrackingId) {
+  const std::vector<FrameCase> cases = {
+      {"prefix and one envelope", atmo(env_a), std::nullopt, {"T_A"}},
+      {"a wrong prefix still yields the envelope", "5|" + env_a, std::nullopt, {"T_A"}},
+      {"handshake frame", atmo(uuid + "|60000|X|"), uuid, {}},
+      {"handshake frame batched with an envelope", atmo(uuid + "|60000|X|") + atmo(env_a), uuid, {"T_A"}},
+      {"bare tracking id", uuid, uuid, {}},
+      {"tracking id then a prefixed envelope", uuid + "|" + atmo(env_a), uuid, {"T_A"}},
+      {"upper-case tracking id", "0F8B6C1E-3D2A-4B5C-9E7F-A1B2C3D4E5F6", "0F8B6C1E-3D2A-4B5C-9E7F-A1B2C3D4E5F6", {}},
+      {"heartbeat padding", "1|X", std::nullopt, {}},
+      {"empty frame", "", std::nullopt, {}},
+      {"prefix alone", "5|", std::nullopt, {}},
+      {"two envelopes batched", atmo(env_a) + atmo(env_b), std::nullopt, {"T_A", "T_B"}},
+      {"batched with a wrong first prefix: the first is lost", "3|" + env_a + atmo(env_b), std::nullopt, {"T_B"}},
+      {"'|' inside a string", atmo(R"({"type":"T_A","body":"a|b"})"), std::nullopt, {"T_A"}},
+      {"'|' inside a string under a wrong prefix is lost", R"(9|{"type":"T_A","body":"a|b"})", std::nullopt, {}},
+      {"two-byte and astral characters count in UTF-16 units",
+       atmo(R"({"type":"T_A","body":"é😀|"})") + atmo(env_b), std::nullopt, {"T_A", "T_B"}},
+      {"lengths counted in bytes fall back to cutting at '|'",
+       "29|" + std::string(R"({"type":"T_A","body":"😀|"})") + atmo(env_b), std::nullopt, {"T_B"}},
+      {"36 digits are a prefix", std::string(36, '7') + "|" + env_a, std::nullopt, {"T_A"}},
+      {"36 characters with a 'g' are no tracking id", "g" + uuid.substr(1) + "|" + env_a, std::nullopt, {"T_A"}},
+      {"a second identifier is dropped", uuid + "|" + "aaaaaaaa-3d2a-4b5c-9e7f-a1b2c3d4e5f6", uuid, {}},
+      {"pieces that are not envelopes are skipped", "X|" + env_a + "|[]|null|\"T\"|" + env_b, std::nullopt,
+       {"T_A", "T_B"}},
+      {"nesting 128 deep is kept", R"({"type":"T_A","body":)" + nested_arrays(127) + "}", std::nullopt, {"T_A"}},
+      {"nesting 129 deep is dropped", R"({"type":"T_A","body":)" + nested_arrays(128) + "}", std::nullopt, {}},
+  };
+  for (const auto& c : cases) {
+    const ParsedFrame frame = parse_ws_frame(c.frame);
+    EXPECT_EQ(frame.tracking_id, c.tracking_id) << c.name;
+    EXPECT_EQ(labels_of(frame), c.labels) << c.name;
+  }
+}
+
+TEST(ParseWsFrame, EnvelopeForms) {
+  struct EnvelopeCase {
+    const char* piece;
+    std::optional<std::string> expected;  // "type accountId body" as JSON texts, or not an envelope
+  };
+  const std::vector<EnvelopeCase> cases = {
+      {R"({"type":"A","accountId":"X1","body":{"k":[1]}})", R"(A "X1" {"k":[1]})"},
+      {R"({"type":"A","accountId":12345})", "A 12345 null"},
+      {R"( {"extra":[1,{"type":2}],"type":"A"} )", "A null null"},
+      {R"(["A"])", "A null null"},
+      {R"(["A",null,{"b":1}])", R"(A null {"b":1})"},
+      {R"([])", std::nullopt},
+      {R"(["A",1,2,3])", std::nullopt},
+      {R"([5])", std::nullopt},
+      {R"({"accountId":1,"body":2})", std::nullopt},
+      {R"({"type":5})", std::nullopt},
+      {R"({"type":null})", std::nullopt},
+      {R"({"type":"A","type":"B"})", std::nullopt},
+      {R"({"type":"A","body":1,"body":2})", std::nullopt},
+      {R"({"type":"A","accountId":1,"accountId":1})", std::nullopt},
+      {R"({"type":"A","body":{"k":1,"k":2}})", R"(A null {"k":2})"},
+      {R"({"type":"A"} x)", std::nullopt},
+      {R"({"type":"A"}{})", std::nullopt},
+      {R"("A")", std::nullopt},
+      {"null", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto envelope = read_ws_envelope(c.piece);
+    std::optional<std::string> got;
+    if (envelope) got = envelope->type + " " + envelope->account_id.dump() + " " + envelope->body.dump();
+    EXPECT_EQ(got, c.expected) << c.piece;
+  }
+}
+
+TEST(SplitLengthPrefixed, RequiresExactRunsOfUtf16Lengths) {
+  using Split = std::optional<std::vector<std::string_view>>;
+  EXPECT_EQ(split_length_prefixed("3|abc2|de"), (Split{{"abc", "de"}}));
+  EXPECT_EQ(split_length_prefixed("0|1|x"), (Split{{"", "x"}}));
+  EXPECT_EQ(split_length_prefixed("1|é"), (Split{{"é"}}));            // 2 bytes, 1 unit
+  EXPECT_EQ(split_length_prefixed("2|😀3|a😀"), (Split{{"😀", "a😀"}}));  // 4 bytes, 2 units
+  EXPECT_EQ(split_length_prefixed("000000003|abc"), (Split{{"abc"}}));
+  const std::vector<std::string> malformed = {
+      "",                  // nothing to split
+      "3|ab",              // too short
+      "2|abc",             // too long for one run, and "c" is no prefix
+      "1|😀",              // would split a surrogate pair
+      "|abc",              // no digits
+      "3abc",              // no separator
+      "0000000003|abc",    // ten digits
+      "3|ab\xff",          // not UTF-8
+      "x1|a",
+  };
+  for (const auto& frame : malformed) EXPECT_EQ(split_length_prefixed(frame), std::nullopt) << frame;
+}
+
+}  // namespace
+}  // namespace kestrune::dxtrade::push
