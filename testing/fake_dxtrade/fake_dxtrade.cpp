@@ -6,7 +6,8 @@ namespace kestrune::fake_dxtrade {
 
 FakeDxTrade::FakeDxTrade(FakeDxTradeOptions options)
     : m_options(std::move(options)),
-      m_server(m_options.tls, [this](const FakeRequest& request) { return answer(request); }, m_options.port) {
+      m_server(
+          m_options.tls, [this](const FakeRequest& request) { return answer(request); }, m_options.port) {
   add_session_routes(*this);
 }
 
@@ -44,7 +45,8 @@ FakeReply FakeDxTrade::answer(const FakeRequest& request) {
     const auto found = m_routes.find(std::pair<std::string, std::string>(request.method, request.path()));
     if (found != m_routes.end()) handler = found->second;
   }
-  if (!handler) return {404, {{"Content-Type", "text/plain"}}, "no route for " + request.method + " " + request.target, {}};
+  if (!handler)
+    return {404, {{"Content-Type", "text/plain"}}, "no route for " + request.method + " " + request.target, {}};
   return handler(request);
 }
 

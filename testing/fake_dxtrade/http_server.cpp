@@ -1,7 +1,6 @@
 #include "fake_dxtrade/http_server.h"
 
-#include <utility>  // before Boost: asio's awaitable.hpp uses std::exchange
-
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
@@ -13,8 +12,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-#include <atomic>
 #include <thread>
+#include <utility>  // before Boost: asio's awaitable.hpp uses std::exchange
 
 namespace kestrune::fake_dxtrade {
 namespace {

@@ -13,7 +13,8 @@ constexpr std::string_view accept_language = "en-US,en;q=0.9";
 constexpr std::string_view accept_encoding = "gzip, deflate, br, zstd";
 
 HeaderList without(HeaderList headers, std::initializer_list<std::string_view> names) {
-  std::erase_if(headers, [&](const HttpHeader& header) { return std::ranges::find(names, header.name) != names.end(); });
+  std::erase_if(headers,
+                [&](const HttpHeader& header) { return std::ranges::find(names, header.name) != names.end(); });
   return headers;
 }
 
@@ -51,8 +52,7 @@ HeaderList account_switch_headers(std::string_view base_url, std::string_view cs
 
 HeaderList start_page_headers() {
   return {
-      {"Accept",
-       "text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,image/webp,image/apng,*/*;q=0.8"},
+      {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,image/webp,image/apng,*/*;q=0.8"},
       {"Accept-Language", std::string(accept_language)},
       {"Accept-Encoding", std::string(accept_encoding)},
       {"Sec-CH-UA", std::string(client_hints_brands)},

@@ -12,7 +12,9 @@ std::string format_name_value(std::string_view name, std::string_view value) {
   return text;
 }
 
-std::string cookie_pair_text(const CookieMap::value_type& entry) { return format_name_value(entry.first, entry.second); }
+std::string cookie_pair_text(const CookieMap::value_type& entry) {
+  return format_name_value(entry.first, entry.second);
+}
 
 std::vector<std::string_view> split_cookie_header(std::string_view cookie_header) {
   constexpr std::string_view separator = "; ";

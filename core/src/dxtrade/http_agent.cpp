@@ -97,8 +97,8 @@ broker::Result<std::shared_ptr<HttpAgent>> HttpAgent::create(HttpAgentSettings s
   return std::shared_ptr<HttpAgent>(new HttpAgent(handle, std::move(settings)));
 }
 
-broker::Result<ReceivedHttpResponse> HttpAgent::send(HttpMethod method, std::string_view url,
-                                                     const HeaderList& headers, std::string_view body) {
+broker::Result<ReceivedHttpResponse> HttpAgent::send(HttpMethod method, std::string_view url, const HeaderList& headers,
+                                                     std::string_view body) {
   if (auto refusal = refused_header(headers)) return std::unexpected(broker::BrokerError::http(*refusal));
   auto header_lines = curl_header_lines(headers);
   if (!header_lines) return std::unexpected(header_lines.error());
@@ -136,9 +136,15 @@ broker::Result<ReceivedHttpResponse> HttpAgent::send(HttpMethod method, std::str
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect_body);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
   switch (method) {
-    case HttpMethod::Get: curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L); break;
-    case HttpMethod::Delete: curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE"); break;
-    case HttpMethod::Put: curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "PUT"); [[fallthrough]];
+    case HttpMethod::Get:
+      curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+      break;
+    case HttpMethod::Delete:
+      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE");
+      break;
+    case HttpMethod::Put:
+      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "PUT");
+      [[fallthrough]];
     case HttpMethod::Post:
       curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
       curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());

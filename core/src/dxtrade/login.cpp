@@ -48,9 +48,9 @@ broker::Result<void> read_login_reply(std::string_view body) {
 broker::Result<void> login(HttpAgent& agent, std::string_view base_url, std::string_view username,
                            std::string_view password, CookieMap& cookies) {
   const std::string url = std::string(base_url) + "/api/auth/login";
-  auto reply = accept_reply(
-      agent.send(HttpMethod::Post, url, login_headers(base_url, cookie_header(cookies)), login_body(username, password)),
-      cookies);
+  auto reply = accept_reply(agent.send(HttpMethod::Post, url, login_headers(base_url, cookie_header(cookies)),
+                                       login_body(username, password)),
+                            cookies);
   if (!reply) return std::unexpected(reply.error());
   return read_login_reply(reply->body);
 }

@@ -7,7 +7,8 @@ namespace kestrune::dxtrade {
 
 broker::Result<HttpReply> DxTradeSession::request(HttpMethod method, std::string_view url,
                                                   std::string_view body) const {
-  const std::string cookie = cookie_jar->with_cookies([](const CookieMap& cookies) { return auth::cookie_header(cookies); });
+  const std::string cookie =
+      cookie_jar->with_cookies([](const CookieMap& cookies) { return auth::cookie_header(cookies); });
   auto response = agent->send(method, url, rest_headers(base_url, csrf_token, tracking_id, cookie), body);
   if (!response) return std::unexpected(response.error());
   return read_reply(*cookie_jar, std::move(*response));

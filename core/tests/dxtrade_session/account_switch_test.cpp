@@ -1,8 +1,9 @@
 // The account switch: the id percent-encoded into the query, cookies kept from any reply,
 // and a refusal that is only reported.
+#include "dxtrade/account_switch.h"
+
 #include <gtest/gtest.h>
 
-#include "dxtrade/account_switch.h"
 #include "dxtrade/query_text.h"
 #include "fake_dxtrade/session_routes.h"
 #include "session_test_support.h"
@@ -50,8 +51,8 @@ TEST(AccountSwitch, TransportFailureIsAnError) {
   fake.reply("POST", "/api/accounts/switch", {200, {}, "", std::chrono::seconds(30)});
   CookieMap cookies;
   StderrCapture quiet;
-  const auto switched = auth::switch_account(*agent_with_timeout(std::chrono::milliseconds(100)),
-                                             fake.base_url(), "tok", "ACC-9", cookies);
+  const auto switched = auth::switch_account(*agent_with_timeout(std::chrono::milliseconds(100)), fake.base_url(),
+                                             "tok", "ACC-9", cookies);
   ASSERT_FALSE(switched);
   EXPECT_EQ(switched.error().kind(), broker::BrokerError::Kind::Http);
 }

@@ -1,8 +1,9 @@
 // The jar's rules, its Cookie text and cookie-name line, and cookies going back to the
 // server on the next request.
+#include "dxtrade/cookie_jar.h"
+
 #include <gtest/gtest.h>
 
-#include "dxtrade/cookie_jar.h"
 #include "dxtrade/cookie_text.h"
 #include "session_test_support.h"
 

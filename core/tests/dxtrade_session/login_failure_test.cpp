@@ -26,9 +26,10 @@ std::string with_base(std::string text, const std::string& base) {
 
 TEST(LoginFailure, Texts) {
   const LoginCase cases[] = {
-      {"successful false",
-       FakeReply::json(R"({"loginInfoTO":{"successful":false,"reason":"INVALID_CREDENTIALS"}})"), BrokerError::Kind::Login,
-       "Login failed: {\n  \"loginInfoTO\": {\n    \"reason\": \"INVALID_CREDENTIALS\",\n    \"successful\": false\n  }\n}"},
+      {"successful false", FakeReply::json(R"({"loginInfoTO":{"successful":false,"reason":"INVALID_CREDENTIALS"}})"),
+       BrokerError::Kind::Login,
+       "Login failed: {\n  \"loginInfoTO\": {\n    \"reason\": \"INVALID_CREDENTIALS\",\n    \"successful\": false\n  "
+       "}\n}"},
       {"successful as a string", FakeReply::json(R"({"loginInfoTO":{"successful":"true"}})"), BrokerError::Kind::Login,
        "Login failed: {\n  \"loginInfoTO\": {\n    \"successful\": \"true\"\n  }\n}"},
       {"empty object", FakeReply::json("{}"), BrokerError::Kind::Login, "Login failed: {}"},

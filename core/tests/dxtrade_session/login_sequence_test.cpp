@@ -114,8 +114,8 @@ TEST(LoginSequence, WhatTheServerReceives) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 6);
   EXPECT_NE(lines.find(R"(X-CSRF-Token="***")"), std::string::npos);
   EXPECT_NE(lines.find(R"(text="{\"password\":\"***\",\"username\":\"trader\"}")"), std::string::npos);
-  for (const std::string& secret : {std::string("pw-"), fake.options().csrf_token, std::string("fid-4e1a"),
-                                   std::string("session-login-1")}) {
+  for (const std::string& secret :
+       {std::string("pw-"), fake.options().csrf_token, std::string("fid-4e1a"), std::string("session-login-1")}) {
     EXPECT_EQ(lines.find(secret), std::string::npos) << secret << " in\n" << lines;
   }
 }

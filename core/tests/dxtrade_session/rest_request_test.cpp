@@ -71,8 +71,8 @@ TEST(RestRequest, BodiesByMethodAndEmptyHeaderValuesSent) {
 TEST(RestRequest, ThreadsShareOneSession) {
   fake_dxtrade::FakeDxTrade fake;
   fake.route("GET", "/api/echo", [](const fake_dxtrade::FakeRequest& request) {
-    return FakeReply{200, {{"Set-Cookie", "seen=" + request.target.substr(request.target.find('=') + 1)}},
-                     request.target, {}};
+    return FakeReply{
+        200, {{"Set-Cookie", "seen=" + request.target.substr(request.target.find('=') + 1)}}, request.target, {}};
   });
   const DxTradeSession session = test_session(fake, {{"JSESSIONID", "s"}});
 

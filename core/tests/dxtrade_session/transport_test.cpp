@@ -65,7 +65,8 @@ TEST(Transport, HeaderValuesThatCouldSplitTheRequestAreRefused) {
     session.csrf_token = bad;
     const auto reply = session.request(HttpMethod::Get, fake.base_url() + "/api/any", "");
     ASSERT_FALSE(reply);
-    EXPECT_EQ(reply.error().text(), "HTTP error: refused to send header X-CSRF-Token: its value holds a line break or NUL");
+    EXPECT_EQ(reply.error().text(),
+              "HTTP error: refused to send header X-CSRF-Token: its value holds a line break or NUL");
   }
   EXPECT_TRUE(fake.requests_to("/api/any").empty());
 }

@@ -18,17 +18,17 @@ TEST(HttpTxLine, LoginRequestShowsNoSecret) {
   };
   const std::string line = format_http_tx_line("POST", "https://dx.example/api/auth/login", headers,
                                                R"({"password":"p\"w\\d","username":"trader"})");
-  EXPECT_EQ(line,
-            R"([wire/http-tx] method=POST url=https://dx.example/api/auth/login headers=[)"
-            R"(Content-Type="application/json; charset=UTF-8", X-CSRF-Token="***", Origin="https://dx.example", )"
-            R"(Cookie="***"] text="{\"password\":\"***\",\"username\":\"trader\"}")");
+  EXPECT_EQ(line, R"([wire/http-tx] method=POST url=https://dx.example/api/auth/login headers=[)"
+                  R"(Content-Type="application/json; charset=UTF-8", X-CSRF-Token="***", Origin="https://dx.example", )"
+                  R"(Cookie="***"] text="{\"password\":\"***\",\"username\":\"trader\"}")");
   for (const char* secret : {"tok-123", "cookie-456", "p\\\"w"}) EXPECT_EQ(line.find(secret), std::string::npos);
 }
 
 TEST(HttpTxLine, AbsentBodyAndEmptyValues) {
   EXPECT_EQ(format_http_tx_line("GET", "http://h", {{"Accept", ""}, {"cookie", ""}}, std::nullopt),
             R"([wire/http-tx] method=GET url=http://h headers=[Accept="", cookie="***"] <no-body>)");
-  EXPECT_EQ(format_http_tx_line("POST", "http://h", {}, ""), R"([wire/http-tx] method=POST url=http://h headers=[] text="")");
+  EXPECT_EQ(format_http_tx_line("POST", "http://h", {}, ""),
+            R"([wire/http-tx] method=POST url=http://h headers=[] text="")");
 }
 
 TEST(MaskPasswordMembers, OnlyPasswordStringsChange) {
@@ -47,7 +47,8 @@ TEST(MaskPasswordMembers, OnlyPasswordStringsChange) {
 TEST(MaskCsrfToken, MasksOnlyTheTokenTheSessionWouldTake) {
   const std::pair<std::string, std::string> cases[] = {
       {R"(<meta id="csrf-token" name="csrf" content="T0K">)", R"(<meta id="csrf-token" name="csrf" content="***">)"},
-      {R"(<meta content="early" name="csrf"><p content="late">)", R"(<meta content="early" name="csrf"><p content="***">)"},
+      {R"(<meta content="early" name="csrf"><p content="late">)",
+       R"(<meta content="early" name="csrf"><p content="***">)"},
       {R"(<meta name="csrf" content="">)", R"(<meta name="csrf" content="***">)"},
       {R"(<meta name="csrf" content="unterminated)", R"(<meta name="csrf" content="unterminated)"},
       {R"(<meta name="other" content="x">)", R"(<meta name="other" content="x">)"},
@@ -58,8 +59,10 @@ TEST(MaskCsrfToken, MasksOnlyTheTokenTheSessionWouldTake) {
 TEST(HttpRxLine, EachSetCookieLineRepeatsEveryValueMasked) {
   ReceivedHttpResponse response;
   response.status = 200;
-  response.header_lines = {{"Content-Type", "text/html"}, {"Set-Cookie", "DXTFID=a1; Path=/"},
-                           {"X-Trace", "t"}, {"set-cookie", "JSESSIONID=s1"}};
+  response.header_lines = {{"Content-Type", "text/html"},
+                           {"Set-Cookie", "DXTFID=a1; Path=/"},
+                           {"X-Trace", "t"},
+                           {"set-cookie", "JSESSIONID=s1"}};
   response.body = R"(<meta name="csrf" content="secret-token">)";
   testing::internal::CaptureStderr();
   const LoggedHttpReply reply = log_http_rx(std::move(response));

@@ -7,9 +7,8 @@ namespace {
 
 TEST(WsHandshakeLines, MapOrderLowerCaseNamesAndMasking) {
   const HeaderList request = {
-      {"Host", "dx.example"},     {"Cookie", "JSESSIONID=s1"}, {"Origin", "https://dx.example"},
-      {"X-Multi", "one"},         {"Upgrade", "websocket"},    {"x-multi", "two"},
-      {"X-Odd", "caf\xc3\xa9"},   {"X-Tab", "a\tb"},
+      {"Host", "dx.example"},   {"Cookie", "JSESSIONID=s1"}, {"Origin", "https://dx.example"}, {"X-Multi", "one"},
+      {"Upgrade", "websocket"}, {"x-multi", "two"},          {"X-Odd", "caf\xc3\xa9"},         {"X-Tab", "a\tb"},
   };
   EXPECT_EQ(format_ws_handshake_tx_line("wss://dx.example/client/connector?x=1", request),
             R"([wire/ws-handshake-tx] url=wss://dx.example/client/connector?x=1 headers=[host="dx.example", )"

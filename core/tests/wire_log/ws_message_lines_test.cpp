@@ -9,13 +9,13 @@ namespace {
 
 TEST(CloseCodeName, NamesAndRanges) {
   const std::pair<std::uint16_t, std::string> cases[] = {
-      {1000, "Normal"},         {1001, "Away"},           {1002, "Protocol"},       {1003, "Unsupported"},
-      {1005, "Status"},         {1006, "Abnormal"},       {1007, "Invalid"},        {1008, "Policy"},
-      {1009, "Size"},           {1010, "Extension"},      {1011, "Error"},          {1012, "Restart"},
-      {1013, "Again"},          {1015, "Tls"},            {1016, "Reserved(1016)"}, {2999, "Reserved(2999)"},
-      {3000, "Iana(3000)"},     {3999, "Iana(3999)"},     {4000, "Library(4000)"},  {4999, "Library(4999)"},
-      {0, "Bad(0)"},            {999, "Bad(999)"},        {1004, "Bad(1004)"},      {1014, "Bad(1014)"},
-      {5000, "Bad(5000)"},      {65535, "Bad(65535)"},
+      {1000, "Normal"},     {1001, "Away"},        {1002, "Protocol"},       {1003, "Unsupported"},
+      {1005, "Status"},     {1006, "Abnormal"},    {1007, "Invalid"},        {1008, "Policy"},
+      {1009, "Size"},       {1010, "Extension"},   {1011, "Error"},          {1012, "Restart"},
+      {1013, "Again"},      {1015, "Tls"},         {1016, "Reserved(1016)"}, {2999, "Reserved(2999)"},
+      {3000, "Iana(3000)"}, {3999, "Iana(3999)"},  {4000, "Library(4000)"},  {4999, "Library(4999)"},
+      {0, "Bad(0)"},        {999, "Bad(999)"},     {1004, "Bad(1004)"},      {1014, "Bad(1014)"},
+      {5000, "Bad(5000)"},  {65535, "Bad(65535)"},
   };
   for (const auto& [code, name] : cases) EXPECT_EQ(close_code_name(code), name) << code;
 }

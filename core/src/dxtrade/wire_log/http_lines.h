@@ -16,8 +16,8 @@ inline constexpr std::size_t http_body_limit = 10 * 1024 * 1024;
 // A response as the HTTP client received it.
 struct ReceivedHttpResponse {
   std::uint16_t status = 0;
-  HeaderList header_lines;  // in received order, names as received
-  std::string body;         // at most http_body_limit bytes
+  HeaderList header_lines;    // in received order, names as received
+  std::string body;           // at most http_body_limit bytes
   bool body_complete = true;  // false when the body was over the limit or failed to read
   std::string url;            // the URL that answered, after redirects
 };
