@@ -1,6 +1,9 @@
 #include "text/json_writer.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "text/real_format.h"
@@ -19,19 +22,35 @@ void append_integer(std::string& out, Integer value) {
   out.append(buffer, end);
 }
 
-}  // namespace
+// Bytes that go into a JSON string unchanged: printable ASCII other than '"' and '\\'.
+constexpr auto plain_bytes = [] {
+  std::array<bool, 256> plain{};
+  for (int byte = 0x20; byte < 0x80; ++byte) plain[byte] = byte != '"' && byte != '\\';
+  return plain;
+}();
 
-void append_json_string(std::string& out, std::string_view value) {
-  out += '"';
+// Appends [,]"text"[:] with one size check; `text` needs no escapes.
+void append_plain_quoted(std::string& out, bool comma, std::string_view text, bool colon) {
+  const std::size_t old_size = out.size();
+  const std::size_t new_size = old_size + comma + text.size() + 2 + colon;
+  // Return our own size: libstdc++ 12 may pass the grown capacity instead of the size asked for.
+  out.resize_and_overwrite(new_size, [&](char* buffer, std::size_t) {
+    char* at = buffer + old_size;
+    if (comma) *at++ = ',';
+    *at++ = '"';
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+    *at++ = '"';
+    if (colon) *at = ':';
+    return new_size;
+  });
+}
+
+void append_escaped_tail(std::string& out, std::string_view value) {
   std::size_t pos = 0;
   while (pos < value.size()) {
-    // Copy the longest run that needs no escape in one append.
     std::size_t run = pos;
-    while (run < value.size()) {
-      const auto byte = static_cast<unsigned char>(value[run]);
-      if (byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x80) break;
-      ++run;
-    }
+    while (run < value.size() && plain_bytes[static_cast<unsigned char>(value[run])]) ++run;
     out.append(value.substr(pos, run - pos));
     pos = run;
     if (pos == value.size()) break;
@@ -61,8 +80,27 @@ void append_json_string(std::string& out, std::string_view value) {
         out += hex_digits[byte & 0xF];
     }
   }
-  out += '"';
 }
+
+// [,] the quoted string [:]; the common all-plain text takes one append.
+void append_string(std::string& out, bool comma, std::string_view value, bool colon) {
+  std::size_t plain_length = 0;
+  while (plain_length < value.size() && plain_bytes[static_cast<unsigned char>(value[plain_length])]) ++plain_length;
+  if (plain_length == value.size()) {
+    append_plain_quoted(out, comma, value, colon);
+    return;
+  }
+  if (comma) out += ',';
+  out += '"';
+  out.append(value.substr(0, plain_length));
+  append_escaped_tail(out, value.substr(plain_length));
+  out += '"';
+  if (colon) out += ':';
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view value) { append_string(out, false, value, false); }
 
 void JsonWriter::separate() {
   if (m_need_comma) m_out += ',';
@@ -96,16 +134,14 @@ JsonWriter& JsonWriter::end_array() {
 }
 
 JsonWriter& JsonWriter::key(std::string_view name) {
-  separate();
-  append_json_string(m_out, name);
-  m_out += ':';
+  append_string(m_out, m_need_comma, name, true);
   m_need_comma = false;
   return *this;
 }
 
 JsonWriter& JsonWriter::string(std::string_view value) {
-  separate();
-  append_json_string(m_out, value);
+  append_string(m_out, m_need_comma, value, false);
+  m_need_comma = true;
   return *this;
 }
 
