@@ -1,6 +1,6 @@
 #pragma once
-// The one-line error of the record readers, worded as the peers' own JSON readers word
-// theirs ("invalid type: integer `5`, expected a string"), since it reaches the user.
+// The one-line error of the record readers ("invalid type: integer `5`, expected a
+// string"). It reaches the user inside broker errors, so its wording is fixed.
 #include <cstddef>
 #include <expected>
 #include <nlohmann/json_fwd.hpp>
