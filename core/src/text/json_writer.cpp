@@ -82,10 +82,26 @@ void append_escaped_tail(std::string& out, std::string_view value) {
   }
 }
 
+// Length of the leading run of plain bytes, eight bytes at a time where it can.
+std::size_t plain_prefix_length(std::string_view value) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  const auto has_zero_byte = [](std::uint64_t word) { return (word - ones) & ~word & highs; };
+  std::size_t at = 0;
+  for (; at + 8 <= value.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, value.data() + at, 8);
+    const std::uint64_t special = (word & highs) | ((word - 0x20 * ones) & ~word & highs) |
+                                  has_zero_byte(word ^ ('"' * ones)) | has_zero_byte(word ^ ('\\' * ones));
+    if (special != 0) break;
+  }
+  while (at < value.size() && plain_bytes[static_cast<unsigned char>(value[at])]) ++at;
+  return at;
+}
+
 // [,] the quoted string [:]; the common all-plain text takes one append.
 void append_string(std::string& out, bool comma, std::string_view value, bool colon) {
-  std::size_t plain_length = 0;
-  while (plain_length < value.size() && plain_bytes[static_cast<unsigned char>(value[plain_length])]) ++plain_length;
+  const std::size_t plain_length = plain_prefix_length(value);
   if (plain_length == value.size()) {
     append_plain_quoted(out, comma, value, colon);
     return;

@@ -28,9 +28,9 @@ ShortestDigits shortest_digits(double value) {
     result.negative = true;
     text.remove_prefix(1);
   }
-  const auto e_at = text.find('e');
-  for (char c : text.substr(0, e_at)) {
-    if (c != '.') result.digits[result.count++] = c;
+  std::size_t e_at = 0;
+  for (; text[e_at] != 'e'; ++e_at) {
+    if (text[e_at] != '.') result.digits[result.count++] = text[e_at];
   }
   std::string_view exponent_text = text.substr(e_at + 1);
   const bool exponent_negative = exponent_text.front() == '-';
