@@ -26,13 +26,18 @@ for p in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 
-if ((${#missing[@]} == 0)); then
-  exit 0
+if ((${#missing[@]} > 0)); then
+  echo "install-deps: installing ${missing[*]}"
+  sudo=""
+  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "install-deps: installing ${missing[*]}"
-sudo=""
-if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The npm packages of the cross-check and front-end tests, exactly as the lockfile pins them.
+testing_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../testing" && pwd)"
+if [[ -f "$testing_dir/package-lock.json" && ! -d "$testing_dir/node_modules" ]]; then
+  echo "install-deps: npm ci in $testing_dir"
+  npm ci --prefix "$testing_dir" --no-audit --no-fund
+fi
