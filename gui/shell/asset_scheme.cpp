@@ -30,11 +30,11 @@ void finish(WebKitURISchemeRequest* request, Answer answer) {
   g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), answer.reason);
   webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
-  if (answer.policy) {
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Security-Policy", answer.policy->c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  }
+  // The type also as a header, so the page's own requests see it as from any server.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
+  if (answer.policy) soup_message_headers_append(headers, "Content-Security-Policy", answer.policy->c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
 }
 
@@ -58,9 +58,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 void register_asset_scheme(WebKitWebContext* context, const AssetTable& assets, std::string policy) {
   const std::string scheme(app_scheme);
-  webkit_web_context_register_uri_scheme(
-      context, scheme.c_str(), serve, new AssetServer{assets, std::move(policy)},
-      [](gpointer server) { delete static_cast<AssetServer*>(server); });
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, new AssetServer{assets, std::move(policy)},
+                                         [](gpointer server) { delete static_cast<AssetServer*>(server); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

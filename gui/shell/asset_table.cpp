@@ -15,8 +15,9 @@ const Asset* AssetTable::find(std::string_view path) const {
 std::optional<std::string> served_bytes(const Asset& asset) {
   std::string bytes(asset.served_size, '\0');
   std::size_t decoded_size = bytes.size();
-  const auto result = BrotliDecoderDecompress(asset.brotli.size(), reinterpret_cast<const std::uint8_t*>(asset.brotli.data()),
-                                              &decoded_size, reinterpret_cast<std::uint8_t*>(bytes.data()));
+  const auto result =
+      BrotliDecoderDecompress(asset.brotli.size(), reinterpret_cast<const std::uint8_t*>(asset.brotli.data()),
+                              &decoded_size, reinterpret_cast<std::uint8_t*>(bytes.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != asset.served_size) return std::nullopt;
   return bytes;
 }

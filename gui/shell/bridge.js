@@ -2,9 +2,9 @@
 // page runs: window.__KESTRUNE__ = { invoke(cmd, args), listen(event, callback) }.
 //
 // A call goes out as {id, cmd, args} (args as JSON text); the shell answers it through
-// __deliver("reply", id, ok, text) with the result's JSON text or the error text, and
-// sends events through __deliver("event", name, true, payloadJson). Texts arrive as
-// function arguments and are parsed here, so no payload is ever read as code.
+// __deliver("resolve", id, resultJson) or __deliver("reject", id, errorText), and sends
+// events through __deliver("event", name, payloadJson). Texts arrive as function
+// arguments and are parsed here, so no payload is ever read as code.
 (() => {
   "use strict";
 
@@ -95,8 +95,8 @@
     }
   }
 
-  function deliver(kind, name, ok, text) {
-    if (kind === "reply") settle(name, ok, text);
+  function deliver(kind, name, text) {
+    if (kind === "resolve" || kind === "reject") settle(name, kind === "resolve", text);
     else if (kind === "event") dispatch(name, text);
   }
 

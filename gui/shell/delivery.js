@@ -1,3 +1,3 @@
 // The body of the function the shell calls for each reply and event (see bridge.js); its
-// parameters kind, name, ok and text are the call's arguments, never part of this text.
-window.__KESTRUNE__.__deliver(kind, name, ok, text);
+// parameters kind, name and text are the call's arguments, never part of this text.
+window.__KESTRUNE__.__deliver(kind, name, text);

@@ -99,7 +99,7 @@ class GtkShell final : public Shell {
 }  // namespace
 
 std::expected<std::unique_ptr<Shell>, std::string> create_gtk_shell(AppContext context, CommandHandler handler,
-                                                                   SetupHook setup) {
+                                                                    SetupHook setup) {
   if (context.assets == nullptr) return std::unexpected(std::string("The shell has no asset table"));
   // The program class of the windows; set once per process, before GTK reads it.
   if (g_get_prgname() == nullptr) {

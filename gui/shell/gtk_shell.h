@@ -14,6 +14,6 @@ namespace kestrune::shell {
 // (replies, emit, dispatch, window handles); the program keeps it until the process ends.
 // Fails with a one-line text when the display cannot be opened.
 std::expected<std::unique_ptr<Shell>, std::string> create_gtk_shell(AppContext context, CommandHandler handler,
-                                                                   SetupHook setup);
+                                                                    SetupHook setup);
 
 }  // namespace kestrune::shell

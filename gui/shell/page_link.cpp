@@ -24,11 +24,15 @@ GVariant* variant_text(std::string_view bytes) {
 }  // namespace
 
 void PageLink::deliver_reply(std::string_view call_id, const Reply::Outcome& outcome) {
-  deliver("reply", call_id, outcome.has_value(), outcome.has_value() ? *outcome : outcome.error());
+  if (outcome.has_value()) {
+    deliver("resolve", call_id, *outcome);
+  } else {
+    deliver("reject", call_id, outcome.error());
+  }
 }
 
 void PageLink::deliver_event(std::string_view event, std::string_view payload_json) {
-  deliver("event", event, true, payload_json);
+  deliver("event", event, payload_json);
 }
 
 void PageLink::set_title(const std::string& title) {
@@ -39,13 +43,12 @@ void PageLink::close() {
   if (m_window != nullptr) gtk_window_close(m_window);
 }
 
-void PageLink::deliver(std::string_view kind, std::string_view name, bool ok, std::string_view text) {
+void PageLink::deliver(std::string_view kind, std::string_view name, std::string_view text) {
   if (m_view == nullptr) return;
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&builder, "{sv}", "kind", variant_text(kind));
   g_variant_builder_add(&builder, "{sv}", "name", variant_text(name));
-  g_variant_builder_add(&builder, "{sv}", "ok", g_variant_new_boolean(ok));
   g_variant_builder_add(&builder, "{sv}", "text", variant_text(text));
   g_autoptr(GVariant) arguments = g_variant_ref_sink(g_variant_builder_end(&builder));
   const std::string_view body = delivery_script();

@@ -29,9 +29,10 @@ class PageLink {
   void close();
 
  private:
-  // Hands one message to the page's bridge. Every text travels as a function argument,
-  // never as script source, so no payload can change what runs.
-  void deliver(std::string_view kind, std::string_view name, bool ok, std::string_view text);
+  // Hands one message to the page's bridge: kind "resolve" or "reject" with a call id, or
+  // "event" with an event name. Every text travels as a function argument, never as script
+  // source, so no payload can change what runs.
+  void deliver(std::string_view kind, std::string_view name, std::string_view text);
 
   GtkWindow* m_window;
   WebKitWebView* m_view;

@@ -12,7 +12,7 @@ struct WindowConfig {
   std::string start_page;  // path of the first page below the app origin, "index.html"
   int width = 0;           // logical pixels
   int height = 0;
-  int min_width = 0;       // the user cannot make it smaller; there is no maximum
+  int min_width = 0;  // the user cannot make it smaller; there is no maximum
   int min_height = 0;
 };
 

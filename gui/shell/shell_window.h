@@ -38,7 +38,7 @@ class ShellWindow {
   const CommandHandler& m_handler;
   std::function<void()> m_on_destroyed;
   GObjectPtr<WebKitUserContentManager> m_content;
-  GtkWidget* m_window = nullptr;  // GTK owns toplevels; null once destroyed
+  GtkWidget* m_window = nullptr;    // GTK owns toplevels; null once destroyed
   WebKitWebView* m_view = nullptr;  // owned by m_window
   std::shared_ptr<PageLink> m_link;
 };

@@ -11,8 +11,8 @@ namespace kestrune::tools {
 namespace {
 
 std::string hash_array(std::string_view name, const std::vector<std::string>& hashes) {
-  std::string out = "constexpr std::array<std::string_view, " + std::to_string(hashes.size()) + "> " +
-                    std::string(name) + "{{\n";
+  std::string out =
+      "constexpr std::array<std::string_view, " + std::to_string(hashes.size()) + "> " + std::string(name) + "{{\n";
   for (const auto& hash : hashes) out += "    " + string_view_expression(hash) + ",\n";
   return out + "}};\n\n";
 }
@@ -49,8 +49,8 @@ std::expected<std::string, std::string> asset_table_source(std::span<const Sourc
       definitions += hash_array(prefix + "_hashes", hashes);
       page_hashes = prefix + "_hashes";
     }
-    entries += "    {" + string_view_expression(file.request_path) + ", " + string_view_expression(*content_type) + ", " +
-               prefix + "_brotli, " + std::to_string(file.content.size()) + ", " + page_hashes + "},\n";
+    entries += "    {" + string_view_expression(file.request_path) + ", " + string_view_expression(*content_type) +
+               ", " + prefix + "_brotli, " + std::to_string(file.content.size()) + ", " + page_hashes + "},\n";
   }
 
   std::string out = generated_file_opening(header);

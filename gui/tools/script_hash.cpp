@@ -24,8 +24,7 @@ std::string sha256_source(std::string_view text) {
   // Base64 of 32 bytes: 44 characters and the NUL EVP_EncodeBlock writes.
   std::array<unsigned char, 45> base64{};
   const int length = EVP_EncodeBlock(base64.data(), digest.data(), static_cast<int>(digest_size));
-  return "'sha256-" + std::string(reinterpret_cast<const char*>(base64.data()), static_cast<std::size_t>(length)) +
-         "'";
+  return "'sha256-" + std::string(reinterpret_cast<const char*>(base64.data()), static_cast<std::size_t>(length)) + "'";
 }
 
 std::string script_file_source(std::string_view script) { return sha256_source(crlf_to_lf(script)); }

@@ -70,9 +70,9 @@ TEST(ProductAssets, TheIndexPolicyAddsSelfAndTheTwoScriptHashes) {
   const std::string configured = product_shell_config().content_security_policy;
   EXPECT_EQ(configured, "default-src 'self'; style-src 'self' 'unsafe-inline';");
   EXPECT_EQ(configured.size(), 53u);
-  EXPECT_EQ(page_policy(configured, table, found(table, "/index.html")),
-            configured + " script-src 'self' " + tools::script_file_source(main_js) + " " +
-                sha256_source(badge_script) + ";");
+  EXPECT_EQ(page_policy(configured, table, found(table, "/index.html")), configured + " script-src 'self' " +
+                                                                             tools::script_file_source(main_js) + " " +
+                                                                             sha256_source(badge_script) + ";");
   EXPECT_TRUE(found(table, "/main.js").page_script_hashes.empty());
   EXPECT_TRUE(found(table, "/styles.css").page_script_hashes.empty());
 }

@@ -119,8 +119,7 @@ TEST(IconRgba, RefusesFilesWithoutAUsable256Image) {
   outside[6 + 15] = '\x7f';
   std::string not_png = ico;
   not_png[6 + 3 * 16] ^= 0x5a;  // the first byte of the 256 image, after the directory
-  const std::string cases[] = {"", "not an icon at all", std::string("\0\0\1\0\5\0", 6), without_256, outside,
-                               not_png};
+  const std::string cases[] = {"", "not an icon at all", std::string("\0\0\1\0\5\0", 6), without_256, outside, not_png};
   for (const auto& bytes : cases) EXPECT_FALSE(icon_rgba(as_bytes(bytes)).has_value()) << bytes.size();
 }
 

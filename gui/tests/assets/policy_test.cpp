@@ -1,13 +1,12 @@
 // Completing the configured policy with script hashes, and the origin rule that guards
 // calls and navigation.
-#include "shell/content_security_policy.h"
-
 #include <gtest/gtest.h>
 
 #include <string_view>
 #include <vector>
 
 #include "shell/app_origin.h"
+#include "shell/content_security_policy.h"
 
 namespace kestrune::shell {
 namespace {
