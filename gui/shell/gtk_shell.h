@@ -9,9 +9,9 @@
 
 namespace kestrune::shell {
 
-// Opens the display and builds the windows of the context (not yet shown). Call on the
-// thread that will call run(). The shell must outlive every thread that may still use it
-// (replies, emit, dispatch, window handles); the program keeps it until the process ends.
+// Opens the display and builds the windows of the context (shown by run()). Call on the
+// thread that will call run(). emit() and dispatch() need the shell alive, so the program
+// keeps it until the process ends; Replies and Window handles stay harmless without it.
 // Fails with a one-line text when the display cannot be opened.
 std::expected<std::unique_ptr<Shell>, std::string> create_gtk_shell(AppContext context, CommandHandler handler,
                                                                     SetupHook setup);
