@@ -1,0 +1,46 @@
+#include "app/command_dispatcher.h"
+
+#include <exception>
+#include <memory>
+
+#include "app/command_errors.h"
+#include "app/command_table.h"
+
+namespace kestrune::app {
+namespace {
+
+CommandOutcome run_command(const CommandContext& context, const CommandEntry& entry, const Invocation& call) {
+  try {
+    auto arguments = ArgumentReader::parse(entry.name, call.args_json);
+    if (!arguments) return std::unexpected(std::move(arguments.error()));
+    ArgumentReader reader(entry.name, *arguments, call.window_label);
+    return entry.run(context, reader);
+  } catch (...) {
+    // Whatever escapes a body still answers the page.
+    return std::unexpected(task_join_error_text(runtime::JoinError::from_exception(std::current_exception())));
+  }
+}
+
+}  // namespace
+
+bool CommandDispatcher::dispatch(Invocation invocation) {
+  const CommandEntry* entry = find_command(invocation.command);
+  if (entry == nullptr) {
+    invocation.reply(std::unexpected(command_not_found_text(invocation.command)));
+    return false;
+  }
+  if (entry->answered_at_once) {
+    const nlohmann::json no_arguments = nlohmann::json::object();
+    ArgumentReader reader(entry->name, no_arguments, invocation.window_label);
+    invocation.reply(entry->run(m_context, reader));
+    return true;
+  }
+  // Shared with the task so that the reply is still at hand if the task cannot start.
+  auto call = std::make_shared<Invocation>(std::move(invocation));
+  auto started =
+      m_context.runtime.spawn([context = m_context, entry, call] { call->reply(run_command(context, *entry, *call)); });
+  if (!started) call->reply(std::unexpected(task_join_error_text(started.error())));
+  return true;
+}
+
+}  // namespace kestrune::app

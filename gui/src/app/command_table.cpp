@@ -1,0 +1,61 @@
+#include "app/command_table.h"
+
+#include <array>
+#include <ranges>
+
+#include "app/command_errors.h"
+#include "app/state_commands.h"
+
+namespace kestrune::app {
+namespace {
+
+template <class Args, CommandOutcome (*body)(const CommandContext&, const Args&)>
+CommandOutcome decode_and_run(const CommandContext& context, ArgumentReader& arguments) {
+  const Args args = Args::read(arguments);
+  if (arguments.error()) return std::unexpected(*arguments.error());
+  return body(context, args);
+}
+
+// The arguments are decoded all the same, so a call is refused exactly as it will be once
+// the body exists.
+template <class Args>
+CommandOutcome not_implemented_yet(const CommandContext&, ArgumentReader& arguments) {
+  Args::read(arguments);
+  if (arguments.error()) return std::unexpected(*arguments.error());
+  return std::unexpected(not_implemented_text(arguments.command()));
+}
+
+constexpr std::array commands{
+    CommandEntry{"connect", not_implemented_yet<NoArgs>},
+    CommandEntry{"disconnect", not_implemented_yet<NoArgs>},
+    CommandEntry{"switch_account", not_implemented_yet<SwitchAccountArgs>},
+    CommandEntry{"get_state", decode_and_run<NoArgs, get_state>},
+    CommandEntry{"close_window", decode_and_run<CloseWindowArgs, close_window>},
+    CommandEntry{"get_config", not_implemented_yet<NoArgs>},
+    CommandEntry{"save_config", not_implemented_yet<SaveConfigArgs>},
+    CommandEntry{"save_theme", not_implemented_yet<SaveThemeArgs>},
+    CommandEntry{"search_symbol", not_implemented_yet<SearchSymbolArgs>},
+    CommandEntry{"place_order", not_implemented_yet<PlaceOrderArgs>},
+    CommandEntry{"cancel_order", not_implemented_yet<CancelOrderArgs>},
+    CommandEntry{"close_position", not_implemented_yet<ClosePositionArgs>},
+    CommandEntry{"get_hotkeys", not_implemented_yet<NoArgs>},
+    CommandEntry{"close_symbol_position", not_implemented_yet<CloseSymbolPositionArgs>},
+    CommandEntry{"subscribe_quotes", not_implemented_yet<SubscribeQuotesArgs>},
+    CommandEntry{"refresh", not_implemented_yet<NoArgs>},
+    CommandEntry{"get_version", decode_and_run<NoArgs, get_version>, true},
+    CommandEntry{"get_short_locate_destinations", not_implemented_yet<NoArgs>},
+    CommandEntry{"request_short_locate", not_implemented_yet<RequestShortLocateArgs>},
+    CommandEntry{"accept_short_locate", not_implemented_yet<LocateIdArgs>},
+    CommandEntry{"decline_short_locate", not_implemented_yet<LocateIdArgs>},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> command_table() { return commands; }
+
+const CommandEntry* find_command(std::string_view name) {
+  const auto found = std::ranges::find(commands, name, &CommandEntry::name);
+  return found == commands.end() ? nullptr : &*found;
+}
+
+}  // namespace kestrune::app

@@ -1,0 +1,39 @@
+#pragma once
+// The application's mutable state between commands: six parts, each behind its own lock so
+// that a command waiting for one part never stops a command that needs another.
+//
+// Lock rules: a part is locked only to read, copy, swap or update it, and never while a
+// broker call runs or a job is awaited. Two parts are held together in one place only: the
+// refresh holds `state` while it queues orders through `order_log_sender`; nothing takes
+// `state` while holding `order_log_sender`.
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+#include "app/order_log_message.h"
+#include "broker/broker.h"
+#include "broker/channel.h"
+#include "config/config.h"
+#include "runtime/locked.h"
+#include "state/app_state.h"
+
+namespace kestrune::app {
+
+struct GuiState {
+  // `loaded` holds no login: start-up has moved it to the credential store.
+  explicit GuiState(std::optional<config::Config> loaded) : config(std::move(loaded)) {}
+
+  // What the last connect or disconnect did.
+  runtime::Locked<bool> connected{false};
+  // The stop flag of the current connection. Each connection gets a fresh source, so a
+  // stop meant for an old event forwarder never reaches the new one.
+  runtime::Locked<std::stop_source> stop_flag;
+  // The last account state; a disconnect leaves it in place.
+  runtime::Locked<std::optional<state::AppState>> state;
+  runtime::Locked<std::optional<config::Config>> config;
+  // Null while no broker is connected.
+  runtime::Locked<std::shared_ptr<broker::Broker>> broker;
+  runtime::Locked<std::optional<broker::Sender<OrderLogMessage>>> order_log_sender;
+};
+
+}  // namespace kestrune::app
