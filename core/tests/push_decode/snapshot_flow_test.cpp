@@ -17,24 +17,7 @@ using testing::event_lines;
 
 const std::string uuid = "5b0e4f43-99a3-4bc5-8fb4-1e6f1c6f0f4d";
 
-// Frames as a drain reads them: each split, converted and applied in order.
-struct SnapshotFlow : ::testing::Test {
-  state::AppState state;
-  std::vector<std::string> state_lines;
-  std::vector<std::string> events;
-  std::optional<std::string> tracking_id;
-
-  void receive(std::string_view frame) {
-    ParsedFrame parsed = parse_ws_frame(frame);
-    if (parsed.tracking_id) tracking_id = parsed.tracking_id;
-    for (auto& message : parsed.messages) {
-      for (auto& event : ws_message_to_events(std::move(message))) {
-        events.push_back(broker::event_debug_text(event));
-        state.apply_event(std::move(event), [this](std::string_view line) { state_lines.emplace_back(line); });
-      }
-    }
-  }
-};
+using SnapshotFlow = testing::FrameFlow;
 
 TEST_F(SnapshotFlow, BatchedSnapshotFillsTheState) {
   receive(atmo(uuid + "|60000|X|"));
