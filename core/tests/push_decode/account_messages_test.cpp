@@ -28,9 +28,23 @@ TEST(ParseWsMessage, TypeTextsAreComparedExactly) {
       {"ORDERS", "[]", "Orders"},
       {"POSITIONS", "[]", "Positions"},
       {"INSTRUMENTS", "[]", "Instruments"},
+      {"QUOTE", "[]", "Quotes"},
+      {"TRADE", "[]", "Trades"},
+      {"SUMMARY", "[]", "Summaries"},
+      {"SHORT_LOCATE_DESTINATIONS", "{}", "ShortLocateDestinations"},
+      {"SHORT_LOCATE_ORDER", "[]", "ShortLocateOrders"},
+      {"SHORT_LOCATE_UPDATE", R"({"id":"R1"})", "ShortLocateUpdate"},
+      {"SHORT_LOCATE_QUOTE", R"({"id":"R1"})", "ShortLocateUpdate"},
+      {"SHORT_LOCATE_STATUS", R"({"id":"R1"})", "ShortLocateUpdate"},
+      {"SHORT_LOCATE_REQUEST", R"({"id":"R1"})", "ShortLocateUpdate"},
+      {"ZIVO_DEFAULT_BROKERAGE_ROUTING", R"({"defaultRoutes":{}})", "DefaultRoutes"},
+      {"USER_SETTINGS", R"({"settings":{}})", "UserSettings"},
+      {"LADDER", "[]", "Ladder"},
+      {"TIME_AND_SALE", "[]", "TimeAndSale"},
   };
   for (const auto& [type, body, label] : known) EXPECT_EQ(message_label(decode(type, body)), label) << type;
-  for (const std::string type : {"accounts", "ACCOUNTS ", " ACCOUNTS", "ACCOUNT", "Orders", "", "ORDERS\n"}) {
+  for (const std::string type : {"accounts", "ACCOUNTS ", " ACCOUNTS", "ACCOUNT", "Orders", "", "ORDERS\n", "quote",
+                                 "SHORT_LOCATE", "SHORT_LOCATE_UPDATES", "MESSAGE "}) {
     const WsMessage message = decode(type, R"({"keep":[1,{"as":"sent"}]})");
     EXPECT_EQ(message, WsMessage(message::Unknown{type, json::parse(R"({"keep":[1,{"as":"sent"}]})")})) << type;
   }
