@@ -1,0 +1,95 @@
+// Throughput of push decoding: text frames as the server sends them (live quotes batched
+// several to a frame, order lists with legs, position lists) through frame splitting,
+// envelope and body reading and the conversion to broker events.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dxtrade/push/ws_events.h"
+#include "dxtrade/push/ws_frame.h"
+
+namespace {
+
+using namespace kestrune::dxtrade::push;
+
+// Frames here are ASCII, so the UTF-16 length is the byte length.
+std::string atmo(const std::string& message) { return std::to_string(message.size()) + "|" + message; }
+
+std::string quote_frame(int first) {
+  std::string frame;
+  for (int i = first; i < first + 8; ++i) {
+    const std::string price = std::to_string(150 + i % 40) + "." + std::to_string(10 + i % 80);
+    frame += atmo(R"({"type":"QUOTE","accountId":null,"body":[{"symbol":"SYM)" + std::to_string(i % 300) +
+                  R"(","bid":)" + price + R"(,"ask":)" + price + R"(1,"markPrice":)" + price +
+                  R"(05,"date":17413836)" + std::to_string(10000 + i) + "}]}");
+  }
+  return frame;
+}
+
+std::string order_json(int i) {
+  const std::string id = std::to_string(100000 + i);
+  const std::string symbol = "SYM" + std::to_string(i % 300);
+  return R"({"account":"ACC-1","orderId":)" + id + R"(,"orderCode":"OC)" + id +
+         R"(","version":3,"type":"LIMIT","status":"WORKING","finalStatus":false,"timeInForce":"DAY",)"
+         R"("legs":[{"instrument":")" + symbol + R"(","positionEffect":"OPENING","price":150.25,"legRatio":1,)"
+         R"("quantity":100,"filledQuantity":0,"remainingQuantity":100,"averagePrice":0},)"
+         R"({"instrument":")" + symbol + R"(","positionEffect":"CLOSING","price":151.5,"legRatio":1,)"
+         R"("quantity":100,"filledQuantity":0,"remainingQuantity":100,"averagePrice":0}],)"
+         R"("quantity":-200,"limitPrice":150.25,"filledQuantity":0,"remainingQuantity":200,)"
+         R"("instruments":{")" + symbol + R"(":{"id":)" + std::to_string(i) + R"(}},"createdTime":1741383600123,)"
+         R"("modifiedTime":1741383700456})";
+}
+
+std::string orders_frame() {
+  std::string body = "[";
+  for (int i = 0; i < 10; ++i) body += (i ? "," : "") + order_json(i);
+  return atmo(R"({"type":"ORDERS","accountId":"ACC-1","body":)" + body + "]}");
+}
+
+std::string positions_frame() {
+  std::string body = "[";
+  for (int i = 0; i < 20; ++i) {
+    body += (i ? "," : "") + std::string(R"({"uid":"P)") + std::to_string(i) +
+            R"(","accountId":"ACC-1","positionKey":{"instrumentId":")" + std::to_string(i) +
+            R"(","positionCode":"PC)" + std::to_string(i) +
+            R"("},"quantity":300,"cost":45075.5,"costBasis":150.25,"openCost":45075.5,"marginRate":0.25,)"
+            R"("time":1741383600123,"modifiedTime":1741383700456,"userLogin":"trader","takeProfit":null,)"
+            R"("stopLoss":null})";
+  }
+  return atmo(R"({"type":"POSITIONS","accountId":"ACC-1","body":)" + body + "]}");
+}
+
+// Mostly quotes, as on a live connection, with an order and a position update now and then.
+std::vector<std::string> frame_mix() {
+  std::vector<std::string> frames;
+  for (int i = 0; i < 16; ++i) frames.push_back(quote_frame(i * 8));
+  frames.push_back(orders_frame());
+  frames.push_back(positions_frame());
+  frames.push_back("1|X");
+  return frames;
+}
+
+void BM_DecodeFrameMix(benchmark::State& state) {
+  const auto frames = frame_mix();
+  std::int64_t bytes = 0;
+  for (const auto& frame : frames) bytes += static_cast<std::int64_t>(frame.size());
+  for (auto _ : state) {
+    for (const auto& frame : frames) {
+      ParsedFrame parsed = parse_ws_frame(frame);
+      for (auto& message : parsed.messages) benchmark::DoNotOptimize(ws_message_to_events(std::move(message)));
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_DecodeFrameMix);
+
+void BM_DecodeOrdersFrame(benchmark::State& state) {
+  const auto frame = orders_frame();
+  for (auto _ : state) benchmark::DoNotOptimize(parse_ws_frame(frame));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame.size()));
+}
+BENCHMARK(BM_DecodeOrdersFrame);
+
+}  // namespace

@@ -1,0 +1,121 @@
+// Feeds arbitrary text to the push decoding as whole frames, as one length-prefixed message,
+// and as the body of every known message type, and checks what holds for every input: the
+// tracking id has its shape, the length split covers the frame exactly, a message that is
+// not of its type's kind is Unknown with the type and body as sent, and every message turns
+// into events whose debug text is valid UTF-8.
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "broker/event.h"
+#include "dxtrade/push/length_prefixed.h"
+#include "dxtrade/push/parse_ws_message.h"
+#include "dxtrade/push/ws_events.h"
+#include "dxtrade/push/ws_frame.h"
+#include "model/text_reader.h"
+#include "text/utf8.h"
+
+namespace {
+
+using namespace kestrune;
+using namespace kestrune::dxtrade::push;
+
+void check(bool holds) {
+  if (!holds) std::abort();
+}
+
+const DecodeHooks& quiet_hooks() {
+  static const DecodeHooks hooks{
+      .lines = [](std::string_view line) { check(text::is_valid_utf8(line)); },
+      .now = [] { return std::chrono::system_clock::time_point{}; },
+  };
+  return hooks;
+}
+
+constexpr std::array<std::string_view, 20> types = {
+    "ACCOUNTS",
+    "ACCOUNT_SWITCHED",
+    "ACCOUNT_METRICS",
+    "ORDERS",
+    "POSITIONS",
+    "QUOTE",
+    "TRADE",
+    "SUMMARY",
+    "SHORT_LOCATE_DESTINATIONS",
+    "SHORT_LOCATE_ORDER",
+    "SHORT_LOCATE_UPDATE",
+    "SHORT_LOCATE_QUOTE",
+    "SHORT_LOCATE_STATUS",
+    "SHORT_LOCATE_REQUEST",
+    "INSTRUMENTS",
+    "ZIVO_DEFAULT_BROKERAGE_ROUTING",
+    "USER_SETTINGS",
+    "LADDER",
+    "TIME_AND_SALE",
+    "MESSAGE",
+};
+
+void convert(WsMessage message) {
+  for (const auto& event : ws_message_to_events(std::move(message))) {
+    check(text::is_valid_utf8(broker::event_debug_text(event)));
+  }
+}
+
+void exercise_frame(std::string_view frame) {
+  ParsedFrame parsed = parse_ws_frame(frame, quiet_hooks());
+  if (parsed.tracking_id) {
+    check(parsed.tracking_id->size() == 36 && frame.find(*parsed.tracking_id) != std::string_view::npos);
+  }
+  if (const auto payloads = split_length_prefixed(frame)) {
+    std::size_t covered = 0;
+    for (const auto payload : *payloads) {
+      check(payload.data() >= frame.data() + covered);  // in order, never overlapping
+      covered = static_cast<std::size_t>(payload.data() + payload.size() - frame.data());
+      check(text::is_valid_utf8(payload));
+    }
+    check(covered == frame.size());
+  }
+  for (auto& message : parsed.messages) convert(std::move(message));
+}
+
+std::size_t utf16_length(std::string_view text) {
+  std::size_t units = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto scalar = text::next_scalar(text, pos);
+    units += scalar && *scalar >= 0x10000 ? 2 : 1;
+  }
+  return units;
+}
+
+// The body as the decoders see it: only a body that parses as JSON reaches them.
+void exercise_body(std::string_view type, std::string_view body_text) {
+  auto parsed = model::parse_json_text(body_text);
+  if (!parsed) return;
+  const nlohmann::json body = parsed->value;
+  WsMessage message = parse_ws_message(WsEnvelope{std::string(type), nullptr, std::move(parsed->value)},
+                                       quiet_hooks());
+  if (const auto* unknown = std::get_if<message::Unknown>(&message)) {
+    check(unknown->msg_type == type && unknown->raw == body);
+  }
+  convert(std::move(message));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  switch (data[0] % 3) {
+    case 0: exercise_frame(input); break;
+    case 1: exercise_frame(std::to_string(utf16_length(input)) + "|" + std::string(input)); break;
+    default: exercise_body(types[data[0] / 3 % types.size()], input); break;
+  }
+  return 0;
+}
