@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace kestrune::dxtrade {
 namespace {
@@ -27,21 +29,18 @@ std::optional<std::string> refused_header(const HeaderList& headers) {
 }
 
 broker::Result<HeaderLines> curl_header_lines(const HeaderList& headers) {
-  HeaderLines lines;
-  const auto append = [&lines](const std::string& line) {
-    curl_slist* head = curl_slist_append(lines.get(), line.c_str());
-    if (head == nullptr) return false;
-    if (!lines) lines.reset(head);
-    return true;
-  };
+  std::vector<std::string> texts;
   for (const auto& header : headers) {
     // curl drops a header written "Name:"; "Name;" sends it with an empty value.
-    if (!append(header.value.empty() ? header.name + ";" : header.name + ": " + header.value)) {
-      return std::unexpected(broker::BrokerError::http("out of memory building request headers"));
-    }
+    texts.push_back(header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
   }
-  // No "Expect: 100-continue" round trip before larger bodies.
-  if (!append("Expect:")) return std::unexpected(broker::BrokerError::http("out of memory building request headers"));
+  texts.emplace_back("Expect:");  // no "100-continue" round trip before larger bodies
+  HeaderLines lines;
+  for (const auto& text : texts) {
+    curl_slist* head = curl_slist_append(lines.get(), text.c_str());
+    if (head == nullptr) return std::unexpected(broker::BrokerError::http("out of memory building request headers"));
+    if (!lines) lines.reset(head);
+  }
   return lines;
 }
 
