@@ -1,5 +1,6 @@
 #include "fake_dxtrade/fake_dxtrade.h"
 
+#include "fake_dxtrade/push_routes.h"
 #include "fake_dxtrade/session_routes.h"
 
 namespace kestrune::fake_dxtrade {
@@ -9,6 +10,7 @@ FakeDxTrade::FakeDxTrade(FakeDxTradeOptions options)
       m_server(
           m_options.tls, [this](const FakeRequest& request) { return answer(request); }, m_options.port) {
   add_session_routes(*this);
+  add_push_routes(*this);
 }
 
 std::string FakeDxTrade::base_url() const {
@@ -35,6 +37,43 @@ std::vector<FakeRequest> FakeDxTrade::requests_to(std::string_view path) const {
     if (request.path() == path) matching.push_back(std::move(request));
   }
   return matching;
+}
+
+void FakeDxTrade::push_script(FakePushScript script) {
+  std::lock_guard lock(m_mutex);
+  m_push_scripts.push_back(std::move(script));
+}
+
+FakePushScript FakeDxTrade::next_push_script() {
+  std::lock_guard lock(m_mutex);
+  if (m_push_scripts.empty()) return standard_snapshot();
+  FakePushScript script = std::move(m_push_scripts.front());
+  m_push_scripts.pop_front();
+  return script;
+}
+
+FakeHandler FakeDxTrade::connector() {
+  return [this](const FakeRequest& request) {
+    if (!is_connector_query(request)) return FakeReply{400, {{"Content-Type", "text/plain"}}, "unexpected query", {}};
+    auto connection = std::make_shared<FakePushConnection>(
+        request, has_session_cookie(request) ? next_push_script() : stale_session());
+    {
+      std::lock_guard lock(m_mutex);
+      m_push_connections.push_back(connection);
+    }
+    m_push_opened.notify_all();
+    FakeReply reply;
+    reply.status = 101;
+    reply.push = std::move(connection);
+    return reply;
+  };
+}
+
+std::shared_ptr<FakePushConnection> FakeDxTrade::push_connection(std::size_t index,
+                                                                 std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(m_mutex);
+  if (!m_push_opened.wait_for(lock, timeout, [&] { return m_push_connections.size() > index; })) return nullptr;
+  return m_push_connections[index];
 }
 
 FakeReply FakeDxTrade::answer(const FakeRequest& request) {

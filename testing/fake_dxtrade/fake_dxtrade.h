@@ -1,9 +1,14 @@
 #pragma once
 // A fake dxTrade web platform for tests and end-to-end runs. It answers from a table of
 // handlers, one per (method, path), which tests may replace; the defaults behave like the
-// platform (see session_routes.h). Every request is recorded exactly as received.
+// platform (see session_routes.h and push_routes.h). Every request is recorded exactly as
+// received, and every frame a push client sends.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,6 +18,8 @@
 
 #include "fake_dxtrade/fake_http.h"
 #include "fake_dxtrade/http_server.h"
+#include "fake_dxtrade/push_connection.h"
+#include "fake_dxtrade/push_script.h"
 
 namespace kestrune::fake_dxtrade {
 
@@ -42,13 +49,29 @@ class FakeDxTrade {
   std::vector<FakeRequest> requests() const;
   std::vector<FakeRequest> requests_to(std::string_view path) const;
 
+  // The script of the next push connection that holds a session; scripts are taken in the
+  // order queued, and a connection finding none plays the standard snapshot.
+  void push_script(FakePushScript script);
+  // The push connector's handler, also for serving it under another path: the upgrade to a
+  // new push connection, which plays the stale-session close when the request carries no
+  // session cookie; 400 for another query.
+  FakeHandler connector();
+  // The index-th push connection (from 0), waiting at most `timeout` for it to open; null
+  // when it did not.
+  std::shared_ptr<FakePushConnection> push_connection(
+      std::size_t index, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+
  private:
   FakeReply answer(const FakeRequest& request);
+  FakePushScript next_push_script();
 
   const FakeDxTradeOptions m_options;
   mutable std::mutex m_mutex;
   std::map<std::pair<std::string, std::string>, FakeHandler, std::less<>> m_routes;
   std::vector<FakeRequest> m_requests;
+  std::deque<FakePushScript> m_push_scripts;
+  std::vector<std::shared_ptr<FakePushConnection>> m_push_connections;
+  mutable std::condition_variable m_push_opened;
   FakeHttpServer m_server;  // last: it stops before the tables it uses go away
 };
 

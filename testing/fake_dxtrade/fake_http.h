@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace kestrune::fake_dxtrade {
+
+class FakePushConnection;
 
 using FakeHeaders = std::vector<std::pair<std::string, std::string>>;
 
@@ -31,6 +34,9 @@ struct FakeReply {
   FakeHeaders headers;
   std::string body;
   std::chrono::milliseconds delay{0};  // waited before the reply is sent
+  // With status 101: the WebSocket upgrade (Upgrade, Connection and Sec-WebSocket-Accept are
+  // added where `headers` lacks them), after which the connection plays this push connection.
+  std::shared_ptr<FakePushConnection> push = nullptr;
 
   static FakeReply json(std::string body, unsigned status = 200);
   static FakeReply redirect(std::string location, unsigned status = 302);

@@ -1,5 +1,6 @@
 #include "fake_dxtrade/http_server.h"
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -14,6 +15,8 @@
 #include <boost/beast/ssl.hpp>
 #include <thread>
 #include <utility>  // before Boost: asio's awaitable.hpp uses std::exchange
+
+#include "fake_dxtrade/push_io.h"
 
 namespace kestrune::fake_dxtrade {
 namespace {
@@ -45,6 +48,26 @@ http::response<http::string_body> response_of(const FakeReply& reply, const http
   return response;
 }
 
+// The 101 that completes a WebSocket upgrade; the reply's own headers win, so a test can
+// send a wrong Sec-WebSocket-Accept.
+http::response<http::empty_body> upgrade_response_of(const FakeReply& reply,
+                                                     const http::request<http::string_body>& request) {
+  http::response<http::empty_body> response;
+  response.version(11);
+  response.result(reply.status);
+  for (const auto& [name, value] : reply.headers) response.insert(name, value);
+  const auto lacks = [&](beast::string_view name) {
+    return std::none_of(reply.headers.begin(), reply.headers.end(),
+                        [&](const auto& header) { return beast::iequals(header.first, name); });
+  };
+  if (lacks("Upgrade")) response.set(http::field::upgrade, "websocket");
+  if (lacks("Connection")) response.set(http::field::connection, "Upgrade");
+  if (lacks("Sec-WebSocket-Accept"))
+    response.set(http::field::sec_websocket_accept,
+                 websocket_accept(std::string(request[http::field::sec_websocket_key])));
+  return response;
+}
+
 }  // namespace
 
 struct FakeHttpServer::Impl {
@@ -56,28 +79,39 @@ struct FakeHttpServer::Impl {
   std::size_t next_connection = 1;
   std::thread thread;
 
+  // Answers requests until the connection ends; a reply that upgrades to a push connection
+  // ends the HTTP exchange and is handed back, with the stream, to the caller.
   template <class Stream>
-  asio::awaitable<void> serve(Stream& stream, std::size_t connection) {
-    beast::flat_buffer buffer;
+  asio::awaitable<std::shared_ptr<FakePushConnection>> serve(Stream& stream, beast::flat_buffer& buffer,
+                                                             std::size_t connection) {
     for (;;) {
       error_code failure;
       http::request<http::string_body> request;
       co_await http::async_read(stream, buffer, request, asio::redirect_error(asio::use_awaitable, failure));
-      if (failure) co_return;
+      if (failure) co_return nullptr;
       const FakeReply reply = handler(recorded(request, connection));
       if (reply.delay.count() > 0) {
         asio::steady_timer timer(io, reply.delay);
         co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, failure));
       }
+      if (reply.push) {
+        auto response = upgrade_response_of(reply, request);
+        co_await http::async_write(stream, response, asio::redirect_error(asio::use_awaitable, failure));
+        co_return failure ? nullptr : reply.push;
+      }
       auto response = response_of(reply, request);
       co_await http::async_write(stream, response, asio::redirect_error(asio::use_awaitable, failure));
-      if (failure || !response.keep_alive()) co_return;
+      if (failure || !response.keep_alive()) co_return nullptr;
     }
   }
 
   asio::awaitable<void> serve_plain(tcp::socket socket, std::size_t connection) {
     beast::tcp_stream stream(std::move(socket));
-    co_await serve(stream, connection);
+    beast::flat_buffer buffer;
+    if (auto push = co_await serve(stream, buffer, connection)) {
+      start_push_session(std::move(stream), std::move(buffer), std::move(push));
+      co_return;
+    }
     error_code ignored;
     stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
   }
@@ -87,7 +121,11 @@ struct FakeHttpServer::Impl {
     error_code failure;
     co_await stream.async_handshake(asio::ssl::stream_base::server, asio::redirect_error(asio::use_awaitable, failure));
     if (failure) co_return;  // e.g. a client that does not trust the certificate
-    co_await serve(stream, connection);
+    beast::flat_buffer buffer;
+    if (auto push = co_await serve(stream, buffer, connection)) {
+      start_push_session(std::move(stream), std::move(buffer), std::move(push));
+      co_return;
+    }
     co_await stream.async_shutdown(asio::redirect_error(asio::use_awaitable, failure));
   }
 
