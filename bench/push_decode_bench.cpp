@@ -1,6 +1,7 @@
-// Throughput of push decoding: text frames as the server sends them (live quotes batched
-// several to a frame, order lists with legs, position lists) through frame splitting,
-// envelope and body reading and the conversion to broker events.
+// Throughput of push decoding: text frames as the server sends them (live quotes and trades
+// batched several to a frame, order-book ladders, time and sales, locate quotes, order lists
+// with legs, position lists) through frame splitting, envelope and body reading and the
+// conversion to broker events.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -61,10 +62,64 @@ std::string positions_frame() {
   return atmo(R"({"type":"POSITIONS","accountId":"ACC-1","body":)" + body + "]}");
 }
 
-// Mostly quotes, as on a live connection, with an order and a position update now and then.
+std::string trade_frame(int first) {
+  std::string frame;
+  for (int i = first; i < first + 4; ++i) {
+    frame += atmo(R"({"type":"TRADE","accountId":null,"body":[{"symbol":"SYM)" + std::to_string(i % 300) +
+                  R"(","last":150.)" + std::to_string(10 + i % 80) + R"(,"volume":)" + std::to_string(1000 + i) +
+                  R"(,"quantity":100,"time":17413836)" + std::to_string(10000 + i) + R"(,"lastDirection":1}]})");
+  }
+  return frame;
+}
+
+// Ten levels a side with three exchanges each, as an "ORDER" book and as the regional book
+// that is read and then dropped.
+std::string ladder_frame() {
+  auto side = [](double from, double step) {
+    std::string levels = "[";
+    for (int i = 0; i < 10; ++i) {
+      levels += (i ? "," : "") + std::string(R"({"price":)") + std::to_string(from + step * i) + R"(,"size":)" +
+                std::to_string(300 + i) + R"(,"marketMakerTOs":[{"exchangeCode":"NSDQ","size":100},)"
+                R"({"exchangeCode":"ARCA","size":100},{"exchangeCode":"EDGX","size":)" + std::to_string(100 + i) + "}]}";
+    }
+    return levels + "]";
+  };
+  std::string body = "[";
+  for (const char* model : {"ORDER", "COMPOSITE_REGIONAL"}) {
+    body += (body.size() > 1 ? "," : "") + std::string(R"({"orderBookSymbol":{"symbol":"SYM1","modelFilter":")") +
+            model + R"("},"bids":)" + side(150.25, -0.01) + R"(,"asks":)" + side(150.26, 0.01) + "}";
+  }
+  return atmo(R"({"type":"LADDER","accountId":null,"body":)" + body + "]}");
+}
+
+std::string time_and_sale_frame() {
+  std::string body = "[";
+  for (int s = 0; s < 3; ++s) {
+    body += (s ? "," : "") + std::string(R"({"symbol":"SYM)") + std::to_string(s) + R"(","list":[)";
+    for (int i = 0; i < 10; ++i) {
+      body += (i ? "," : "") + std::string(R"({"time":17413836)") + std::to_string(10000 + i) +
+              R"(,"exchangeCode":"Q","price":150.)" + std::to_string(10 + i) + R"(,"size":100,"type":"REG"})";
+    }
+    body += "]}";
+  }
+  return atmo(R"({"type":"TIME_AND_SALE","accountId":null,"body":)" + body + "]}");
+}
+
+std::string short_locate_frame() {
+  return atmo(R"({"type":"SHORT_LOCATE_QUOTE","accountId":null,"body":{"id":"R1","symbol":"SYM1",)"
+              R"("requestedQuantity":500,"destination":"LOC1","status":"QUOTED","availableQuantity":300,)"
+              R"("ratePerShare":0.02,"expirationTime":1741383690000,"createdTime":1741383600000}})");
+}
+
+// Mostly quotes and trades, as on a live connection, with depth, prints, a locate quote and
+// an order and a position update now and then.
 std::vector<std::string> frame_mix() {
   std::vector<std::string> frames;
   for (int i = 0; i < 16; ++i) frames.push_back(quote_frame(i * 8));
+  for (int i = 0; i < 4; ++i) frames.push_back(trade_frame(i * 4));
+  frames.push_back(ladder_frame());
+  frames.push_back(time_and_sale_frame());
+  frames.push_back(short_locate_frame());
   frames.push_back(orders_frame());
   frames.push_back(positions_frame());
   frames.push_back("1|X");
@@ -91,5 +146,15 @@ void BM_DecodeOrdersFrame(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame.size()));
 }
 BENCHMARK(BM_DecodeOrdersFrame);
+
+void BM_DecodeLadderFrame(benchmark::State& state) {
+  const auto frame = ladder_frame();
+  for (auto _ : state) {
+    ParsedFrame parsed = parse_ws_frame(frame);
+    for (auto& message : parsed.messages) benchmark::DoNotOptimize(ws_message_to_events(std::move(message)));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame.size()));
+}
+BENCHMARK(BM_DecodeLadderFrame);
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Feeds arbitrary text to the push decoding as whole frames, as one length-prefixed message,
 // and as the body of every known message type, and checks what holds for every input: the
 // tracking id has its shape, the length split covers the frame exactly, a message that is
-// not of its type's kind is Unknown with the type and body as sent, and every message turns
-// into events whose debug text is valid UTF-8.
+// not of its type's kind is Unknown with the type and body as sent, a trade-log message
+// writes one line per rejection it keeps, and every message turns into events whose debug
+// text is valid UTF-8. Seed inputs are in corpus/push_frame_fuzz/: a first byte of 0 makes
+// the rest a frame, 3 × (type index) + 2 the body of that type.
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -30,9 +32,16 @@ void check(bool holds) {
   if (!holds) std::abort();
 }
 
+// Rejection lines written since the count was last cleared.
+std::size_t rejection_lines = 0;
+
 const DecodeHooks& quiet_hooks() {
   static const DecodeHooks hooks{
-      .lines = [](std::string_view line) { check(text::is_valid_utf8(line)); },
+      .lines =
+          [](std::string_view line) {
+            check(text::is_valid_utf8(line) && line.starts_with("[ws] ORDER REJECTED: symbol="));
+            ++rejection_lines;
+          },
       .now = [] { return std::chrono::system_clock::time_point{}; },
   };
   return hooks;
@@ -99,11 +108,18 @@ void exercise_body(std::string_view type, std::string_view body_text) {
   auto parsed = model::parse_json_text(body_text);
   if (!parsed) return;
   const nlohmann::json body = parsed->value;
+  rejection_lines = 0;
   WsMessage message = parse_ws_message(WsEnvelope{std::string(type), nullptr, std::move(parsed->value)},
                                        quiet_hooks());
   if (const auto* unknown = std::get_if<message::Unknown>(&message)) {
     check(unknown->msg_type == type && unknown->raw == body);
   }
+  // One line for each rejection kept, and none for anything else.
+  const auto* rejections = std::get_if<message::OrderRejectReasons>(&message);
+  check(rejection_lines == (rejections ? rejections->rejections.size() : 0));
+  check(!rejections || !rejections->rejections.empty());
+  // Day summaries are only validated.
+  if (const auto* summaries = std::get_if<message::Summaries>(&message)) check(summaries->quotes.empty());
   convert(std::move(message));
 }
 
