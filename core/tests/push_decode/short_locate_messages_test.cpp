@@ -125,7 +125,8 @@ TEST_F(ShortLocateMessages, OrderBecomesARequestWithItsOffer) {
   // Only the id given: every other member at its default, the creation time now.
   EXPECT_EQ(order(R"({"orderId":-5})"),
             (ShortLocateRequest{"-5", "", 0, "", ShortLocateStatus::Pending, std::nullopt, decoding_text}));
-  EXPECT_EQ(order("[0]"), (ShortLocateRequest{"0", "", 0, "", ShortLocateStatus::Pending, std::nullopt, decoding_text}));
+  EXPECT_EQ(order("[0]"),
+            (ShortLocateRequest{"0", "", 0, "", ShortLocateStatus::Pending, std::nullopt, decoding_text}));
 }
 
 TEST_F(ShortLocateMessages, OrderOfferExpiryAndCreationTimes) {

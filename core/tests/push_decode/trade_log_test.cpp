@@ -26,9 +26,7 @@ json rejected_entry(const json& parameters = json::object()) {
 struct TradeLog : ::testing::Test {
   CapturedHooks decoding;
 
-  WsMessage decode(const json& body) {
-    return parse_ws_message(WsEnvelope{"MESSAGE", nullptr, body}, decoding.hooks);
-  }
+  WsMessage decode(const json& body) { return parse_ws_message(WsEnvelope{"MESSAGE", nullptr, body}, decoding.hooks); }
 };
 
 TEST_F(TradeLog, RejectionsWithAReasonAreKeptAndWritten) {

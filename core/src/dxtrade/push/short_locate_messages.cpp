@@ -120,21 +120,32 @@ struct StatusWord {
 
 // Words of a locate order's "state"; any other word is still pending.
 constexpr StatusWord order_states[] = {
-    {"PRICE_INQUIRED", ShortLocateStatus::Pending},       {"LOCATE_OFFER_RECEIVED", ShortLocateStatus::Quoted},
-    {"LOCATE_OFFER_ACCEPTED", ShortLocateStatus::Accepted}, {"LOCATE_FILLED", ShortLocateStatus::Accepted},
-    {"REJECTED", ShortLocateStatus::Failed},              {"EXPIRED", ShortLocateStatus::Expired},
+    {"PRICE_INQUIRED", ShortLocateStatus::Pending},
+    {"LOCATE_OFFER_RECEIVED", ShortLocateStatus::Quoted},
+    {"LOCATE_OFFER_ACCEPTED", ShortLocateStatus::Accepted},
+    {"LOCATE_FILLED", ShortLocateStatus::Accepted},
+    {"REJECTED", ShortLocateStatus::Failed},
+    {"EXPIRED", ShortLocateStatus::Expired},
 };
 
 // Words of an update's "status"; any other word is still pending.
 constexpr StatusWord update_statuses[] = {
-    {"PENDING", ShortLocateStatus::Pending},    {"SUBMITTED", ShortLocateStatus::Pending},
-    {"PROCESSING", ShortLocateStatus::Pending}, {"QUOTED", ShortLocateStatus::Quoted},
-    {"OFFER", ShortLocateStatus::Quoted},       {"AVAILABLE", ShortLocateStatus::Quoted},
-    {"ACCEPTED", ShortLocateStatus::Accepted},  {"FILLED", ShortLocateStatus::Accepted},
-    {"CONFIRMED", ShortLocateStatus::Accepted}, {"DECLINED", ShortLocateStatus::Declined},
-    {"REJECTED_BY_USER", ShortLocateStatus::Declined}, {"EXPIRED", ShortLocateStatus::Expired},
-    {"TIMEOUT", ShortLocateStatus::Expired},    {"FAILED", ShortLocateStatus::Failed},
-    {"REJECTED", ShortLocateStatus::Failed},    {"ERROR", ShortLocateStatus::Failed},
+    {"PENDING", ShortLocateStatus::Pending},
+    {"SUBMITTED", ShortLocateStatus::Pending},
+    {"PROCESSING", ShortLocateStatus::Pending},
+    {"QUOTED", ShortLocateStatus::Quoted},
+    {"OFFER", ShortLocateStatus::Quoted},
+    {"AVAILABLE", ShortLocateStatus::Quoted},
+    {"ACCEPTED", ShortLocateStatus::Accepted},
+    {"FILLED", ShortLocateStatus::Accepted},
+    {"CONFIRMED", ShortLocateStatus::Accepted},
+    {"DECLINED", ShortLocateStatus::Declined},
+    {"REJECTED_BY_USER", ShortLocateStatus::Declined},
+    {"EXPIRED", ShortLocateStatus::Expired},
+    {"TIMEOUT", ShortLocateStatus::Expired},
+    {"FAILED", ShortLocateStatus::Failed},
+    {"REJECTED", ShortLocateStatus::Failed},
+    {"ERROR", ShortLocateStatus::Failed},
 };
 
 template <std::size_t N>
@@ -190,8 +201,7 @@ std::optional<model::ShortLocateQuote> quote_from_update(ShortLocateUpdateBody& 
 }
 
 // Nothing when the update names no request.
-std::optional<model::ShortLocateRequest> request_from_update(ShortLocateUpdateBody update,
-                                                             const MessageInput& input) {
+std::optional<model::ShortLocateRequest> request_from_update(ShortLocateUpdateBody update, const MessageInput& input) {
   auto id = update.id ? std::move(update.id) : std::move(update.request_id);
   if (!id) return std::nullopt;
   const std::int64_t requested_quantity = update.requested_quantity.value_or(update.quantity.value_or(0));
