@@ -228,5 +228,101 @@ TEST(WsSocketTls, TheServerCertificateMustBeTrusted) {
   EXPECT_EQ(unreadable.error().kind(), WsErrorKind::Tls);
 }
 
+std::string connector_target() { return "/client/connector?" + std::string(fake_dxtrade::connector_query); }
+
+TEST(WsRedirects, UpToThreeAreFollowedWithTheCookieForTheSameOrigin) {
+  fake_dxtrade::FakeDxTrade fake;
+  fake.reply("GET", "/hop1", FakeReply::redirect("/hop2", 302));
+  fake.reply("GET", "/hop2", FakeReply::redirect(fake.base_url() + "/hop3", 307));
+  fake.reply("GET", "/hop3", FakeReply::redirect(connector_target(), 301));
+  fake.reply("GET", "/hop0", FakeReply::redirect("/hop1", 302));
+
+  const auto three = WsSocket::connect(connector_request(fake.base_url(), "/hop1"), fast_settings().client);
+  ASSERT_TRUE(three) << three.error().text();
+  EXPECT_EQ(three->response.status, 101);
+  const auto arrived = fake.requests_to("/client/connector");
+  ASSERT_EQ(arrived.size(), 1u);
+  EXPECT_EQ(arrived[0].header("Cookie"), session_cookies());
+  EXPECT_EQ(arrived[0].header("Host"), "127.0.0.1:" + std::to_string(fake.port()));
+
+  const auto four = WsSocket::connect(connector_request(fake.base_url(), "/hop0"), fast_settings().client);
+  ASSERT_FALSE(four);
+  EXPECT_EQ(four.error().kind(), WsErrorKind::Http);
+  EXPECT_EQ(four.error().text(), "too many redirects (more than 3)");
+  EXPECT_EQ(fake.requests_to("/client/connector").size(), 1u);
+}
+
+TEST(WsRedirects, AnotherOriginGetsItsOwnHostAndNoCookie) {
+  fake_dxtrade::FakeDxTrade elsewhere;
+  fake_dxtrade::FakeDxTrade fake;
+  fake.reply("GET", "/moved", FakeReply::redirect(elsewhere.base_url() + connector_target()));
+
+  const auto opened = WsSocket::connect(connector_request(fake.base_url(), "/moved"), fast_settings().client);
+  ASSERT_TRUE(opened) << opened.error().text();
+  const auto arrived = elsewhere.requests_to("/client/connector");
+  ASSERT_EQ(arrived.size(), 1u);
+  EXPECT_EQ(arrived[0].header("Host"), "127.0.0.1:" + std::to_string(elsewhere.port()));
+  EXPECT_FALSE(arrived[0].header("Cookie"));
+  EXPECT_EQ(arrived[0].header("Origin"), fake.base_url());
+}
+
+TEST(WsRedirects, WssNeverFallsBackToWs) {
+  test_tls::CertificateAuthority authority;
+  const test_tls::TemporaryFile ca_file(authority.certificate_pem());
+  fake_dxtrade::FakeDxTrade plain;
+  fake_dxtrade::FakeDxTrade secure(tls_options(authority));
+  secure.reply("GET", "/moved", FakeReply::redirect(plain.base_url() + connector_target()));
+
+  const auto refused =
+      WsSocket::connect(connector_request(secure.base_url(), "/moved"), fast_settings(ca_file.path()).client);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), WsErrorKind::Url);
+  EXPECT_TRUE(refused.error().text().starts_with("refused a redirect from wss to ws")) << refused.error().text();
+  EXPECT_TRUE(plain.requests().empty());
+}
+
+TEST(WsConnectFailures, EachTellsWhatWentWrong) {
+  fake_dxtrade::FakeDxTrade fake;
+  fake.reply("GET", "/forbidden", {403, {{"Content-Type", "text/plain"}}, "no entry", {}});
+  fake.reply("GET", "/nowhere", {302, {}, "", {}});
+  std::uint16_t closed_port = 0;
+  {
+    fake_dxtrade::FakeDxTrade gone;
+    closed_port = gone.port();
+  }
+  const std::string closed_base = "http://127.0.0.1:" + std::to_string(closed_port);
+
+  struct Case {
+    WsRequest request;
+    WsErrorKind kind;
+    std::string text_start;
+  };
+  const Case cases[] = {
+      {connector_request(fake.base_url(), "/forbidden"), WsErrorKind::Http,
+       "handshake refused with HTTP status 403 Forbidden"},
+      {connector_request(fake.base_url(), "/nowhere"), WsErrorKind::Http, "handshake refused with HTTP status 302"},
+      {*WsRequest::build("ftp://127.0.0.1/", {}), WsErrorKind::Url, "URL scheme not supported: ftp"},
+      {connector_request(closed_base), WsErrorKind::Io, "Connection refused"},
+  };
+  for (const auto& [request, kind, text_start] : cases) {
+    const auto failed = WsSocket::connect(request, fast_settings().client);
+    ASSERT_FALSE(failed) << request.url.text();
+    EXPECT_EQ(failed.error().kind(), kind) << request.url.text();
+    EXPECT_TRUE(failed.error().text().starts_with(text_start)) << failed.error().text();
+  }
+}
+
+TEST(WsConnectFailures, AWrongAcceptKeyIsRefused) {
+  fake_dxtrade::FakeDxTrade fake;
+  fake.route("GET", "/client/connector", [&](const fake_dxtrade::FakeRequest& request) {
+    FakeReply reply = fake.connector()(request);
+    reply.headers.emplace_back("Sec-WebSocket-Accept", "d3JvbmcgYWNjZXB0IGtleQ==");
+    return reply;
+  });
+  const auto refused = WsSocket::connect(connector_request(fake.base_url()), fast_settings().client);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), WsErrorKind::Http) << refused.error().text();
+}
+
 }  // namespace
 }  // namespace kestrune::dxtrade::websocket
