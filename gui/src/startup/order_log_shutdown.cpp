@@ -1,0 +1,26 @@
+#include "startup/order_log_shutdown.h"
+
+#include <thread>
+
+namespace kestrune::startup {
+namespace {
+
+// How often the wait looks whether the logger has ended.
+constexpr std::chrono::milliseconds poll_interval{5};
+
+}  // namespace
+
+bool shut_down_order_log(app::GuiState& gui, std::chrono::milliseconds limit) {
+  auto sender = gui.order_log_sender.exchange(std::nullopt);
+  if (!sender) return true;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  // A send fails once the logger has dropped its receiver. Every send before that is one
+  // more Shutdown, which a logger that already stopped reading never sees.
+  while (sender->send(app::OrderLogShutdown{})) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(poll_interval);
+  }
+  return true;
+}
+
+}  // namespace kestrune::startup
