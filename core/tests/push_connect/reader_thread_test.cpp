@@ -239,6 +239,24 @@ TEST_F(ReaderThread, AReadErrorEndsItWithItsCategory) {
   }
 }
 
+TEST_F(ReaderThread, TheFakesLiveTrafficArrivesAsPriceUpdates) {
+  ScriptedClock clock({0});
+  FakePushScript script = fake_dxtrade::standard_live_traffic();
+  script.close(1000, "");
+
+  StderrLines quiet;
+  auto stream = start(script, quiet_settings(clock));
+  std::vector<std::string> symbols;
+  for (const auto& event : drain(stream)) {
+    const auto* update = std::get_if<broker::event::PriceUpdate>(&event);
+    ASSERT_TRUE(update) << broker::event_debug_text(event);
+    symbols.push_back(update->quote.symbol);
+  }
+  EXPECT_EQ(symbols, (std::vector<std::string>{"AAPL", "GME", "AAPL", "AAPL", "GME"}));
+  ASSERT_TRUE(server->wait_for_client_frames(1, 5s));
+  EXPECT_EQ(server->client_frames()[0].payload, "keepalive");
+}
+
 TEST_F(ReaderThread, AStarterDroppedUncalledClosesTheConnectionWithoutACloseFrame) {
   auto request = websocket::WsRequest::build(connector_url(fake.base_url()),
                                              connector_headers(fake.base_url(), testing::session_cookies()));

@@ -221,6 +221,10 @@ TEST(WsSocketTls, TheServerCertificateMustBeTrusted) {
   const test_tls::TemporaryFile ca_file(authority.certificate_pem());
   const auto trusted = WsSocket::connect(connector_request(fake.base_url()), fast_settings(ca_file.path()).client);
   EXPECT_TRUE(trusted) << trusted.error().text();
+  // By name: SNI and the host-name check instead of the address check.
+  const auto by_name = WsSocket::connect(connector_request("https://localhost:" + std::to_string(fake.port())),
+                                         fast_settings(ca_file.path()).client);
+  EXPECT_TRUE(by_name) << by_name.error().text();
 
   WsClientSettings missing_file = fast_settings("/nonexistent/ca.pem").client;
   const auto unreadable = WsSocket::connect(connector_request(fake.base_url()), missing_file);

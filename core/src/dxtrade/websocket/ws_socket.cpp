@@ -170,7 +170,7 @@ class Connection final : public WsSocket::Session {
     if (auto control = next_control()) return std::move(*control);
     if (!m_read_result) return std::unexpected(WsError::timed_out("read timed out"));
 
-    const ReadResult result = std::move(*m_read_result);
+    ReadResult result = std::move(*m_read_result);
     m_read_result.reset();
     if (result.failure) {
       m_phase = Phase::Finished;
