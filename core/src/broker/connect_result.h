@@ -1,0 +1,18 @@
+#pragma once
+// What a broker's connect hands the desktop application: the account state filled by the
+// initial snapshot, the shared broker handle, and the one-shot start of its event stream.
+#include <memory>
+
+#include "broker/broker.h"
+#include "broker/stream_starter.h"
+#include "state/app_state.h"
+
+namespace kestrune::broker {
+
+struct ConnectResult {
+  state::AppState state;
+  std::shared_ptr<Broker> broker;
+  StreamStarter starter;
+};
+
+}  // namespace kestrune::broker
