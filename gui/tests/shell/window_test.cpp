@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <sstream>
 #include <thread>
 
 #include "frontend/asset_table.h"
 #include "shell_harness.h"
+#include "window_picture.h"
 
 namespace kestrune::shell::testing {
 namespace {
@@ -75,21 +75,6 @@ GdkPixbuf* capture_window(Shell& shell) {
   std::unique_lock lock(capture->mutex);
   if (!capture->done.wait_for(lock, 5s, [&] { return capture->taken; })) return nullptr;
   return capture->picture;
-}
-
-// A window whose view has not painted yet is one flat colour; a page shows text.
-bool shows_a_page(GdkPixbuf* picture) {
-  const int stride = gdk_pixbuf_get_rowstride(picture);
-  const int channels = gdk_pixbuf_get_n_channels(picture);
-  const guchar* pixels = gdk_pixbuf_read_pixels(picture);
-  std::set<std::uint32_t> colours;
-  for (int y = 0; y < gdk_pixbuf_get_height(picture); y += 2) {
-    for (int x = 0; x < gdk_pixbuf_get_width(picture); x += 2) {
-      const guchar* p = pixels + y * stride + x * channels;
-      colours.insert(std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]);
-    }
-  }
-  return colours.size() > 8;
 }
 
 // Polls the window until the page shows, then keeps its picture as a test artefact.
