@@ -1,0 +1,40 @@
+#include "dxtrade/dxtrade_broker.h"
+
+#include <utility>
+
+namespace kestrune::dxtrade {
+
+DxTradeBroker::DxTradeBroker(DxTradeSession session, std::optional<std::string> stock_route,
+                             std::shared_ptr<AccountIdSlot> account_id)
+    : m_session(std::move(session)), m_stock_route(std::move(stock_route)), m_account_id(std::move(account_id)) {}
+
+std::string DxTradeBroker::account_id_text() const { return m_account_id->get().value_or(""); }
+
+std::string DxTradeBroker::url(std::string_view path) const {
+  std::string url = m_session.base_url;
+  url += path;
+  return url;
+}
+
+namespace {
+
+template <class Record>
+broker::Result<std::vector<Record>> dxtrade_empty_list() {
+  return std::vector<Record>{};
+}
+
+}  // namespace
+
+broker::Result<std::vector<model::Position>> DxTradeBroker::get_positions() {
+  return dxtrade_empty_list<model::Position>();
+}
+
+broker::Result<std::vector<model::Order>> DxTradeBroker::get_orders() { return dxtrade_empty_list<model::Order>(); }
+
+broker::FetchedLists DxTradeBroker::fetched_lists() const { return {.positions = false, .orders = false}; }
+
+std::string DxTradeBroker::broker_name() const { return "dxtrade"; }
+
+void DxTradeBroker::disconnect() {}
+
+}  // namespace kestrune::dxtrade
