@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run clean
+.PHONY: all deps configure build test test-tsan run clean
 
 all: build
 
@@ -20,13 +20,18 @@ build: configure
 test: build
 	@bash scripts/run-tests.sh $(BUILD_DIR)
 
+# The threaded suites again under ThreadSanitizer, in a build folder of their own.
+TSAN_DIR ?= build-tsan
+TSAN_AREAS ?= state app push_connect dxtrade_session
+empty :=
+space := $(empty) $(empty)
+test-tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DKESTRUNE_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(addprefix tests_,$(TSAN_AREAS))
+	@ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(TSAN_AREAS)))$$'
+
 run: build
-	@if [ -x $(BUILD_DIR)/gui/kestrune-gui ]; then \
-	  exec $(BUILD_DIR)/gui/kestrune-gui $(ARGS); \
-	else \
-	  echo "kestrune-gui is not built yet: the desktop program does not exist in this tree."; \
-	  echo "The core library and its tests are built; run 'make test'."; \
-	fi
+	@exec $(BUILD_DIR)/gui/kestrune-gui $(ARGS)
 
 clean:
 	@rm -rf $(BUILD_DIR)
