@@ -1,6 +1,7 @@
 #include "fake_dxtrade/fake_dxtrade.h"
 
 #include "fake_dxtrade/push_routes.h"
+#include "fake_dxtrade/rest_routes.h"
 #include "fake_dxtrade/session_routes.h"
 
 namespace kestrune::fake_dxtrade {
@@ -11,6 +12,7 @@ FakeDxTrade::FakeDxTrade(FakeDxTradeOptions options)
           m_options.tls, [this](const FakeRequest& request) { return answer(request); }, m_options.port) {
   add_session_routes(*this);
   add_push_routes(*this);
+  add_rest_routes(*this);
 }
 
 std::string FakeDxTrade::base_url() const {

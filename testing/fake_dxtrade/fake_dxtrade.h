@@ -1,8 +1,8 @@
 #pragma once
 // A fake dxTrade web platform for tests and end-to-end runs. It answers from a table of
 // handlers, one per (method, path), which tests may replace; the defaults behave like the
-// platform (see session_routes.h and push_routes.h). Every request is recorded exactly as
-// received, and every frame a push client sends.
+// platform (see session_routes.h, push_routes.h and rest_routes.h). Every request is
+// recorded exactly as received, and every frame a push client sends.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
