@@ -99,8 +99,9 @@ TEST_F(ConnectTest, RefusedSwitchToTheConfiguredAccountFailsInsteadOfTradingOnAn
             BrokerError::http("the server did not switch the session to the configured account 20002; it is on "
                               "account 10001"));
   // The refusal itself fails nothing: the drain and the new socket still ran.
-  EXPECT_EQ(lines.starting("[auth] switch_account got"),
-            (std::vector<std::string>{R"([auth] switch_account got 403 for account 20002: {"error":"not permitted"})"}));
+  EXPECT_EQ(
+      lines.starting("[auth] switch_account got"),
+      (std::vector<std::string>{R"([auth] switch_account got 403 for account 20002: {"error":"not permitted"})"}));
   EXPECT_EQ(count_of(request_targets(), connector_target()), 2u);
   EXPECT_EQ(lines.starting("[connect] Final short locate").size(), 1u);
 }

@@ -32,14 +32,21 @@ TEST_F(ConnectTest, StockRouteIsSavedOnlyWhenTheUserSettingsLackIt) {
     std::optional<std::string> stock_route;
   };
   const std::vector<Case> cases = {
-      {"route of the account is saved", {routes(R"({"10001":{"STOCK":"ARCA"}})")}, {saved_route_message("ARCA")}, "ARCA"},
-      {"no route falls back to SMART", {routes(R"({"10001":{"OPTION":"CBOE"}})")}, {saved_route_message("SMART")},
+      {"route of the account is saved",
+       {routes(R"({"10001":{"STOCK":"ARCA"}})")},
+       {saved_route_message("ARCA")},
+       "ARCA"},
+      {"no route falls back to SMART",
+       {routes(R"({"10001":{"OPTION":"CBOE"}})")},
+       {saved_route_message("SMART")},
        "SMART"},
       {"a saved setting sends nothing",
        {routes(R"({"10001":{"STOCK":"ARCA"}})"), settings_holding(R"({"DEFAULT_ORDER_ROUTE_10001 STOCK":"X"})")},
        {},
        "ARCA"},
-      {"a saved setting without a route", {settings_holding(R"({"DEFAULT_ORDER_ROUTE_10001 STOCK":"X"})")}, {},
+      {"a saved setting without a route",
+       {settings_holding(R"({"DEFAULT_ORDER_ROUTE_10001 STOCK":"X"})")},
+       {},
        std::nullopt},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {

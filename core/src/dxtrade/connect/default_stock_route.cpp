@@ -74,8 +74,8 @@ std::optional<std::string> settle_default_stock_route(RouteSession session, cons
 
   const std::string written = stock_route_of(state, *target).value_or(std::string(fallback_route));
   const std::string key = stock_route_setting_key(*target);
-  auto sent = push_connection::ws_send_logged(
-      session.socket, websocket::SocketMessage::text(save_user_settings_message(key, written)));
+  auto sent = push_connection::ws_send_logged(session.socket,
+                                              websocket::SocketMessage::text(save_user_settings_message(key, written)));
   if (sent) {
     std::this_thread::sleep_for(settings.route_settle);
   } else {
