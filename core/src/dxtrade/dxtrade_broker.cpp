@@ -3,6 +3,15 @@
 #include <utility>
 
 namespace kestrune::dxtrade {
+namespace {
+
+// The one body of get_positions and get_orders: those lists arrive only on the push channel.
+template <class Record>
+broker::Result<std::vector<Record>> dxtrade_empty_list() {
+  return std::vector<Record>{};
+}
+
+}  // namespace
 
 DxTradeBroker::DxTradeBroker(DxTradeSession session, std::optional<std::string> stock_route,
                              std::shared_ptr<AccountIdSlot> account_id)
@@ -11,19 +20,10 @@ DxTradeBroker::DxTradeBroker(DxTradeSession session, std::optional<std::string> 
 std::string DxTradeBroker::account_id_text() const { return m_account_id->get().value_or(""); }
 
 std::string DxTradeBroker::url(std::string_view path) const {
-  std::string url = m_session.base_url;
-  url += path;
-  return url;
+  std::string full = m_session.base_url;
+  full += path;
+  return full;
 }
-
-namespace {
-
-template <class Record>
-broker::Result<std::vector<Record>> dxtrade_empty_list() {
-  return std::vector<Record>{};
-}
-
-}  // namespace
 
 broker::Result<std::vector<model::Position>> DxTradeBroker::get_positions() {
   return dxtrade_empty_list<model::Position>();
