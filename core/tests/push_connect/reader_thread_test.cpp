@@ -228,7 +228,8 @@ TEST_F(ReaderThread, AReadErrorEndsItWithItsCategory) {
   for (const auto& [script, cause_start] : cases) {
     ScriptedClock clock({0, 2});
     StderrLines stderr_lines;
-    auto stream = start(script, quiet_settings(clock));
+    auto stream = start(FakePushScript(), quiet_settings(clock));
+    server->send(script);  // only once the handshake is done: a reset would lose its answer
     drain(stream);
     const auto lines = diag_and_tx_lines(stderr_lines);
     ASSERT_EQ(lines.size(), 5u);

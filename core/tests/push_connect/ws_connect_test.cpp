@@ -188,10 +188,11 @@ TEST_F(PushConnect, WhatEndsTheDrainWithoutFailingTheConnect) {
     const char* name;
     FakePushScript script;
   };
+  // The resets wait a moment, or they could destroy the upgrade's answer before it is read.
   const Case cases[] = {
       {"a close after the account list", FakePushScript().text(accounts_frame).close_without_code()},
-      {"a reset in the first phase", FakePushScript().text(atmosphere_handshake()).reset()},
-      {"a reset in the second phase", FakePushScript().text(accounts_frame).reset()},
+      {"a reset in the first phase", FakePushScript().text(atmosphere_handshake()).pause(200ms).reset()},
+      {"a reset in the second phase", FakePushScript().text(accounts_frame).pause(100ms).reset()},
   };
   for (const auto& [name, script] : cases) {
     StderrLines quiet;

@@ -167,7 +167,8 @@ TEST_P(Connected, TransportFailuresTellTheirKind) {
   };
   for (const auto& [name, script, kind, io_kind] : cases) {
     SCOPED_TRACE(name);
-    WsSocket& socket = open(script);
+    WsSocket& socket = open(FakePushScript());
+    server().send(script);  // only once the handshake is done: a reset would lose its answer
     const auto failed = read_through_timeouts();
     ASSERT_FALSE(failed);
     // Over TLS, a protocol failure ends in a closing handshake whose own TLS error Beast
