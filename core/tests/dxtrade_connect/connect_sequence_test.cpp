@@ -26,6 +26,16 @@ void expect_stream_reads(broker::StreamStarter starter, fake_dxtrade::FakeDxTrad
   stream->thread.join();
 }
 
+// The account query of a short-locate request, which goes to the broker's stored account.
+std::string locate_account(broker::Broker& broker, const fake_dxtrade::FakeDxTrade& fake) {
+  EXPECT_TRUE(broker.request_short_locate("GME", 100, "LOC1"));
+  const auto issued = fake.requests_to("/api/shortlocate/issue");
+  if (issued.empty()) return {};
+  const std::string& target = issued.back().target;
+  const std::size_t start = target.find("accountId=");
+  return target.substr(start, target.find('&', start) - start);
+}
+
 std::vector<std::string> connect_lines(StderrLines& lines) {
   std::vector<std::string> picked;
   for (const auto& line : lines.lines()) {
@@ -70,6 +80,7 @@ TEST_F(ConnectTest, WithoutConfiguredAccountConfirmsTheCurrentOneOnTheSameSocket
   EXPECT_EQ(subscribed[0].header("X-CSRF-Token"), fake.options().csrf_token);
   EXPECT_EQ(subscribed[0].header("Cookie"), "DXTFID=fid-4e1a; JSESSIONID=session-switched-2");
   EXPECT_EQ(subscribed[0].header("Origin"), fake.base_url());
+  EXPECT_EQ(locate_account(*connected->broker, fake), "accountId=10001");
 
   expect_stream_reads(std::move(connected->starter), fake, 0);
   EXPECT_EQ(connect_lines(lines), (std::vector<std::string>{
@@ -116,6 +127,7 @@ TEST_F(ConnectTest, SwitchToAnotherAccountFollowsItWithANewSocket) {
   ASSERT_TRUE(connected->broker->subscribe_quotes({"AAPL"}));
   EXPECT_EQ(fake.requests_to("/api/instruments/subscribeInstrumentSymbols").at(0).header("X-Atmosphere-tracking-id"),
             std::string(second_tracking_id));
+  EXPECT_EQ(locate_account(*connected->broker, fake), "accountId=20002");
 
   expect_stream_reads(std::move(connected->starter), fake, 1);
   EXPECT_EQ(connect_lines(lines), (std::vector<std::string>{
