@@ -1,5 +1,6 @@
 #include "dxtrade/push/ws_events.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "dxtrade/push/dxtrade_account.h"
@@ -29,6 +30,12 @@ void append_events(std::vector<BrokerEvent>& events, std::vector<Event> more) {
 }
 
 struct ToEvents {
+  // The kinds that are already the event they stand for.
+  template <class Event>
+    requires std::is_constructible_v<BrokerEvent, Event>
+  std::vector<BrokerEvent> operator()(Event m) const {
+    return one(std::move(m));
+  }
   std::vector<BrokerEvent> operator()(message::Accounts m) const {
     event::Accounts accounts;
     if (m.body.current_account) accounts.current_account = account_from_wire(std::move(*m.body.current_account));
@@ -38,43 +45,16 @@ struct ToEvents {
     }
     return one(std::move(accounts));
   }
-  std::vector<BrokerEvent> operator()(message::AccountSwitched m) const {
-    return one(event::AccountSwitched{std::move(m.account_id)});
-  }
-  std::vector<BrokerEvent> operator()(message::AccountMetrics m) const {
-    return one(event::AccountMetrics{std::move(m.account_id), std::move(m.metrics)});
-  }
-  std::vector<BrokerEvent> operator()(message::Orders m) const {
-    return one(event::Orders{std::move(m.account_id), std::move(m.orders)});
-  }
-  std::vector<BrokerEvent> operator()(message::Positions m) const {
-    return one(event::Positions{std::move(m.account_id), std::move(m.positions)});
-  }
-  std::vector<BrokerEvent> operator()(message::Instruments m) const {
-    return one(event::Instruments{std::move(m.instruments)});
-  }
   std::vector<BrokerEvent> operator()(message::Quotes m) const { return price_updates_from_quotes(std::move(m.quotes)); }
   std::vector<BrokerEvent> operator()(message::Trades m) const { return price_updates_from_quotes(std::move(m.quotes)); }
   std::vector<BrokerEvent> operator()(message::Summaries m) const {
     return price_updates_from_quotes(std::move(m.quotes));
-  }
-  std::vector<BrokerEvent> operator()(message::ShortLocateDestinations m) const {
-    return one(event::ShortLocateDestinations{std::move(m.destinations)});
-  }
-  std::vector<BrokerEvent> operator()(message::ShortLocateUpdate m) const {
-    return one(event::ShortLocateUpdate{std::move(m.request)});
   }
   std::vector<BrokerEvent> operator()(message::ShortLocateOrders m) const {
     std::vector<BrokerEvent> events;
     events.reserve(m.requests.size());
     for (auto& request : m.requests) events.emplace_back(event::ShortLocateUpdate{std::move(request)});
     return events;
-  }
-  std::vector<BrokerEvent> operator()(message::DefaultRoutes m) const {
-    return one(event::DefaultRoutes{std::move(m.routes)});
-  }
-  std::vector<BrokerEvent> operator()(message::UserSettings m) const {
-    return one(event::UserSettings{std::move(m.settings)});
   }
   std::vector<BrokerEvent> operator()(message::Ladder m) const {
     std::vector<BrokerEvent> events;

@@ -22,33 +22,16 @@ namespace kestrune::dxtrade::push {
 
 namespace message {
 
+// Kinds whose content is exactly the event they stand for are that event type.
 struct Accounts {
   AccountsBody body;
   friend bool operator==(const Accounts&, const Accounts&) = default;
 };
-struct AccountSwitched {
-  std::string account_id;
-  friend bool operator==(const AccountSwitched&, const AccountSwitched&) = default;
-};
-struct AccountMetrics {
-  std::string account_id;
-  model::AccountMetrics metrics;
-  friend bool operator==(const AccountMetrics&, const AccountMetrics&) = default;
-};
-struct Orders {
-  std::string account_id;
-  std::vector<model::Order> orders;
-  friend bool operator==(const Orders&, const Orders&) = default;
-};
-struct Positions {
-  std::string account_id;
-  std::vector<model::Position> positions;
-  friend bool operator==(const Positions&, const Positions&) = default;
-};
-struct Instruments {
-  std::vector<model::Instrument> instruments;
-  friend bool operator==(const Instruments&, const Instruments&) = default;
-};
+using AccountSwitched = broker::event::AccountSwitched;
+using AccountMetrics = broker::event::AccountMetrics;
+using Orders = broker::event::Orders;
+using Positions = broker::event::Positions;
+using Instruments = broker::event::Instruments;
 struct Quotes {
   std::vector<model::PriceQuote> quotes;
   friend bool operator==(const Quotes&, const Quotes&) = default;
@@ -62,26 +45,14 @@ struct Summaries {
   std::vector<model::PriceQuote> quotes;
   friend bool operator==(const Summaries&, const Summaries&) = default;
 };
-struct ShortLocateDestinations {
-  std::vector<std::string> destinations;
-  friend bool operator==(const ShortLocateDestinations&, const ShortLocateDestinations&) = default;
-};
-struct ShortLocateUpdate {
-  model::ShortLocateRequest request;
-  friend bool operator==(const ShortLocateUpdate&, const ShortLocateUpdate&) = default;
-};
+using ShortLocateDestinations = broker::event::ShortLocateDestinations;
+using ShortLocateUpdate = broker::event::ShortLocateUpdate;
 struct ShortLocateOrders {
   std::vector<model::ShortLocateRequest> requests;
   friend bool operator==(const ShortLocateOrders&, const ShortLocateOrders&) = default;
 };
-struct DefaultRoutes {
-  broker::DefaultRouteMap routes;
-  friend bool operator==(const DefaultRoutes&, const DefaultRoutes&) = default;
-};
-struct UserSettings {
-  broker::TextMap settings;
-  friend bool operator==(const UserSettings&, const UserSettings&) = default;
-};
+using DefaultRoutes = broker::event::DefaultRoutes;
+using UserSettings = broker::event::UserSettings;
 struct Ladder {
   std::vector<LadderBookWire> books;
   friend bool operator==(const Ladder&, const Ladder&) = default;
