@@ -111,17 +111,20 @@ TEST_P(Connected, APingBetweenFragmentsComesFirstAndIsAnsweredOnce) {
   ASSERT_TRUE(text) << text.error().text();
   EXPECT_EQ(text->data, "Hello");
 
-  // The reader's own pong for that ping puts nothing more on the wire; the text after it
-  // shows that nothing is still on its way.
+  // The reader's own pong for that ping puts nothing more on the wire, while a pong that
+  // answers no ping goes out; the text after them shows that nothing is still on its way.
   ASSERT_TRUE(socket.send(SocketMessage::pong("p-1")));
+  ASSERT_TRUE(socket.send(SocketMessage::pong("unasked")));
   ASSERT_TRUE(socket.send(SocketMessage::text("after")));
-  const auto frames = frames_after(server(), 2);
-  ASSERT_EQ(frames.size(), 2u);
+  const auto frames = frames_after(server(), 3);
+  ASSERT_EQ(frames.size(), 3u);
   EXPECT_EQ(frames[0].opcode, fake_dxtrade::ws_pong);
   EXPECT_EQ(frames[0].payload, "p-1");
   EXPECT_TRUE(frames[0].masked);
-  EXPECT_EQ(frames[1].opcode, fake_dxtrade::ws_text);
-  EXPECT_EQ(frames[1].payload, "after");
+  EXPECT_EQ(frames[1].opcode, fake_dxtrade::ws_pong);
+  EXPECT_EQ(frames[1].payload, "unasked");
+  EXPECT_EQ(frames[2].opcode, fake_dxtrade::ws_text);
+  EXPECT_EQ(frames[2].payload, "after");
 }
 
 TEST_P(Connected, APeerCloseIsReadThenTheSocketReportsItClosed) {
