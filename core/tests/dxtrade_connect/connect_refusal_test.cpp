@@ -131,7 +131,7 @@ TEST_F(ConnectTest, SnapshotWithoutAccountsSkipsTheSwitch) {
   ASSERT_TRUE(allowed) << allowed.error().text();
   EXPECT_EQ(allowed->state.current_account_id(), std::nullopt);
   EXPECT_TRUE(fake.requests_to("/api/accounts/switch").empty());
-  EXPECT_TRUE(client_texts(1).empty());
+  EXPECT_TRUE(client_texts(1, 0).empty());
   EXPECT_EQ(lines.starting("[connect]"), (std::vector<std::string>{R"([connect] Final cookie keys: ["DXTFID", )"
                                                                    R"("JSESSIONID"])"}));
 }

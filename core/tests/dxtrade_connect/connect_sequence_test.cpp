@@ -63,8 +63,8 @@ TEST_F(ConnectTest, WithoutConfiguredAccountConfirmsTheCurrentOneOnTheSameSocket
   EXPECT_EQ(request_targets(), (std::vector<std::string>{"GET /", "POST /api/auth/login", connector_target(),
                                                          "POST /api/accounts/switch?accountId=10001"}));
   EXPECT_EQ(fake.push_connection(1, 100ms), nullptr);
-  EXPECT_EQ(client_texts(0), (std::vector<std::string>{R"({"body":{"settings":{"DEFAULT_ORDER_ROUTE_10001 STOCK":)"
-                                                       R"("SMART"}},"type":"SAVE_USER_SETTINGS"})"}));
+  EXPECT_EQ(client_texts(0, 1), (std::vector<std::string>{R"({"body":{"settings":{"DEFAULT_ORDER_ROUTE_10001 STOCK":)"
+                                                          R"("SMART"}},"type":"SAVE_USER_SETTINGS"})"}));
 
   const state::AppState& state = connected->state;
   EXPECT_EQ(state.current_account_id(), "10001");
@@ -115,8 +115,8 @@ TEST_F(ConnectTest, SwitchToAnotherAccountFollowsItWithANewSocket) {
   ASSERT_EQ(old_frames.size(), 1u);
   EXPECT_EQ(old_frames[0].opcode, fake_dxtrade::ws_close);
   EXPECT_EQ(old_frames[0].payload, "");
-  EXPECT_EQ(client_texts(1), (std::vector<std::string>{R"({"body":{"settings":{"DEFAULT_ORDER_ROUTE_20002 STOCK":)"
-                                                       R"("ARCA"}},"type":"SAVE_USER_SETTINGS"})"}));
+  EXPECT_EQ(client_texts(1, 1), (std::vector<std::string>{R"({"body":{"settings":{"DEFAULT_ORDER_ROUTE_20002 STOCK":)"
+                                                          R"("ARCA"}},"type":"SAVE_USER_SETTINGS"})"}));
 
   const state::AppState& state = connected->state;
   EXPECT_EQ(state.current_account_id(), "20002");

@@ -86,10 +86,13 @@ class ConnectTest : public ::testing::Test {
     return targets;
   }
 
-  // The text frames the client sent on the index-th push connection.
-  std::vector<std::string> client_texts(std::size_t connection) const {
+  // The text frames the client sent on the index-th push connection, once the fake has
+  // received at least `frames` frames of any kind (or a while has passed).
+  std::vector<std::string> client_texts(std::size_t connection, std::size_t frames) const {
+    const auto push = fake.push_connection(connection);
+    push->wait_for_client_frames(frames, 2s);
     std::vector<std::string> texts;
-    for (const auto& frame : fake.push_connection(connection)->client_frames()) {
+    for (const auto& frame : push->client_frames()) {
       if (frame.opcode == fake_dxtrade::ws_text) texts.push_back(frame.payload);
     }
     return texts;

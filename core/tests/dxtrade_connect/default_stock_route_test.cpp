@@ -58,7 +58,7 @@ TEST_F(ConnectTest, StockRouteIsSavedOnlyWhenTheUserSettingsLackIt) {
     ASSERT_TRUE(established) << established.error().text();
     EXPECT_EQ(established->stock_route, c.stock_route);
     EXPECT_EQ(established->account_id, "10001");
-    EXPECT_EQ(client_texts(i), c.sent);
+    EXPECT_EQ(client_texts(i, c.sent.size()), c.sent);
   }
 }
 
