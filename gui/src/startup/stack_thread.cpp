@@ -65,13 +65,13 @@ StackThreadError not_created(int error_number) {
 
 }  // namespace
 
-std::expected<void, StackThreadError> run_on_stack_thread(const StackThreadSpec& spec,
+std::expected<void, StackThreadError> run_on_stack_thread(const StackThreadRequest& request,
                                                           std::move_only_function<void()> work) {
   ThreadAttributes attributes;
-  if (const int status = attributes.set_stack_size(spec.stack_size); status != 0) {
+  if (const int status = attributes.set_stack_size(request.stack_size); status != 0) {
     return std::unexpected(not_created(status));
   }
-  auto start = std::make_unique<ThreadStart>(spec.name, std::move(work), std::promise<std::exception_ptr>());
+  auto start = std::make_unique<ThreadStart>(request.name, std::move(work), std::promise<std::exception_ptr>());
   std::future<std::exception_ptr> finished = start->finished.get_future();
   pthread_t thread;
   if (const int status = pthread_create(&thread, attributes.get(), thread_main, start.get()); status != 0) {
@@ -79,10 +79,10 @@ std::expected<void, StackThreadError> run_on_stack_thread(const StackThreadSpec&
   }
   start.release();  // the thread owns it now
 
-  if (finished.wait_for(spec.limit) != std::future_status::ready) {
+  if (finished.wait_for(request.limit) != std::future_status::ready) {
     pthread_detach(thread);
     return std::unexpected(StackThreadError{StackThreadFailure::TimedOut,
-                                            "not done within " + std::to_string(spec.limit.count()) + " ms"});
+                                            "not done within " + std::to_string(request.limit.count()) + " ms"});
   }
   pthread_join(thread, nullptr);  // it has set its result and is ending
   if (const std::exception_ptr failure = finished.get()) {

@@ -21,15 +21,15 @@ struct StackThreadError {
   std::string detail;
 };
 
-struct StackThreadSpec {
+struct StackThreadRequest {
   std::string name;  // the thread's name, at most 15 bytes
   std::size_t stack_size = 0;
   std::chrono::milliseconds limit{0};  // the longest wait for the work
 };
 
-// Runs `work` on a new thread as `spec` says and waits for it. `work` must own what it
+// Runs `work` on a new thread as `request` says and waits for it. `work` must own what it
 // touches: after a timeout it still runs, after this call has returned.
-std::expected<void, StackThreadError> run_on_stack_thread(const StackThreadSpec& spec,
+std::expected<void, StackThreadError> run_on_stack_thread(const StackThreadRequest& request,
                                                           std::move_only_function<void()> work);
 
 }  // namespace kestrune::startup

@@ -50,7 +50,7 @@ TEST(InlineScripts, TextOfEveryScriptElementWithContentAsTheParserSeesIt) {
 }
 
 TEST(ScriptHash, HashSourcesMatchKnownDigests) {
-  // The example of the CSP specification, and the empty text.
+  // The example of the CSP standard, and the empty text.
   EXPECT_EQ(sha256_source("alert('Hello, world.');"), "'sha256-qznLcsROx4GACP2dm0UCKCzCG+HiZ1guq6ZZDob/Tng='");
   EXPECT_EQ(sha256_source(""), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
   EXPECT_EQ(sha256_source("x").size(), 53u);
