@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "app/command_dispatcher.h"
 #include "app/setup_app.h"
+#include "commands/command_dispatcher.h"
 #include "config/config_location.h"
 #include "log/stderr_line.h"
 #include "runtime/runtime.h"
@@ -27,7 +27,7 @@ namespace {
 struct Application {
   runtime::Runtime runtime;
   std::shared_ptr<app::GuiState> gui;
-  std::optional<app::CommandDispatcher> dispatcher;
+  std::optional<commands::CommandDispatcher> dispatcher;
 };
 
 // Ends the process without running destructors, which would race the threads still
@@ -58,10 +58,10 @@ void run(const shell::AssetTable& assets, config::CredentialBackend& credentials
   if (!context) fail(context.error());
 
   Application application;
-  auto setup = [&application, config = std::move(config)](shell::Shell& shell) mutable {
+  auto setup = [&application, &credentials, config = std::move(config)](shell::Shell& shell) mutable {
     auto app = std::make_shared<ShellAppHandle>(shell);
     application.gui = app::setup_app(*app, std::move(config));
-    application.dispatcher.emplace(app::CommandContext{app, application.gui, application.runtime});
+    application.dispatcher.emplace(app::CommandContext{app, application.gui, application.runtime, credentials, {}, {}});
   };
   // The shell runs the setup hook before it loads the page, so the dispatcher is there for
   // the first call; a call without it would be answered by its dropped Reply.

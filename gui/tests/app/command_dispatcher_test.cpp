@@ -1,10 +1,10 @@
-#include "app/command_dispatcher.h"
+#include "commands/command_dispatcher.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "app/command_table.h"
+#include "commands/command_table.h"
 #include "dispatcher_fixture.h"
 
 namespace kestrune::app {
@@ -33,7 +33,7 @@ TEST(CommandTable, HoldsTheTwentyOneCommandsInTheirOrder) {
                                                "accept_short_locate",
                                                "decline_short_locate"};
   std::vector<std::string_view> names;
-  for (const auto& entry : command_table()) names.push_back(entry.name);
+  for (const auto& entry : commands::command_table()) names.push_back(entry.name);
   EXPECT_EQ(names, expected);
 }
 

@@ -7,9 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "app/command_dispatcher.h"
 #include "app/gui_state.h"
+#include "commands/command_dispatcher.h"
 #include "fake_app.h"
+#include "memory_credential_backend.h"
 #include "reply_log.h"
 #include "runtime/runtime.h"
 
@@ -34,9 +35,10 @@ class DispatcherFixture : public ::testing::Test {
   std::shared_ptr<FakeApp> app = std::make_shared<FakeApp>();
   std::shared_ptr<FakeWindow> main_window = app->add_window("main");
   std::shared_ptr<GuiState> gui = std::make_shared<GuiState>(std::nullopt);
+  config::MemoryCredentialBackend credentials;
   ReplyLog replies;            // outlives the runtime, whose tasks write to it
   runtime::Runtime runtime{};  // waits for its tasks when the test ends
-  CommandDispatcher dispatcher{CommandContext{app, gui, runtime}};
+  commands::CommandDispatcher dispatcher{CommandContext{app, gui, runtime, credentials, {}, {}}};
 };
 
 }  // namespace kestrune::app

@@ -1,4 +1,4 @@
-#include "app/command_table.h"
+#include "commands/command_table.h"
 
 #include <array>
 #include <ranges>
@@ -6,8 +6,11 @@
 #include "app/command_errors.h"
 #include "app/state_commands.h"
 
-namespace kestrune::app {
+namespace kestrune::commands {
 namespace {
+
+// Argument records and bodies are the application's; this file only lists them.
+using namespace app;
 
 template <class Args, CommandOutcome (*body)(const CommandContext&, const Args&)>
 CommandOutcome decode_and_run(const CommandContext& context, ArgumentReader& arguments) {
@@ -58,4 +61,4 @@ const CommandEntry* find_command(std::string_view name) {
   return found == commands.end() ? nullptr : &*found;
 }
 
-}  // namespace kestrune::app
+}  // namespace kestrune::commands

@@ -7,7 +7,11 @@
 #include "app/command_context.h"
 #include "app/invocation.h"
 
-namespace kestrune::app {
+namespace kestrune::commands {
+
+using app::ArgumentReader;
+using app::CommandContext;
+using app::CommandOutcome;
 
 // Decodes the arguments and runs the body; the reply is the body's outcome or the
 // decoding failure.
@@ -27,4 +31,4 @@ std::span<const CommandEntry> command_table();
 // The entry whose name equals `name` byte for byte; null when none does.
 const CommandEntry* find_command(std::string_view name);
 
-}  // namespace kestrune::app
+}  // namespace kestrune::commands

@@ -5,7 +5,10 @@
 #include "app/command_context.h"
 #include "app/invocation.h"
 
-namespace kestrune::app {
+namespace kestrune::commands {
+
+using app::CommandContext;
+using app::Invocation;
 
 class CommandDispatcher {
  public:
@@ -19,4 +22,4 @@ class CommandDispatcher {
   CommandContext m_context;
 };
 
-}  // namespace kestrune::app
+}  // namespace kestrune::commands

@@ -1,13 +1,16 @@
-#include "app/command_dispatcher.h"
+#include "commands/command_dispatcher.h"
 
 #include <exception>
 #include <memory>
 
 #include "app/command_errors.h"
-#include "app/command_table.h"
+#include "commands/command_table.h"
 
-namespace kestrune::app {
+namespace kestrune::commands {
 namespace {
+
+using app::command_not_found_text;
+using app::task_join_error_text;
 
 CommandOutcome run_command(const CommandContext& context, const CommandEntry& entry, const Invocation& call) {
   try {
@@ -43,4 +46,4 @@ bool CommandDispatcher::dispatch(Invocation invocation) {
   return true;
 }
 
-}  // namespace kestrune::app
+}  // namespace kestrune::commands

@@ -1,0 +1,21 @@
+#pragma once
+// The order logger: one thread that owns the "orders.db" connection and writes every order
+// version it is sent, one committed row each.
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include "app/order_log_message.h"
+#include "broker/channel.h"
+
+namespace kestrune::order_log {
+
+// The thread's body: sets the database up, then writes messages until Shutdown or until
+// every sender is gone. Its lines go to standard error.
+void run_order_logger(const std::filesystem::path& db_path, broker::Receiver<app::OrderLogMessage> messages);
+
+// Starts the detached thread "order-logger" on a new channel and hands back its sending
+// end, or "Failed to spawn order-logger thread: " and the system's reason.
+std::expected<broker::Sender<app::OrderLogMessage>, std::string> start_order_logger(std::filesystem::path db_path);
+
+}  // namespace kestrune::order_log
