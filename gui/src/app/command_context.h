@@ -9,6 +9,7 @@
 #include "app/broker_connectors.h"
 #include "app/gui_state.h"
 #include "config/credential_backend.h"
+#include "log/line_sink.h"
 #include "runtime/runtime.h"
 
 namespace kestrune::app {
@@ -20,6 +21,8 @@ struct CommandContext {
   config::CredentialBackend& credentials;
   BrokerConnectors connectors;
   AppSettings settings;
+  // The commands' debug-only lines.
+  log::LineSink debug_lines = log::debug_line_sink();
 };
 
 }  // namespace kestrune::app

@@ -5,6 +5,7 @@
 
 #include "app/command_errors.h"
 #include "app/state_commands.h"
+#include "connection/connection_commands.h"
 
 namespace kestrune::commands {
 namespace {
@@ -29,9 +30,9 @@ CommandOutcome not_implemented_yet(const CommandContext&, ArgumentReader& argume
 }
 
 constexpr std::array commands{
-    CommandEntry{"connect", not_implemented_yet<NoArgs>},
-    CommandEntry{"disconnect", not_implemented_yet<NoArgs>},
-    CommandEntry{"switch_account", not_implemented_yet<SwitchAccountArgs>},
+    CommandEntry{"connect", decode_and_run<NoArgs, connection::connect>},
+    CommandEntry{"disconnect", decode_and_run<NoArgs, connection::disconnect>},
+    CommandEntry{"switch_account", decode_and_run<SwitchAccountArgs, connection::switch_account>},
     CommandEntry{"get_state", decode_and_run<NoArgs, get_state>},
     CommandEntry{"close_window", decode_and_run<CloseWindowArgs, close_window>},
     CommandEntry{"get_config", not_implemented_yet<NoArgs>},

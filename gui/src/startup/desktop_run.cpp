@@ -11,6 +11,7 @@
 #include "app/setup_app.h"
 #include "commands/command_dispatcher.h"
 #include "config/config_location.h"
+#include "connection/product_connectors.h"
 #include "log/stderr_line.h"
 #include "runtime/runtime.h"
 #include "shell/gtk_shell.h"
@@ -61,7 +62,8 @@ void run(const shell::AssetTable& assets, config::CredentialBackend& credentials
   auto setup = [&application, &credentials, config = std::move(config)](shell::Shell& shell) mutable {
     auto app = std::make_shared<ShellAppHandle>(shell);
     application.gui = app::setup_app(*app, std::move(config));
-    application.dispatcher.emplace(app::CommandContext{app, application.gui, application.runtime, credentials, {}, {}});
+    application.dispatcher.emplace(app::CommandContext{app, application.gui, application.runtime, credentials,
+                                                          connection::product_connectors(credentials), {}});
   };
   // The shell runs the setup hook before it loads the page, so the dispatcher is there for
   // the first call; a call without it would be answered by its dropped Reply.

@@ -1,0 +1,44 @@
+#pragma once
+// Reads back what the order logger wrote, waiting for rows that are still on their way.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kestrune::connection::testing {
+
+// "order_id/version" of every row, oldest first; empty while the file or table is missing.
+inline std::vector<std::string> logged_order_versions(const std::filesystem::path& db) {
+  std::vector<std::string> rows;
+  sqlite3* connection = nullptr;
+  if (sqlite3_open_v2(db.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(connection, "SELECT order_id, version FROM orders ORDER BY id", -1, &statement, nullptr) ==
+        SQLITE_OK) {
+      while (sqlite3_step(statement) == SQLITE_ROW) {
+        const auto* id = sqlite3_column_text(statement, 0);
+        rows.push_back(std::string(id ? reinterpret_cast<const char*>(id) : "NULL") + "/" +
+                       std::to_string(sqlite3_column_int64(statement, 1)));
+      }
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(connection);
+  return rows;
+}
+
+// The rows once there are at least `count`, or what there is after `limit`.
+inline std::vector<std::string> wait_for_logged_orders(const std::filesystem::path& db, std::size_t count,
+                                                       std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    auto rows = logged_order_versions(db);
+    if (rows.size() >= count || std::chrono::steady_clock::now() >= deadline) return rows;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace kestrune::connection::testing
