@@ -6,6 +6,7 @@
 #include "app/command_errors.h"
 #include "app/state_commands.h"
 #include "connection/connection_commands.h"
+#include "refresh/refresh_command.h"
 
 namespace kestrune::commands {
 namespace {
@@ -45,7 +46,7 @@ constexpr std::array commands{
     CommandEntry{"get_hotkeys", not_implemented_yet<NoArgs>},
     CommandEntry{"close_symbol_position", not_implemented_yet<CloseSymbolPositionArgs>},
     CommandEntry{"subscribe_quotes", not_implemented_yet<SubscribeQuotesArgs>},
-    CommandEntry{"refresh", not_implemented_yet<NoArgs>},
+    CommandEntry{"refresh", decode_and_run<NoArgs, refresh::refresh_command>},
     CommandEntry{"get_version", decode_and_run<NoArgs, get_version>, true},
     CommandEntry{"get_short_locate_destinations", not_implemented_yet<NoArgs>},
     CommandEntry{"request_short_locate", not_implemented_yet<RequestShortLocateArgs>},

@@ -2,8 +2,10 @@
 // The pump that carries one connection's broker events into the application: orders to
 // the order log, short-locate news to the page, every event into the account state, and a
 // "state-update" after each change.
+#include <functional>
 #include <memory>
 #include <stop_token>
+#include <string_view>
 
 #include "app/app_handle.h"
 #include "app/app_settings.h"
@@ -12,9 +14,23 @@
 
 namespace kestrune::forwarder {
 
+// Receives one "[gui-ws]" line without its line break; an empty sink writes none.
+using LineSink = std::function<void(std::string_view)>;
+
+struct ForwarderLines {
+  // The trace of each event and each "state-update".
+  LineSink trace;
+  // The end of a stream that the broker's side closed while the connection was wanted.
+  LineSink stream_lost;
+};
+
+// Traces to standard error while the debug switch is on; the lost stream always.
+const ForwarderLines& default_forwarder_lines();
+
 // Runs on a blocking-pool thread until the stream closes or `stop` (this connection's
-// stop flag) is seen set.
+// stop flag) is seen set, which happens at the next event or within `settings.event_wait`.
 void forward_broker_events(std::shared_ptr<app::AppHandle> app, broker::StreamStarter starter,
-                           std::shared_ptr<app::GuiState> gui, std::stop_token stop, const app::AppSettings& settings);
+                           std::shared_ptr<app::GuiState> gui, std::stop_token stop, const app::AppSettings& settings,
+                           const ForwarderLines& lines = default_forwarder_lines());
 
 }  // namespace kestrune::forwarder

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "connection/connection_commands.h"
 #include "connection_fixture.h"
 
 namespace kestrune::connection::testing {
@@ -113,6 +114,29 @@ TEST_F(SwitchAccountTest, ABrokerRefusalIsReportedOnceAndEmitsNothing) {
                                "[gui-switch] calling handle.switch_account...",
                                "[gui-switch] switch failed: HTTP error: 403 Forbidden",
                            }));
+}
+
+}  // namespace
+}  // namespace kestrune::connection::testing
+
+namespace kestrune::connection::testing {
+namespace {
+
+// The product's own sink follows the debug switch, which is off in the tests' environment.
+TEST(SwitchAccountLines, NoLineWithTheDebugSwitchOff) {
+  ASSERT_EQ(std::getenv("KESTRUNE_DEBUG"), nullptr);
+  auto app = std::make_shared<app::FakeApp>();
+  auto gui = std::make_shared<app::GuiState>(std::nullopt);
+  gui->state.store(initial_state());
+  config::MemoryCredentialBackend store;
+  runtime::Runtime runtime;
+  const app::CommandContext context{app, gui, runtime, store, {}, {}};
+
+  ::testing::internal::CaptureStderr();
+  const auto outcome = switch_account(context, app::SwitchAccountArgs{"A1"});
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(outcome, std::unexpected(std::string("Not connected")));
+  EXPECT_EQ(written, "");
 }
 
 }  // namespace
