@@ -1,0 +1,54 @@
+#include "order_log/sqlite_database.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace kestrune::order_log {
+
+// close_v2 defers the close until the connection's last statement is finalized, so the
+// order in which a statement and its connection go does not matter.
+void SqliteDatabase::Close::operator()(sqlite3* database) const { sqlite3_close_v2(database); }
+
+std::string SqliteDatabase::error_text() const { return sqlite3_errmsg(m_database.get()); }
+
+std::expected<SqliteDatabase, std::string> SqliteDatabase::open(const std::filesystem::path& path) {
+  sqlite3* handle = nullptr;
+  const int result = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // SQLite hands back a connection even when the open failed; it carries the message and
+  // must be closed all the same.
+  SqliteDatabase database{std::unique_ptr<sqlite3, Close>(handle)};
+  if (result != SQLITE_OK) {
+    return std::unexpected(handle != nullptr ? database.error_text() : std::string(sqlite3_errstr(result)));
+  }
+  return database;
+}
+
+std::expected<void, std::string> SqliteDatabase::set_busy_timeout(std::chrono::milliseconds timeout) {
+  const auto limited = std::min<std::chrono::milliseconds::rep>(timeout.count(), std::numeric_limits<int>::max());
+  if (sqlite3_busy_timeout(m_database.get(), static_cast<int>(limited)) != SQLITE_OK) {
+    return std::unexpected(error_text());
+  }
+  return {};
+}
+
+std::expected<void, std::string> SqliteDatabase::execute(const std::string& sql) {
+  if (sqlite3_exec(m_database.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return std::unexpected(error_text());
+  }
+  return {};
+}
+
+std::expected<SqliteStatement, std::string> SqliteDatabase::prepare(const std::string& sql) {
+  sqlite3_stmt* statement = nullptr;
+  const int result = sqlite3_prepare_v3(m_database.get(), sql.data(), static_cast<int>(sql.size()),
+                                        SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+  if (result != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    return std::unexpected(error_text());
+  }
+  return SqliteStatement(statement);
+}
+
+}  // namespace kestrune::order_log

@@ -1,0 +1,41 @@
+#pragma once
+// An owned SQLite connection, used by one thread. Errors are SQLite's own message texts.
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "order_log/sqlite_statement.h"
+
+struct sqlite3;
+
+namespace kestrune::order_log {
+
+class SqliteDatabase {
+ public:
+  // Opens the file for reading and writing, creating it when it does not exist.
+  [[nodiscard]] static std::expected<SqliteDatabase, std::string> open(const std::filesystem::path& path);
+
+  // How long a statement waits for a lock held by another connection before it fails
+  // with SQLite's busy error.
+  [[nodiscard]] std::expected<void, std::string> set_busy_timeout(std::chrono::milliseconds timeout);
+
+  // Runs SQL text that takes no values; rows it returns are dropped.
+  [[nodiscard]] std::expected<void, std::string> execute(const std::string& sql);
+
+  // Prepares a statement that will be run many times.
+  [[nodiscard]] std::expected<SqliteStatement, std::string> prepare(const std::string& sql);
+
+ private:
+  struct Close {
+    void operator()(sqlite3* database) const;
+  };
+
+  explicit SqliteDatabase(std::unique_ptr<sqlite3, Close> database) : m_database(std::move(database)) {}
+  std::string error_text() const;
+
+  std::unique_ptr<sqlite3, Close> m_database;
+};
+
+}  // namespace kestrune::order_log

@@ -1,0 +1,56 @@
+#include "order_log/sqlite_statement.h"
+
+#include <sqlite3.h>
+
+namespace kestrune::order_log {
+namespace {
+
+std::string error_text(sqlite3_stmt* statement) { return sqlite3_errmsg(sqlite3_db_handle(statement)); }
+
+}  // namespace
+
+void SqliteStatement::Finalize::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+
+void SqliteStatement::keep_bind_result(int result) {
+  if (result != SQLITE_OK && !m_bind_error) m_bind_error = error_text(m_statement.get());
+}
+
+void SqliteStatement::bind_text(int index, const std::string& value) {
+  // SQLite copies the text, so the value need not outlive the call.
+  keep_bind_result(
+      sqlite3_bind_text64(m_statement.get(), index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+void SqliteStatement::bind_text(int index, const std::optional<std::string>& value) {
+  if (value) {
+    bind_text(index, *value);
+  } else {
+    keep_bind_result(sqlite3_bind_null(m_statement.get(), index));
+  }
+}
+
+void SqliteStatement::bind_integer(int index, std::optional<std::int64_t> value) {
+  keep_bind_result(value ? sqlite3_bind_int64(m_statement.get(), index, *value)
+                         : sqlite3_bind_null(m_statement.get(), index));
+}
+
+void SqliteStatement::bind_real(int index, std::optional<double> value) {
+  keep_bind_result(value ? sqlite3_bind_double(m_statement.get(), index, *value)
+                         : sqlite3_bind_null(m_statement.get(), index));
+}
+
+std::expected<void, std::string> SqliteStatement::execute() {
+  sqlite3_stmt* statement = m_statement.get();
+  std::expected<void, std::string> outcome;
+  if (m_bind_error) {
+    outcome = std::unexpected(std::move(*m_bind_error));
+    m_bind_error.reset();
+  } else if (sqlite3_step(statement) != SQLITE_DONE) {
+    outcome = std::unexpected(error_text(statement));
+  }
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  return outcome;
+}
+
+}  // namespace kestrune::order_log

@@ -1,0 +1,316 @@
+// The order logger against real SQLite files: the table it sets up, the row of each order
+// version, replacement and NULL keys, failures of the setup and of single inserts, and its
+// lines on standard error. The logger runs on the test's thread over a channel filled
+// beforehand, except where its own thread is the point.
+#include "order_log/order_logger.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "orders_file.h"
+#include "scoped_env.h"
+#include "text/json_writer.h"
+
+namespace kestrune::order_log {
+namespace {
+
+using namespace std::chrono_literals;
+using app::OrderLogMessage;
+using app::OrderLogOrders;
+using app::OrderLogShutdown;
+
+const SqlValue null = std::monostate{};
+
+model::Order order(std::optional<std::string> id, std::optional<std::int64_t> version, std::string status = "WORKING") {
+  model::Order made;
+  made.order_id = std::move(id);
+  made.version = version;
+  made.instrument = "AAPL";
+  made.status = std::move(status);
+  return made;
+}
+
+// Every field that has a column, and some that live only in the JSON text.
+model::Order full_order() {
+  model::Order full = order("101", 3);
+  full.account = "ACC-1";
+  full.order_code = "OC-7";
+  full.client_order_id = "c-1";
+  full.order_type = "LIMIT";
+  full.final_status = false;
+  full.side = "BUY";
+  full.tif = "DAY";
+  model::OrderLeg leg;
+  leg.instrument = "AAPL";
+  leg.quantity = 100.0;
+  full.legs = std::vector<model::OrderLeg>{leg};
+  full.issue_time = "2025-01-15T14:30:00Z";
+  full.transaction_time = "2025-01-15T14:30:01Z";
+  full.order_chain_id = "55";
+  full.quantity = 100.0;
+  full.limit_price = 187.25;
+  full.average_price = 0.0;
+  full.filled_quantity = 0.0;
+  full.remaining_quantity = 100.0;
+  full.reject_reason = "none";
+  return full;
+}
+
+// A channel holding `messages` whose senders are all gone: after them the logger sees the
+// channel closed.
+broker::Receiver<OrderLogMessage> channel_with(std::vector<OrderLogMessage> messages) {
+  auto [sender, receiver] = broker::make_channel<OrderLogMessage>();
+  for (OrderLogMessage& message : messages) sender.send(std::move(message));
+  return std::move(receiver);
+}
+
+std::string json_of(const model::Order& logged) {
+  std::string text;
+  text::JsonWriter writer(text);
+  model::write_json(writer, logged);
+  return text;
+}
+
+class OrderLoggerTest : public ::testing::Test {
+ protected:
+  // Runs the logger over `messages` until it ends and returns what it wrote to standard
+  // error.
+  std::string run_logger(std::vector<OrderLogMessage> messages, const OrderLogSettings& settings = {}) {
+    return run_logger_on(db, std::move(messages), settings);
+  }
+  static std::string run_logger_on(const std::filesystem::path& path, std::vector<OrderLogMessage> messages,
+                                   const OrderLogSettings& settings = {}) {
+    auto receiver = channel_with(std::move(messages));
+    testing::internal::CaptureStderr();
+    run_order_logger(path, std::move(receiver), settings);
+    return testing::internal::GetCapturedStderr();
+  }
+  std::string started_line() const { return "[order-logger] started, db=" + db.string() + "\n"; }
+
+  config::TempFolder folder;
+  std::filesystem::path db = folder.path() / "orders.db";
+};
+
+TEST_F(OrderLoggerTest, SetsUpTheTableInWalModeAndEndsOnShutdown) {
+  EXPECT_EQ(run_logger({OrderLogShutdown{}}), started_line() + "[order-logger] shutting down\n");
+
+  OrdersFile file(db);
+  EXPECT_EQ(file.rows("PRAGMA journal_mode"), std::vector<SqlRow>{{"wal"}});
+  // name, declared type, NOT NULL, default, primary key
+  const std::vector<SqlRow> columns = {
+      {"id", "INTEGER", std::int64_t{0}, null, std::int64_t{1}},
+      {"logged_at", "TEXT", std::int64_t{1}, "datetime('now')", std::int64_t{0}},
+      {"account_id", "TEXT", std::int64_t{0}, null, std::int64_t{0}},
+      {"order_id", "TEXT", std::int64_t{0}, null, std::int64_t{0}},
+      {"order_chain_id", "TEXT", std::int64_t{0}, null, std::int64_t{0}},
+      {"version", "INTEGER", std::int64_t{0}, null, std::int64_t{0}},
+      {"instrument", "TEXT", std::int64_t{0}, null, std::int64_t{0}},
+      {"side", "TEXT", std::int64_t{0}, null, std::int64_t{0}},
+      {"order_type", "TEXT", std::int64_t{0}, null, std::int64_t{0}},
+      {"status", "TEXT", std::int64_t{0}, null, std::int64_t{0}},
+      {"final_status", "INTEGER", std::int64_t{0}, null, std::int64_t{0}},
+      {"quantity", "REAL", std::int64_t{0}, null, std::int64_t{0}},
+      {"limit_price", "REAL", std::int64_t{0}, null, std::int64_t{0}},
+      {"average_price", "REAL", std::int64_t{0}, null, std::int64_t{0}},
+      {"filled_quantity", "REAL", std::int64_t{0}, null, std::int64_t{0}},
+      {"tif", "TEXT", std::int64_t{0}, null, std::int64_t{0}},
+      {"issue_time", "TEXT", std::int64_t{0}, null, std::int64_t{0}},
+      {"transaction_time", "TEXT", std::int64_t{0}, null, std::int64_t{0}},
+      {"raw_json", "TEXT", std::int64_t{0}, null, std::int64_t{0}},
+  };
+  EXPECT_EQ(file.rows("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('orders')"), columns);
+  EXPECT_EQ(file.rows("SELECT name FROM pragma_index_info("
+                      "(SELECT name FROM pragma_index_list('orders') WHERE \"unique\" AND origin = 'u'))"),
+            (std::vector<SqlRow>{{"order_id"}, {"version"}}));
+  EXPECT_EQ(file.rows("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'"),
+            std::vector<SqlRow>{{std::int64_t{1}}});  // AUTOINCREMENT
+}
+
+TEST_F(OrderLoggerTest, AnOrderFillsItsColumnsAndItsWholeJsonText) {
+  const model::Order full = full_order();
+  const std::string lines = run_logger({OrderLogOrders{"ACC-1", {full}}, OrderLogShutdown{}});
+  EXPECT_EQ(lines, started_line() + "[order-logger] shutting down\n");
+
+  OrdersFile file(db);
+  const auto rows = file.rows(
+      "SELECT account_id, order_id, order_chain_id, version, instrument, side, order_type, status, final_status, "
+      "quantity, limit_price, average_price, filled_quantity, tif, issue_time, transaction_time, raw_json, "
+      "typeof(id), logged_at FROM orders");
+  ASSERT_EQ(rows.size(), 1u);
+  const SqlRow expected = {"ACC-1",
+                           "101",
+                           "55",
+                           std::int64_t{3},
+                           "AAPL",
+                           "BUY",
+                           "LIMIT",
+                           "WORKING",
+                           std::int64_t{0},
+                           100.0,
+                           187.25,
+                           0.0,
+                           0.0,
+                           "DAY",
+                           "2025-01-15T14:30:00Z",
+                           "2025-01-15T14:30:01Z",
+                           json_of(full),
+                           "integer"};
+  EXPECT_EQ(SqlRow(rows[0].begin(), rows[0].end() - 1), expected);
+  // Fields without a column of their own live in the JSON text.
+  EXPECT_NE(std::get<std::string>(rows[0][16]).find(R"("rejectReason":"none")"), std::string::npos);
+  EXPECT_TRUE(std::regex_match(std::get<std::string>(rows[0][18]), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
+}
+
+TEST_F(OrderLoggerTest, AbsentFieldsAreNullAndTheFinalFlagIsOneOrZero) {
+  model::Order final_order = order("1", 1);
+  final_order.final_status = true;
+  model::Order open_order = order("2", 1);
+  open_order.final_status = false;
+  const model::Order bare;
+  run_logger({OrderLogOrders{"ACC-1", {final_order, open_order, bare}}});
+
+  OrdersFile file(db);
+  EXPECT_EQ(file.rows("SELECT order_id, final_status FROM orders ORDER BY id"),
+            (std::vector<SqlRow>{{"1", std::int64_t{1}}, {"2", std::int64_t{0}}, {null, null}}));
+  const auto rows = file.rows(
+      "SELECT account_id, order_id, order_chain_id, version, instrument, side, order_type, status, final_status, "
+      "quantity, limit_price, average_price, filled_quantity, tif, issue_time, transaction_time, raw_json "
+      "FROM orders WHERE order_id IS NULL");
+  ASSERT_EQ(rows.size(), 1u);
+  SqlRow expected(17, null);
+  expected.front() = "ACC-1";
+  expected.back() = json_of(bare);
+  EXPECT_EQ(rows[0], expected);
+}
+
+TEST_F(OrderLoggerTest, TheSameOrderVersionReplacesItsRowAndANewVersionAddsOne) {
+  run_logger({OrderLogOrders{"ACC-1", {order("7", 1, "PENDING"), order("7", 2, "WORKING")}},
+              OrderLogOrders{"ACC-1", {order("7", 1, "REPLAYED")}}, OrderLogShutdown{}});
+
+  OrdersFile file(db);
+  const auto rows = file.rows("SELECT version, status FROM orders ORDER BY id");
+  EXPECT_EQ(rows, (std::vector<SqlRow>{{std::int64_t{2}, "WORKING"}, {std::int64_t{1}, "REPLAYED"}}));
+}
+
+TEST_F(OrderLoggerTest, AnOrderWithoutIdOrVersionAddsARowEveryTime) {
+  const std::vector<model::Order> orders = {order(std::nullopt, 1), order("8", std::nullopt)};
+  run_logger({OrderLogOrders{"ACC-1", orders}, OrderLogOrders{"ACC-1", orders}});
+
+  OrdersFile file(db);
+  EXPECT_EQ(file.rows("SELECT count(*) FROM orders"), std::vector<SqlRow>{{std::int64_t{4}}});
+}
+
+TEST_F(OrderLoggerTest, AFailedInsertEndsItsMessageButNotTheLog) {
+  run_logger({});
+  {
+    OrdersFile file(db);
+    file.execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON orders WHEN NEW.status = 'REFUSED' "
+        "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+  }
+  const std::string lines = run_logger(
+      {OrderLogOrders{"ACC-1", {order("1", 1), order("2", 1), order("3", 1, "REFUSED"), order("4", 1), order("5", 1)}},
+       OrderLogOrders{"ACC-1", {order("6", 1)}}, OrderLogShutdown{}});
+
+  EXPECT_EQ(lines, started_line() + "[order-logger] insert error: refused by test\n[order-logger] shutting down\n");
+  OrdersFile file(db);
+  EXPECT_EQ(file.rows("SELECT order_id FROM orders ORDER BY id"), (std::vector<SqlRow>{{"1"}, {"2"}, {"6"}}));
+}
+
+TEST_F(OrderLoggerTest, AWriteWaitsForAnotherWriterOnlyUpToTheBusyTimeout) {
+  run_logger({});
+  OrdersFile other_writer(db);
+  other_writer.execute("BEGIN IMMEDIATE");
+
+  const std::string lines = run_logger({OrderLogOrders{"ACC-1", {order("1", 1)}}}, {.busy_timeout = 50ms});
+
+  EXPECT_EQ(lines, started_line() + "[order-logger] insert error: database is locked\n[order-logger] shutting down\n");
+  other_writer.execute("ROLLBACK");
+  EXPECT_EQ(other_writer.rows("SELECT count(*) FROM orders"), std::vector<SqlRow>{{std::int64_t{0}}});
+}
+
+TEST_F(OrderLoggerTest, AFailedSetupEndsTheLoggerWithOneLineAndNoRows) {
+  std::ofstream(folder.path() / "plain-file") << "not a folder";
+  std::ofstream(folder.path() / "not-a-database.db") << std::string(4096, 'x');
+  {
+    // A file whose index already takes the table's name.
+    OrdersFile taken(folder.path() / "taken.db", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    taken.execute("CREATE TABLE other (x); CREATE INDEX orders ON other (x)");
+  }
+  const struct {
+    std::filesystem::path path;
+    std::string error;
+  } cases[] = {
+      {folder.path() / "plain-file" / "sub" / "orders.db", "Failed to create DB directory: Not a directory"},
+      {folder.path(), "Failed to open orders DB: unable to open database file"},
+      {folder.path() / "not-a-database.db", "Failed to set WAL mode: file is not a database"},
+      {folder.path() / "taken.db", "Failed to create orders table: there is already an index named orders"},
+  };
+  for (const auto& [path, error] : cases) {
+    SCOPED_TRACE(path);
+    auto [sender, receiver] = broker::make_channel<OrderLogMessage>();
+    sender.send(OrderLogOrders{"ACC-1", {order("1", 1)}});
+    testing::internal::CaptureStderr();
+    run_order_logger(path, std::move(receiver));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[order-logger] thread error: " + error + "\n");
+    // The receiving end is gone, so later orders are dropped at the sender.
+    EXPECT_FALSE(sender.send(OrderLogOrders{"ACC-1", {order("2", 1)}}));
+  }
+  OrdersFile taken(folder.path() / "taken.db");
+  EXPECT_EQ(taken.rows("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'orders'"),
+            std::vector<SqlRow>{{std::int64_t{0}}});
+}
+
+TEST_F(OrderLoggerTest, MissingFoldersAreCreatedAndAnExistingLogIsKept) {
+  const std::filesystem::path nested = folder.path() / "a" / "b" / "orders.db";
+  run_logger_on(nested, {OrderLogOrders{"ACC-1", {order("1", 1)}}});
+  run_logger_on(nested, {OrderLogOrders{"ACC-2", {order("2", 1)}}});
+
+  OrdersFile file(nested);
+  EXPECT_EQ(file.rows("SELECT account_id, order_id FROM orders ORDER BY id"),
+            (std::vector<SqlRow>{{"ACC-1", "1"}, {"ACC-2", "2"}}));
+}
+
+TEST_F(OrderLoggerTest, AClosedChannelEndsTheLogAfterTheOrdersQueuedBeforeIt) {
+  const std::string lines = run_logger({OrderLogOrders{"ACC-1", {order("1", 1)}}});
+
+  EXPECT_EQ(lines, started_line() + "[order-logger] shutting down\n");
+  OrdersFile file(db);
+  EXPECT_EQ(file.rows("SELECT count(*) FROM orders"), std::vector<SqlRow>{{std::int64_t{1}}});
+}
+
+// The names of this process's threads, as the system shows them.
+std::vector<std::string> thread_names() {
+  std::vector<std::string> names;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST_F(OrderLoggerTest, StartsANamedThreadThatEndsOnShutdown) {
+  testing::internal::CaptureStderr();
+  auto sender = start_order_logger(db);
+  ASSERT_TRUE(sender);
+  EXPECT_TRUE(sender->send(OrderLogOrders{"ACC-1", {order("1", 1)}}));
+  EXPECT_EQ(std::ranges::count(thread_names(), "order-logger"), 1);
+
+  sender->send(OrderLogShutdown{});
+  // The logger drops its receiving end last, once the database has closed.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (sender->send(OrderLogShutdown{}) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), started_line() + "[order-logger] shutting down\n");
+  OrdersFile file(db);
+  EXPECT_EQ(file.rows("SELECT order_id FROM orders"), std::vector<SqlRow>{{"1"}});
+}
+
+}  // namespace
+}  // namespace kestrune::order_log
