@@ -33,7 +33,7 @@ app::CommandOutcome connect(const app::CommandContext& context, const app::NoArg
 
   // The job owns its connector and settings: it may outlive this task when the wait ends.
   app::BrokerConnector connector =
-      config->broker.broker_type == config::BrokerType::ibkr ? context.connectors.ibkr : context.connectors.dxtrade;
+      config->broker.broker_type == config::BrokerType::Ibkr ? context.connectors.ibkr : context.connectors.dxtrade;
   auto joined = context.runtime.run_blocking(
       [connector = std::move(connector), config = std::move(*config)] { return connector(config); });
   if (!joined) return std::unexpected(app::task_join_error_text(joined.error()));

@@ -70,7 +70,7 @@ TEST_F(ConnectCommandTest, AnInitialStateWithoutAccountIsAnnouncedWithANullAccou
 
 TEST_F(ConnectCommandTest, TheBrokerTypeChoosesTheConnect) {
   gui->config.with(
-      [](std::optional<config::Config>& config) { config->broker.broker_type = config::BrokerType::ibkr; });
+      [](std::optional<config::Config>& config) { config->broker.broker_type = config::BrokerType::Ibkr; });
   will_refuse(broker::BrokerError::io("gateway down"));
   EXPECT_EQ(outcome_of("connect"), std::unexpected(std::string("Connection failed: IO error: gateway down")));
   EXPECT_EQ(connects_called(), std::vector<std::string>{"ibkr"});
@@ -82,7 +82,7 @@ TEST_F(ConnectCommandTest, ARefusedConnectChangesNothing) {
   will_connect(first);
   ASSERT_EQ(outcome_of("connect"), "null");
   const std::size_t events_before = app->events().size();
-  const auto state_before = gui->state.load();
+  const std::string state_before = app::json_text_of(app::StateUpdatePayload{*gui->state.load()});
 
   will_refuse(broker::BrokerError::login("wrong password"));
   EXPECT_EQ(outcome_of("connect"), std::unexpected(std::string("Connection failed: login failed: wrong password")));
@@ -95,7 +95,7 @@ TEST_F(ConnectCommandTest, ARefusedConnectChangesNothing) {
   EXPECT_EQ(app->events().size(), events_before);
   EXPECT_EQ(gui->broker.load(), first);
   EXPECT_TRUE(gui->connected.load());
-  EXPECT_EQ(gui->state.load(), state_before);
+  EXPECT_EQ(app::json_text_of(app::StateUpdatePayload{*gui->state.load()}), state_before);
   EXPECT_TRUE(gui->order_log_sender.load().has_value());
 }
 
@@ -153,7 +153,7 @@ TEST_F(ConnectCommandTest, ConnectWhileConnectedEndsTheEarlierConnection) {
   ASSERT_TRUE(app->wait_for_events(events_after_connects + 1, 2s));
   EXPECT_EQ(gui->state.load()->orders.at(0).order_id, "NEW");
   EXPECT_EQ(second->calls().front(), "get_positions()");
-  EXPECT_TRUE(std::ranges::find(second->calls(), "disconnect()") == second->calls().end());
+  EXPECT_EQ(std::ranges::count(second->calls(), "disconnect()"), 0);
 }
 
 }  // namespace

@@ -63,6 +63,10 @@ class ConnectionFixture : public ::testing::Test {
     loaded.broker.base_url = "https://broker.invalid";
     gui->config.store(loaded);
   }
+  // A forwarder still running would hold the runtime's end for its whole shutdown limit.
+  ~ConnectionFixture() override {
+    gui->stop_flag.with([](std::stop_source& stop) { stop.request_stop(); });
+  }
 
   // What the next connect of each kind answers, oldest first; an empty queue refuses.
   void will_connect(std::shared_ptr<fake_broker::FakeBroker> broker, state::AppState state = initial_state()) {

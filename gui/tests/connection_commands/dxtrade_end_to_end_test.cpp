@@ -14,6 +14,8 @@
 namespace kestrune::connection::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
 std::string orders_envelope(std::string_view body) {
   return fake_dxtrade::atmosphere_message(R"({"type":"ORDERS","accountId":"10001","body":)" + std::string(body) + "}");
 }
