@@ -13,8 +13,8 @@ std::expected<ArgumentReader, std::string> ArgumentReader::parse(std::string_vie
   return ArgumentReader(command, arguments_json, std::move(*arguments), calling_window);
 }
 
-ArgumentReader::ArgumentReader(std::string_view command, std::string_view arguments_json,
-                               model::ParsedText arguments, std::string_view calling_window)
+ArgumentReader::ArgumentReader(std::string_view command, std::string_view arguments_json, model::ParsedText arguments,
+                               std::string_view calling_window)
     : m_command(command),
       m_arguments_json(arguments_json),
       m_arguments(std::move(arguments)),

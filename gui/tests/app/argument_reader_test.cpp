@@ -8,10 +8,11 @@ namespace kestrune::app {
 namespace {
 
 TEST(ArgumentReader, DecodesPlaceOrderValues) {
-  auto in = ArgumentReader::parse(
-      "place_order",
-      R"({"symbol":"aapl","side":"SELL","orderType":"LIMIT","quantity":100,"price":null,"stopPrice":2.5,"tif":"GTC"})")
-                .value();
+  auto in =
+      ArgumentReader::parse(
+          "place_order",
+          R"({"symbol":"aapl","side":"SELL","orderType":"LIMIT","quantity":100,"price":null,"stopPrice":2.5,"tif":"GTC"})")
+          .value();
   const auto decoded = PlaceOrderArgs::read(in);
   ASSERT_FALSE(in.error()) << *in.error();
   EXPECT_EQ(decoded.symbol, "aapl");
