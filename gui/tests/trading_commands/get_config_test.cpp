@@ -24,8 +24,8 @@ TEST_F(GetConfig, WithoutSettingsGivesTheDefaultsAndTheStoredLogin) {
 
   store_login(credentials, "alice", "p\"w\\");
   EXPECT_EQ(reply_of("get_config"),
-            (R"({"broker_type":"dxtrade","base_url":"","username":"alice","password":"p\"w\\","gateway_address":"",)"
-             R"("client_id":null,"account_id":"","allow_live":false,"theme":null})"));
+            R"({"broker_type":"dxtrade","base_url":"","username":"alice","password":"p\"w\\","gateway_address":"",)"
+            R"("client_id":null,"account_id":"","allow_live":false,"theme":null})");
 }
 
 TEST_F(GetConfig, GivesEveryHeldSetting) {
@@ -40,14 +40,14 @@ TEST_F(GetConfig, GivesEveryHeldSetting) {
   hold(held_settings);
   store_login(credentials, "alice", "s3cret");
   EXPECT_EQ(reply_of("get_config"),
-            (R"({"broker_type":"ibkr","base_url":"https://demo.example","username":"alice","password":"s3cret",)"
-             R"("gateway_address":"127.0.0.1:4002","client_id":-5,"account_id":"U1234567","allow_live":true,)"
-             R"("theme":"metal"})"));
+            R"({"broker_type":"ibkr","base_url":"https://demo.example","username":"alice","password":"s3cret",)"
+            R"("gateway_address":"127.0.0.1:4002","client_id":-5,"account_id":"U1234567","allow_live":true,)"
+            R"("theme":"metal"})");
 
   hold(config::Config{});
   EXPECT_EQ(reply_of("get_config"),
-            (R"({"broker_type":"dxtrade","base_url":"","username":"alice","password":"s3cret","gateway_address":"",)"
-             R"("client_id":null,"account_id":"","allow_live":false,"theme":null})"));
+            R"({"broker_type":"dxtrade","base_url":"","username":"alice","password":"s3cret","gateway_address":"",)"
+            R"("client_id":null,"account_id":"","allow_live":false,"theme":null})");
 }
 
 // Half a login is no login: the dialog then asks for both.

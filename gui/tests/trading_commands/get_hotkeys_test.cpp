@@ -20,10 +20,10 @@ TEST_F(GetHotkeys, GivesTheHeldListInOrder) {
   };
   hold(held_settings);
   EXPECT_EQ(reply_of("get_hotkeys"),
-            (R"([{"key":"Shift+!","action":"limit_buy","quantity":100.0,"price_offset":null},)"
-             R"({"key":"Alt+1","action":"limit_sell","quantity":2.5,"price_offset":0.05},)"
-             R"({"key":"Ctrl+\"","action":"limit_buy","quantity":1e+16,"price_offset":-2.5e-7},)"
-             R"({"key":"Shift+X","action":"close_position","quantity":null,"price_offset":null}])"));
+            R"([{"key":"Shift+!","action":"limit_buy","quantity":100.0,"price_offset":null},)"
+            R"({"key":"Alt+1","action":"limit_sell","quantity":2.5,"price_offset":0.05},)"
+            R"({"key":"Ctrl+\"","action":"limit_buy","quantity":1e+16,"price_offset":-2.5e-7},)"
+            R"({"key":"Shift+X","action":"close_position","quantity":null,"price_offset":null}])");
 
   held_settings.hotkeys.clear();
   hold(held_settings);

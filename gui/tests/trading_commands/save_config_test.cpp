@@ -2,6 +2,9 @@
 // what each failure leaves behind.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 #include "fake_app.h"
 #include "settings_fixture.h"
 

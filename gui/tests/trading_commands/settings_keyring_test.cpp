@@ -10,9 +10,7 @@ using SettingsThroughKeyring = KeyringSettingsFixture;
 
 // A password with a quotation mark, a reverse solidus, spaces and a non-ASCII letter, as
 // JSON text: the page sends it so, and get_config must give it back so.
-const std::string password_json = R"(" Zq\"9 \\ w)"
-                                  "\u00f6"
-                                  R"(rd ")";
+const std::string password_json = R"(" Zq\"9 \\ wörd ")";
 
 TEST_F(SettingsThroughKeyring, SavedSettingsReadBackWithTheLoginOutOfTheFile) {
   const std::string args = config_argument(
@@ -23,11 +21,10 @@ TEST_F(SettingsThroughKeyring, SavedSettingsReadBackWithTheLoginOutOfTheFile) {
   EXPECT_EQ(app->events(), (std::vector<app::EmittedEvent>{{"hotkeys-updated", "null"}}));
 
   EXPECT_EQ(reply_of("get_config"),
-            (R"({"broker_type":"ibkr","base_url":"https://demo.example","username":"alice.trader",)"
-             R"("password":)" +
-             password_json +
-             R"(,"gateway_address":"127.0.0.1:4002","client_id":-2147483648,)"
-             R"("account_id":"U1234567","allow_live":true,"theme":null})"));
+            R"({"broker_type":"ibkr","base_url":"https://demo.example","username":"alice.trader","password":)" +
+                password_json +
+                R"(,"gateway_address":"127.0.0.1:4002","client_id":-2147483648,"account_id":"U1234567",)"
+                R"("allow_live":true,"theme":null})");
 
   // The file holds the settings start-up will load, and never the login.
   const auto on_disk = config_on_disk();
