@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test of a built tree. Most suites run directly; the suites that need a
-# service run inside the script that provides it: `keyring` inside a private D-Bus
-# session with an unlocked gnome-keyring, `shell` and `startup` on a private X server.
+# service run inside the script that provides it: `keyring` and `trading_commands` (whose
+# settings cases store a login) inside a private D-Bus session with an unlocked
+# gnome-keyring, one test at a time since they share its entries; `shell` and `startup` on
+# a private X server.
 set -uo pipefail
 build_dir=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,9 +15,9 @@ run() {
   "$@" || status=1
 }
 
-run ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE '^(keyring|shell|startup)$'
+run ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE '^(keyring|trading_commands|shell|startup)$'
 if [[ -x "$here/with-keyring.sh" ]]; then
-  run "$here/with-keyring.sh" ctest --test-dir "$build_dir" --output-on-failure -L '^keyring$' --no-tests=ignore
+  run "$here/with-keyring.sh" ctest --test-dir "$build_dir" --output-on-failure -L '^(keyring|trading_commands)$' --no-tests=ignore
 fi
 if [[ -x "$here/with-xvfb.sh" ]]; then
   run "$here/with-xvfb.sh" ctest --test-dir "$build_dir" --output-on-failure -L '^(shell|startup)$' --no-tests=ignore

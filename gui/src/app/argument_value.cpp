@@ -51,11 +51,6 @@ std::expected<std::vector<std::string>, std::string> as_text_list(const nlohmann
   return texts;
 }
 
-std::expected<nlohmann::json, std::string> as_object(const nlohmann::json& value) {
-  if (!value.is_object()) return std::unexpected("expected an object, found " + describe_json_value(value));
-  return value;
-}
-
 namespace detail {
 
 std::string integer_range_text(std::int64_t min, std::int64_t max, const nlohmann::json& value) {

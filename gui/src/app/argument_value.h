@@ -17,7 +17,6 @@ std::expected<std::string, std::string> as_text(const nlohmann::json& value);
 // Any JSON number, whole or not.
 std::expected<double, std::string> as_number(const nlohmann::json& value);
 std::expected<std::vector<std::string>, std::string> as_text_list(const nlohmann::json& value);
-std::expected<nlohmann::json, std::string> as_object(const nlohmann::json& value);
 
 namespace detail {
 std::string integer_range_text(std::int64_t min, std::int64_t max, const nlohmann::json& value);

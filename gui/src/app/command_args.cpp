@@ -8,8 +8,6 @@ CloseWindowArgs CloseWindowArgs::read(ArgumentReader& in) { return {.window_labe
 
 SwitchAccountArgs SwitchAccountArgs::read(ArgumentReader& in) { return {.account_id = in.text("accountId")}; }
 
-SaveConfigArgs SaveConfigArgs::read(ArgumentReader& in) { return {.config = in.object("config")}; }
-
 SaveThemeArgs SaveThemeArgs::read(ArgumentReader& in) { return {.theme = in.text("theme")}; }
 
 SearchSymbolArgs SearchSymbolArgs::read(ArgumentReader& in) { return {.query = in.text("query")}; }

@@ -1,8 +1,8 @@
 #pragma once
 // The decoded arguments of each command, read from the JSON keys in the order the page's
-// table gives them. Each `read` stops at the first failure (see ArgumentReader).
+// table gives them. Each `read` stops at the first failure (see ArgumentReader). The
+// settings record of save_config is the settings module's own (settings/save_config.h).
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,12 +24,6 @@ struct CloseWindowArgs {
 struct SwitchAccountArgs {
   std::string account_id;
   static SwitchAccountArgs read(ArgumentReader& in);
-};
-
-// The ConfigPayload object, decoded by the settings commands.
-struct SaveConfigArgs {
-  nlohmann::json config;
-  static SaveConfigArgs read(ArgumentReader& in);
 };
 
 struct SaveThemeArgs {

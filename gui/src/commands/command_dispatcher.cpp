@@ -14,10 +14,9 @@ using app::task_join_error_text;
 
 CommandOutcome run_command(const CommandContext& context, const CommandEntry& entry, const Invocation& call) {
   try {
-    auto arguments = ArgumentReader::parse(entry.name, call.args_json);
-    if (!arguments) return std::unexpected(std::move(arguments.error()));
-    ArgumentReader reader(entry.name, *arguments, call.window_label);
-    return entry.run(context, reader);
+    auto reader = ArgumentReader::parse(entry.name, call.args_json, call.window_label);
+    if (!reader) return std::unexpected(std::move(reader.error()));
+    return entry.run(context, *reader);
   } catch (...) {
     // Whatever escapes a body still answers the page.
     return std::unexpected(task_join_error_text(runtime::JoinError::from_exception(std::current_exception())));
@@ -33,9 +32,9 @@ bool CommandDispatcher::dispatch(Invocation invocation) {
     return false;
   }
   if (entry->answered_at_once) {
-    const nlohmann::json no_arguments = nlohmann::json::object();
-    ArgumentReader reader(entry->name, no_arguments, invocation.window_label);
-    invocation.reply(entry->run(m_context, reader));
+    // The call's own arguments are not even parsed.
+    auto no_arguments = ArgumentReader::parse(entry->name, "{}", invocation.window_label);
+    invocation.reply(entry->run(m_context, *no_arguments));
     return true;
   }
   // Shared with the task so that the reply is still at hand if the task cannot start.

@@ -7,12 +7,17 @@
 #include "app/state_commands.h"
 #include "connection/connection_commands.h"
 #include "refresh/refresh_command.h"
+#include "settings/get_config.h"
+#include "settings/get_hotkeys.h"
+#include "settings/save_config.h"
+#include "settings/save_theme.h"
 
 namespace kestrune::commands {
 namespace {
 
 // Argument records and bodies are the application's; this file only lists them.
 using namespace app;
+using namespace settings;
 
 template <class Args, CommandOutcome (*body)(const CommandContext&, const Args&)>
 CommandOutcome decode_and_run(const CommandContext& context, ArgumentReader& arguments) {
@@ -36,14 +41,14 @@ constexpr std::array commands{
     CommandEntry{"switch_account", decode_and_run<SwitchAccountArgs, connection::switch_account>},
     CommandEntry{"get_state", decode_and_run<NoArgs, get_state>},
     CommandEntry{"close_window", decode_and_run<CloseWindowArgs, close_window>},
-    CommandEntry{"get_config", not_implemented_yet<NoArgs>},
-    CommandEntry{"save_config", not_implemented_yet<SaveConfigArgs>},
-    CommandEntry{"save_theme", not_implemented_yet<SaveThemeArgs>},
+    CommandEntry{"get_config", decode_and_run<NoArgs, get_config>},
+    CommandEntry{"save_config", decode_and_run<SaveConfigArgs, save_config>},
+    CommandEntry{"save_theme", decode_and_run<SaveThemeArgs, save_theme>},
     CommandEntry{"search_symbol", not_implemented_yet<SearchSymbolArgs>},
     CommandEntry{"place_order", not_implemented_yet<PlaceOrderArgs>},
     CommandEntry{"cancel_order", not_implemented_yet<CancelOrderArgs>},
     CommandEntry{"close_position", not_implemented_yet<ClosePositionArgs>},
-    CommandEntry{"get_hotkeys", not_implemented_yet<NoArgs>},
+    CommandEntry{"get_hotkeys", decode_and_run<NoArgs, get_hotkeys>},
     CommandEntry{"close_symbol_position", not_implemented_yet<CloseSymbolPositionArgs>},
     CommandEntry{"subscribe_quotes", not_implemented_yet<SubscribeQuotesArgs>},
     CommandEntry{"refresh", decode_and_run<NoArgs, refresh::refresh_command>},

@@ -8,9 +8,11 @@ namespace kestrune::app {
 namespace {
 
 TEST(ArgumentReader, DecodesPlaceOrderValues) {
-  const auto args = nlohmann::json::parse(
-      R"({"symbol":"aapl","side":"SELL","orderType":"LIMIT","quantity":100,"price":null,"stopPrice":2.5,"tif":"GTC"})");
-  ArgumentReader in("place_order", args);
+  auto in =
+      ArgumentReader::parse(
+          "place_order",
+          R"({"symbol":"aapl","side":"SELL","orderType":"LIMIT","quantity":100,"price":null,"stopPrice":2.5,"tif":"GTC"})")
+          .value();
   const auto decoded = PlaceOrderArgs::read(in);
   ASSERT_FALSE(in.error()) << *in.error();
   EXPECT_EQ(decoded.symbol, "aapl");
@@ -23,8 +25,7 @@ TEST(ArgumentReader, DecodesPlaceOrderValues) {
 }
 
 TEST(ArgumentReader, KeepsTheFirstFailureOnly) {
-  const auto args = nlohmann::json::parse(R"({"symbol":1,"fraction":"x"})");
-  ArgumentReader in("close_symbol_position", args);
+  auto in = ArgumentReader::parse("close_symbol_position", R"({"symbol":1,"fraction":"x"})").value();
   CloseSymbolPositionArgs::read(in);
   ASSERT_TRUE(in.error());
   EXPECT_EQ(*in.error(),
@@ -32,8 +33,7 @@ TEST(ArgumentReader, KeepsTheFirstFailureOnly) {
 }
 
 TEST(ArgumentReader, CloseWindowTakesTheCallingWindowNotAKey) {
-  const auto args = nlohmann::json::parse(R"({"window_label":"other"})");
-  ArgumentReader in("close_window", args, "main");
+  auto in = ArgumentReader::parse("close_window", R"({"window_label":"other"})", "main").value();
   EXPECT_EQ(CloseWindowArgs::read(in).window_label, "main");
 }
 

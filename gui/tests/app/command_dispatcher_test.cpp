@@ -85,8 +85,7 @@ TEST_F(Dispatcher, CommandsNotBuiltYetSaySo) {
 struct ArgumentCase {
   const char* command;
   const char* args;
-  const char* reply_error;  // the refusal, or a prefix of it when `prefix_only`
-  bool prefix_only = false;
+  const char* reply_error;
 };
 
 // Commands whose body is not built yet answer "not implemented yet" once their arguments
@@ -106,7 +105,7 @@ TEST_F(Dispatcher, DecodesArgumentsByTheTable) {
       {"place_order", R"({"symbol":"AAPL","side":"BUY","orderType":"LIMIT","quantity":1,"price":"150","tif":"DAY"})",
        "Invalid argument \"price\" of command place_order: expected a number, found a string"},
       {"place_order", R"({"symbol":"AAPL","side":"BUY","orderType":"LIMIT","quantity":1e400})",
-       "Invalid arguments of command place_order: [json.exception.", true},
+       "Invalid arguments of command place_order: number overflow parsing '1e400' at line 1 column 66"},
       {"request_short_locate", R"({"symbol":"GME","quantity":100,"destination":"X"})",
        "not implemented yet: request_short_locate"},
       {"request_short_locate", R"({"symbol":"GME","quantity":-9223372036854775808,"destination":"X"})",
@@ -125,22 +124,21 @@ TEST_F(Dispatcher, DecodesArgumentsByTheTable) {
       {"subscribe_quotes", R"({"symbols":"AAPL"})",
        "Invalid argument \"symbols\" of command subscribe_quotes: expected an array of strings, found a string"},
       {"save_config", R"({"config":[]})",
-       "Invalid argument \"config\" of command save_config: expected an object, found an array"},
+       "Invalid argument \"config\" of command save_config: invalid type: sequence, expected struct ConfigPayload at "
+       "line 1 column 11"},
       {"close_symbol_position", R"({"symbol":"AAPL","fraction":true})",
        "Invalid argument \"fraction\" of command close_symbol_position: expected a number, found a boolean"},
       {"accept_short_locate", "{}", "Missing argument \"locateId\" of command accept_short_locate"},
       {"get_state", "[]", "Invalid arguments of command get_state: expected an object, found an array"},
-      {"refresh", "{", "Invalid arguments of command refresh: [json.exception.parse_error.101]", true},
+      {"refresh", "{",
+       "Invalid arguments of command refresh: syntax error while parsing object key - unexpected end of input; "
+       "expected string literal at line 1 column 1"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(std::string(row.command) + " " + row.args);
     const CommandOutcome outcome = outcome_of(row.command, row.args);
     ASSERT_FALSE(outcome.has_value());
-    if (row.prefix_only) {
-      EXPECT_TRUE(outcome.error().starts_with(row.reply_error)) << outcome.error();
-    } else {
-      EXPECT_EQ(outcome.error(), row.reply_error);
-    }
+    EXPECT_EQ(outcome.error(), row.reply_error);
   }
 }
 

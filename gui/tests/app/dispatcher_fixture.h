@@ -1,6 +1,7 @@
 #pragma once
 // A dispatcher over a fresh GuiState, a FakeApp with the window "main", and a runtime;
-// replies are collected in arrival order.
+// replies are collected in arrival order. Commands reach the in-memory credential store
+// unless a derived fixture names another store, such as the real Secret Service.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,6 +19,9 @@ namespace kestrune::app {
 
 class DispatcherFixture : public ::testing::Test {
  protected:
+  DispatcherFixture() = default;
+  explicit DispatcherFixture(config::CredentialBackend& store) : credential_store(store) {}
+
   // Dispatches from the window "main"; the reply is logged under `tag` (the command when empty).
   bool call(const std::string& command, const std::string& args_json = "{}", std::string tag = {}) {
     if (tag.empty()) tag = command;
@@ -36,9 +40,10 @@ class DispatcherFixture : public ::testing::Test {
   std::shared_ptr<FakeWindow> main_window = app->add_window("main");
   std::shared_ptr<GuiState> gui = std::make_shared<GuiState>(std::nullopt);
   config::MemoryCredentialBackend credentials;
+  config::CredentialBackend& credential_store = credentials;
   ReplyLog replies;            // outlives the runtime, whose tasks write to it
   runtime::Runtime runtime{};  // waits for its tasks when the test ends
-  commands::CommandDispatcher dispatcher{CommandContext{app, gui, runtime, credentials, {}, {}}};
+  commands::CommandDispatcher dispatcher{CommandContext{app, gui, runtime, credential_store, {}, {}}};
 };
 
 }  // namespace kestrune::app
