@@ -29,6 +29,7 @@ const ForwarderLines& default_forwarder_lines();
 
 // Runs on a blocking-pool thread until the stream closes or `stop` (this connection's
 // stop flag) is seen set, which happens at the next event or within `settings.event_wait`.
+// `settings` is read at the start; `lines` is used throughout and must outlive the call.
 void forward_broker_events(std::shared_ptr<app::AppHandle> app, broker::StreamStarter starter,
                            std::shared_ptr<app::GuiState> gui, std::stop_token stop, const app::AppSettings& settings,
                            const ForwarderLines& lines = default_forwarder_lines());
