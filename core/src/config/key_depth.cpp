@@ -18,10 +18,8 @@ class KeyScanner {
           step();
           break;
         case '"':
-          skip_string('"', /*escapes=*/true);
-          break;
         case '\'':
-          skip_string('\'', /*escapes=*/false);
+          skip_string();
           break;
         case '#':
           while (!at_end() && m_text[m_pos] != '\n') step();
@@ -61,8 +59,11 @@ class KeyScanner {
 
   // A string from its opening quote to past its closing one. A one-line string also ends at
   // a line break (the parser refuses it there); a multi-line string ends at the first run of
-  // three or more quotes, which takes up to two quotes of the content with it.
-  void skip_string(char quote, bool escapes) {
+  // three or more quotes, which takes up to two quotes of the content with it. Only basic
+  // strings ("…") have escapes; literal ones ('…') do not.
+  void skip_string() {
+    const char quote = m_text[m_pos];
+    const bool escapes = quote == '"';
     const bool multi_line = at_triple(quote);
     m_pos += multi_line ? 3 : 1;
     while (!at_end()) {

@@ -129,6 +129,11 @@ const ReadCase read_cases[] = {
     {"theme of another kind", "theme = 2024-01-01\n[broker]\nbase_url = \"https://x\"\n", nullptr,
      "theme: expected a string, found a date"},
     {"not TOML", "[broker\n", nullptr, "(line 1, column"},
+    // Where the TOML library looks for whitespace, a non-ASCII code point must give a plain
+    // error or be kept (its 3.3 release marks that lookup's fallback unreachable).
+    {"non-ASCII where a value starts", "[broker]\nbase_url =\xd1\x86\"x\"\n", nullptr, "(line 2, column"},
+    {"non-ASCII after a line-ending backslash",
+     "theme = \"\"\"\\\n\xc2\xa7\"\"\"\n[broker]\nbase_url = \"https://x\"\n", [](Config& c) { c.theme = "\xc2\xa7"; }},
 };
 
 TEST(ConfigReader, ReadsByTheRulesOfEveryField) {
