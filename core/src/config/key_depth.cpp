@@ -68,19 +68,16 @@ class KeyScanner {
     m_pos += multi_line ? 3 : 1;
     while (!at_end()) {
       const char c = m_text[m_pos];
+      if (!multi_line && c == '\n') return;
       if (escapes && c == '\\') {
         step();
-        if (!at_end()) step();
+        if (!at_end() && (multi_line || m_text[m_pos] != '\n')) step();
       } else if (multi_line && at_triple(quote)) {
         while (!at_end() && m_text[m_pos] == quote) step();
         return;
-      } else if (!multi_line && c == quote) {
-        step();
-        return;
-      } else if (!multi_line && c == '\n') {
-        return;
       } else {
         step();
+        if (!multi_line && c == quote) return;
       }
     }
   }
