@@ -1,14 +1,11 @@
 #include "config/config_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <mutex>
-#include <system_error>
 
 #include "config/config_location.h"
 #include "config/config_reader.h"
 #include "config/config_writer.h"
+#include "config/file_read.h"
 #include "config/file_replace.h"
 #include "text/utf8.h"
 
@@ -17,23 +14,8 @@ namespace {
 
 using broker::BrokerError;
 
-std::string system_error_text(int error_number) {
-  return std::error_code(error_number, std::generic_category()).message();
-}
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::unexpected(system_error_text(errno));
-  std::string contents;
-  char buffer[64 * 1024];
-  while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get())) contents.append(buffer, count);
-  if (std::ferror(file.get())) return std::unexpected(system_error_text(errno));
-  return contents;
-}
+// Larger than any configuration a person writes; keeps a wrong file from filling memory.
+constexpr std::size_t max_config_bytes = 16 * 1024 * 1024;
 
 // save_config and save_theme may write at the same time; one at a time keeps the order of
 // the writes the order of the calls.
@@ -57,7 +39,7 @@ broker::Result<Config> load_config_file(const std::filesystem::path& path) {
     return std::unexpected(
         BrokerError::config("Config file not found: " + shown + ". Copy config.example.toml to " + shown));
   }
-  auto contents = read_whole_file(path);
+  auto contents = read_regular_file(path, max_config_bytes);
   if (!contents) return std::unexpected(BrokerError::config("Failed to read " + shown + ": " + contents.error()));
   if (!text::is_valid_utf8(*contents)) {
     return std::unexpected(BrokerError::config("Failed to read " + shown + ": the file is not valid UTF-8"));

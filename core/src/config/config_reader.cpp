@@ -6,6 +6,7 @@
 #include <limits>
 #include <span>
 
+#include "config/key_depth.h"
 #include "text/debug_text.h"
 
 namespace kestrune::config {
@@ -39,9 +40,15 @@ std::string describe(const toml::node& node) {
   return "nothing";
 }
 
-std::string place(const toml::source_position& position) {
-  return " (line " + std::to_string(position.line) + ", column " + std::to_string(position.column) + ")";
+// Keys with more parts are refused before parsing: the parser nests a table per part, and
+// tens of thousands of them overflow its stack. No real configuration comes close.
+constexpr std::size_t max_key_parts = 64;
+
+std::string place(std::size_t line, std::size_t column) {
+  return " (line " + std::to_string(line) + ", column " + std::to_string(column) + ")";
 }
+
+std::string place(const toml::source_position& position) { return place(position.line, position.column); }
 
 std::unexpected<std::string> fault(const toml::node& node, std::string_view where, std::string_view what) {
   return std::unexpected(std::string(where) + ": " + std::string(what) + place(node.source().begin));
@@ -274,6 +281,10 @@ Status read_value(const toml::node& node, std::string_view where, std::vector<Ho
 }  // namespace
 
 std::expected<Config, std::string> parse_config(std::string_view toml_text) {
+  if (const auto overlong = find_overlong_key(toml_text, max_key_parts)) {
+    return std::unexpected("a key has more than " + std::to_string(max_key_parts) + " dot-separated parts" +
+                           place(overlong->line, overlong->column));
+  }
   toml::table document;
   try {
     document = toml::parse(toml_text);

@@ -128,7 +128,15 @@ void append_real_plain(std::string& out, double value) {
 
 void append_real_toml(std::string& out, double value) {
   if (append_non_finite_word(out, value, true)) return;
-  append_positional(out, shortest_digits(value), true);
+  // Positional up to these magnitudes, the form files have always had; beyond them the
+  // positional text grows with the exponent (over 300 digits at the extremes) and TOML
+  // readers refuse long numbers, so the exponent form keeps every value readable.
+  const auto d = shortest_digits(value);
+  if (value == 0.0 || (d.exponent >= -7 && d.exponent <= 20)) {
+    append_positional(out, d, true);
+  } else {
+    append_exponential(out, d, false);
+  }
 }
 
 namespace {

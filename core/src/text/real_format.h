@@ -11,7 +11,9 @@ void append_real_json(std::string& out, double value);
 void append_real_debug(std::string& out, double value);
 // Plain: never an exponent and no `.0` for whole values: `100`, `0.5`, `-0`, `NaN`, `inf`.
 void append_real_plain(std::string& out, double value);
-// TOML: the plain layout with `.0` added to whole values; `nan`, `-nan`, `inf`, `-inf`.
+// TOML: the plain layout with `.0` added to whole values while the first digit's decimal
+// exponent is within -7…20 (`100.0`, `0.00000025`), else `1e21`, `1.5e-8`; `nan`, `-nan`,
+// `inf`, `-inf`.
 void append_real_toml(std::string& out, double value);
 
 std::string real_json(double value);

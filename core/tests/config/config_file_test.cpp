@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -88,6 +91,21 @@ TEST(LoadConfig, FailuresNameThePathAndTheCause) {
   write_text(not_toml, "[broker]\nbase_url = \n");
   const fs::path no_broker = folder.path() / "no-broker.toml";
   write_text(no_broker, "theme = \"metal\"\n");
+  // Neither may block the start or fill memory: a FIFO without a writer, an endless device.
+  const fs::path fifo = folder.path() / "fifo.toml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path link_to_fifo = folder.path() / "link-to-fifo.toml";
+  fs::create_symlink(fifo, link_to_fifo);
+  const fs::path link_to_zero = folder.path() / "zero.toml";
+  fs::create_symlink("/dev/zero", link_to_zero);
+  // Sparse files, so the test writes next to nothing.
+  const std::uintmax_t limit = 16 * 1024 * 1024;
+  const fs::path at_limit = folder.path() / "at-limit.toml";
+  write_text(at_limit, "");
+  fs::resize_file(at_limit, limit);
+  const fs::path over_limit = folder.path() / "over-limit.toml";
+  write_text(over_limit, "");
+  fs::resize_file(over_limit, limit + 1);
 
   const struct {
     fs::path path;
@@ -98,6 +116,11 @@ TEST(LoadConfig, FailuresNameThePathAndTheCause) {
       {not_utf8, "Failed to read " + not_utf8.string() + ": the file is not valid UTF-8"},
       {not_toml, "Failed to parse " + not_toml.string() + ": "},
       {no_broker, "Failed to parse " + no_broker.string() + ": missing required key `broker`"},
+      {fifo, "Failed to read " + fifo.string() + ": not a regular file"},
+      {link_to_fifo, "Failed to read " + link_to_fifo.string() + ": not a regular file"},
+      {link_to_zero, "Failed to read " + link_to_zero.string() + ": not a regular file"},
+      {at_limit, "Failed to parse " + at_limit.string() + ": "},
+      {over_limit, "Failed to read " + over_limit.string() + ": the file is larger than 16777216 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.detail_start);
@@ -267,6 +290,47 @@ TEST(WriteConfig, WrittenFileReadsBackEqualWithoutTheLogin) {
     expected.broker.password.reset();
     EXPECT_EQ(*loaded, expected);
   }
+}
+
+// Every float must come back equal, however large or small: a file that no longer reads
+// loses the whole configuration at the next start.
+TEST(WriteConfig, FloatsReadBackEqual) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double value;
+    const char* written;
+  } cases[] = {
+      {1e126, "1e126"},
+      {1e-300, "1e-300"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e308"},
+      {-1.7976931348623157e308, "-1.7976931348623157e308"},
+      {0.1, "0.1"},
+      {100.0, "100.0"},
+      {0.05, "0.05"},
+      {-0.0, "-0.0"},
+      {inf, "inf"},
+      {-inf, "-inf"},
+  };
+  TempFolder folder;
+  const fs::path path = folder.path() / "config.toml";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    Config config;
+    config.hotkeys = {{"K", "limit_buy", c.value, c.value}};
+    ASSERT_TRUE(write_config(config, path));
+    EXPECT_NE(read_text(path).find(std::string("\nquantity = ") + c.written + "\n"), std::string::npos);
+    auto loaded = load_config_file(path);
+    ASSERT_TRUE(loaded) << loaded.error().text();
+    EXPECT_EQ(*loaded, config);
+    EXPECT_EQ(std::signbit(*loaded->hotkeys[0].quantity), std::signbit(c.value));
+  }
+  Config not_a_number;
+  not_a_number.hotkeys = {{"K", "limit_buy", std::numeric_limits<double>::quiet_NaN(), std::nullopt}};
+  ASSERT_TRUE(write_config(not_a_number, path));
+  auto loaded = load_config_file(path);
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  EXPECT_TRUE(std::isnan(*loaded->hotkeys[0].quantity));
 }
 
 TEST(WriteConfig, CreatesMissingFoldersAtTheGivenOrTheConfigPath) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace kestrune::config {
 namespace {
@@ -128,6 +129,11 @@ const ReadCase read_cases[] = {
     {"theme of another kind", "theme = 2024-01-01\n[broker]\nbase_url = \"https://x\"\n", nullptr,
      "theme: expected a string, found a date"},
     {"not TOML", "[broker\n", nullptr, "(line 1, column"},
+    // Where the TOML library looks for whitespace, a non-ASCII code point must give a plain
+    // error or be kept (its 3.3 release marks that lookup's fallback unreachable).
+    {"non-ASCII where a value starts", "[broker]\nbase_url =\xd1\x86\"x\"\n", nullptr, "(line 2, column"},
+    {"non-ASCII after a line-ending backslash",
+     "theme = \"\"\"\\\n\xc2\xa7\"\"\"\n[broker]\nbase_url = \"https://x\"\n", [](Config& c) { c.theme = "\xc2\xa7"; }},
 };
 
 TEST(ConfigReader, ReadsByTheRulesOfEveryField) {
@@ -143,6 +149,60 @@ TEST(ConfigReader, ReadsByTheRulesOfEveryField) {
     Config expected = minimal();
     c.change(expected);
     EXPECT_EQ(*read, expected);
+  }
+}
+
+// "a.a.a" for three parts; `separator` may carry spaces around the dot.
+std::string dotted_key(std::size_t parts, std::string_view separator = ".") {
+  std::string key = "a";
+  for (std::size_t part = 1; part < parts; ++part) (key += separator) += "a";
+  return key;
+}
+
+TEST(ConfigReader, RefusesKeysWithTooManyPartsBeforeParsing) {
+  const std::string broker = "[broker]\nbase_url = \"https://x\"\n";
+  const std::string dots(100, '.');
+  const std::string too_deep = dotted_key(65);
+  const struct {
+    const char* name;
+    std::string toml;
+    const char* fault;  // nullptr: reads
+  } cases[] = {
+      {"table header of 64 parts", broker + "[" + dotted_key(64) + "]\n", nullptr},
+      {"table header of 65 parts", broker + "[" + too_deep + "]\n",
+       "a key has more than 64 dot-separated parts (line 3, column 129)"},
+      {"array of tables header", broker + "[[" + too_deep + "]]\n", "(line 3, column 130)"},
+      {"dotted key", too_deep + " = 1\n" + broker, "(line 1, column 128)"},
+      {"spaces around the dots", "[ " + dotted_key(65, " . ") + " ]\n" + broker, "more than 64"},
+      {"dotted key in an inline table", "x = { y = 1, " + too_deep + " = 1 }\n" + broker, "more than 64"},
+      {"35,000 parts", "[" + dotted_key(35'000) + "]\n" + broker, "more than 64"},
+      {"quoted key holding dots", "\"" + dots + "\" = 1\n" + broker, nullptr},
+      {"64 parts, one quoted with dots", dotted_key(63) + ".'" + dots + "' = 1\n" + broker, nullptr},
+      {"escaped quote in a quoted key", R"("a\")" + dots + "\" = 1\n" + broker, nullptr},
+      {"dots in values and comments", "theme = \"" + dots + "\" # " + dots + "\nx = '" + dots + "'\n" + broker,
+       nullptr},
+      {"multi-line strings",
+       "x = \"\"\"\n\"\"" + dots + R"(\""")" + "\n" + dots + "\"\"\"\"\"\ny = '''" + dots + "\n'''''\n" + broker,
+       nullptr},
+      // Each string or comment below ends where a careless scan would read on past the key.
+      {"key after an escaped backslash", R"(x = { y = "a\\", )" + too_deep + " = 1 }\n" + broker, "more than 64"},
+      {"key after a multi-line string", "x = \"\"\"a\"\"\"\"\n" + too_deep + " = 1\n" + broker, "more than 64"},
+      {"key after a multi-line literal",
+       R"(x = '''a\''')"
+       "\n" +
+           too_deep + " = 1\n" + broker,
+       "more than 64"},
+      {"key after a quote in a comment", "# it's\n" + too_deep + " = 1\n" + broker, "(line 2, column 128)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = parse_config(c.toml);
+    if (c.fault == nullptr) {
+      EXPECT_TRUE(read) << read.error();
+      continue;
+    }
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.error().find(c.fault), std::string::npos) << read.error();
   }
 }
 

@@ -35,6 +35,8 @@ const RealCase real_cases[] = {
     {1e16, "1e+16", "1e16", "10000000000000000", "10000000000000000.0"},
     {-1e16, "-1e+16", "-1e16", "-10000000000000000", "-10000000000000000.0"},
     {1.2345e20, "1.2345e+20", "1.2345e20", "123450000000000000000", "123450000000000000000.0"},
+    {1e21, "1e+21", "1e21", "1000000000000000000000", "1e21"},
+    {1.5e-8, "1.5e-8", "1.5e-8", "0.000000015", "1.5e-8"},
     {std::numeric_limits<double>::quiet_NaN(), "null", "NaN", "NaN", "nan"},
     {inf, "null", "inf", "inf", "inf"},
     {-inf, "null", "-inf", "-inf", "-inf"},
@@ -57,8 +59,11 @@ TEST(RealFormat, ExtremesReadBackExactly) {
     EXPECT_EQ(std::strtod(real_json(value).c_str(), nullptr), value);
     EXPECT_EQ(std::strtod(real_debug(value).c_str(), nullptr), value);
     EXPECT_EQ(std::strtod(real_plain(value).c_str(), nullptr), value);
+    EXPECT_EQ(std::strtod(real_toml(value).c_str(), nullptr), value);
   }
   EXPECT_EQ(real_json(5e-324), "5e-324");
+  EXPECT_EQ(real_toml(5e-324), "5e-324");
+  EXPECT_EQ(real_toml(-std::numeric_limits<double>::max()), "-1.7976931348623157e308");
   EXPECT_EQ(real_debug(std::numeric_limits<double>::max()), "1.7976931348623157e308");
 }
 
