@@ -8,7 +8,6 @@
 
 #include "app/native_events.h"
 #include "app/short_locate_events.h"
-#include "log/debug_switch.h"
 #include "log/stderr_line.h"
 #include "order_log/queue_order_log.h"
 #include "text/debug_text.h"
@@ -108,7 +107,7 @@ void report_lost_stream(app::AppHandle& app, app::GuiState& gui, const std::stop
 
 const ForwarderLines& default_forwarder_lines() {
   static const ForwarderLines lines{
-      .trace = log::debug_enabled() ? LineSink(&log::write_stderr_line) : LineSink(),
+      .trace = log::debug_line_sink(),
       .stream_lost = LineSink(&log::write_stderr_line),
   };
   return lines;

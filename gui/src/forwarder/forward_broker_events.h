@@ -2,20 +2,18 @@
 // The pump that carries one connection's broker events into the application: orders to
 // the order log, short-locate news to the page, every event into the account state, and a
 // "state-update" after each change.
-#include <functional>
 #include <memory>
 #include <stop_token>
-#include <string_view>
 
 #include "app/app_handle.h"
 #include "app/app_settings.h"
 #include "app/gui_state.h"
 #include "broker/stream_starter.h"
+#include "log/line_sink.h"
 
 namespace kestrune::forwarder {
 
-// Receives one "[gui-ws]" line without its line break; an empty sink writes none.
-using LineSink = std::function<void(std::string_view)>;
+using log::LineSink;
 
 struct ForwarderLines {
   // The trace of each event and each "state-update".

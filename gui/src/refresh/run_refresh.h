@@ -1,19 +1,17 @@
 #pragma once
 // The blocking half of a refresh: the broker's positions and orders read afresh, and the
 // trading day's order history asked for (it arrives later as broker events).
-#include <functional>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "broker/broker.h"
+#include "log/line_sink.h"
 #include "model/order.h"
 #include "model/position.h"
 
 namespace kestrune::refresh {
 
-// Receives one "[refresh]" line without its line break; an empty sink writes none.
-using LineSink = std::function<void(std::string_view)>;
+using log::LineSink;
 
 // What the broker answered; an absent list is a call that failed.
 struct RefreshResult {

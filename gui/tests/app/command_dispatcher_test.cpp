@@ -78,10 +78,6 @@ TEST_F(Dispatcher, AnExceptionInACommandBecomesATaskJoinError) {
       CommandOutcome(std::unexpected("Task join error: the job failed with an exception: window table unavailable")));
 }
 
-TEST_F(Dispatcher, CommandsNotBuiltYetSaySo) {
-  EXPECT_EQ(outcome_of("connect"), CommandOutcome(std::unexpected("not implemented yet: connect")));
-}
-
 struct ArgumentCase {
   const char* command;
   const char* args;
