@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <thread>
 
 #include "orders_file.h"
@@ -139,7 +138,7 @@ TEST_F(OrderLoggerTest, AnOrderFillsItsColumnsAndItsWholeJsonText) {
   const auto rows = file.rows(
       "SELECT account_id, order_id, order_chain_id, version, instrument, side, order_type, status, final_status, "
       "quantity, limit_price, average_price, filled_quantity, tif, issue_time, transaction_time, raw_json, "
-      "typeof(id), logged_at FROM orders");
+      "typeof(id), datetime(logged_at) IS logged_at FROM orders");
   ASSERT_EQ(rows.size(), 1u);
   const SqlRow expected = {"ACC-1",
                            "101",
@@ -158,11 +157,11 @@ TEST_F(OrderLoggerTest, AnOrderFillsItsColumnsAndItsWholeJsonText) {
                            "2025-01-15T14:30:00Z",
                            "2025-01-15T14:30:01Z",
                            json_of(full),
-                           "integer"};
-  EXPECT_EQ(SqlRow(rows[0].begin(), rows[0].end() - 1), expected);
+                           "integer",
+                           std::int64_t{1}};  // logged_at is SQLite's own date-time text
+  EXPECT_EQ(rows[0], expected);
   // Fields without a column of their own live in the JSON text.
   EXPECT_NE(std::get<std::string>(rows[0][16]).find(R"("rejectReason":"none")"), std::string::npos);
-  EXPECT_TRUE(std::regex_match(std::get<std::string>(rows[0][18]), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
 }
 
 TEST_F(OrderLoggerTest, AbsentFieldsAreNullAndTheFinalFlagIsOneOrZero) {
