@@ -21,39 +21,23 @@
 #include "memory_credential_backend.h"
 #include "reply_log.h"
 #include "runtime/runtime.h"
+#include "sample_records.h"
 #include "scoped_env.h"
 
 namespace kestrune::connection::testing {
 
 using namespace std::chrono_literals;
+using app::samples::account;
+using app::samples::order;
 
 // A state on account A1 (paper) that also lists a live account and one without a flag.
 inline state::AppState initial_state(std::string current = "A1") {
   state::AppState state;
-  model::Account paper;
-  paper.id = "A1";
-  paper.paper_money = true;
-  model::Account live;
-  live.id = "L1";
-  live.paper_money = false;
-  model::Account unflagged;
-  unflagged.id = "U1";
-  model::Account current_account;
-  current_account.id = std::move(current);
-  state.current_account = current_account;
-  state.accounts = {paper, live, unflagged};
+  state.current_account = account(std::move(current));
+  state.accounts = {account("A1", true), account("L1", false), account("U1")};
   state.connected = true;
   state.status = "Connected";
   return state;
-}
-
-inline model::Order order(std::string id, std::int64_t version) {
-  model::Order result;
-  result.order_id = std::move(id);
-  result.version = version;
-  result.instrument = "AAPL";
-  result.quantity = 10.0;
-  return result;
 }
 
 class ConnectionFixture : public ::testing::Test {

@@ -62,10 +62,7 @@ TEST_F(SwitchAccountTest, TheLiveAccountGuardDecidesBeforeTheBrokerIsLookedFor) 
 TEST_F(SwitchAccountTest, TheFirstAccountWithTheIdDecides) {
   auto broker = std::make_shared<FakeBroker>();
   state::AppState state = initial_state();
-  model::Account live_twin;
-  live_twin.id = "A1";
-  live_twin.paper_money = false;
-  state.accounts.insert(state.accounts.begin(), live_twin);
+  state.accounts.insert(state.accounts.begin(), account("A1", false));
   will_connect(broker, state);
   ASSERT_EQ(outcome_of("connect"), "null");
 

@@ -16,6 +16,7 @@
 #include "fake_app.h"
 #include "fake_broker/fake_broker.h"
 #include "line_log.h"
+#include "sample_records.h"
 #include "text/json_writer.h"
 #include "text/utf8.h"
 
@@ -26,25 +27,9 @@ using namespace std::chrono_literals;
 using app::EmittedEvent;
 using broker::BrokerEvent;
 namespace ev = broker::event;
-
-model::Order order(std::string id) {
-  model::Order order;
-  order.order_id = std::move(id);
-  return order;
-}
-
-model::Position position(std::string uid) {
-  model::Position position;
-  position.uid = std::move(uid);
-  position.symbol = "AAPL";
-  return position;
-}
-
-model::Account account(std::string id) {
-  model::Account account;
-  account.id = std::move(id);
-  return account;
-}
+using app::samples::account;
+using app::samples::order;
+using app::samples::position;
 
 model::PriceQuote last_price(std::string symbol, double last) {
   model::PriceQuote quote;

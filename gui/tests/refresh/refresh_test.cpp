@@ -19,31 +19,16 @@
 #include "fake_broker/fake_broker.h"
 #include "line_log.h"
 #include "refresh/order_history_window.h"
+#include "sample_records.h"
 
 namespace kestrune::refresh {
 namespace {
 
 using namespace std::chrono_literals;
 using app::EmittedEvent;
-
-model::Order order(std::string id) {
-  model::Order order;
-  order.order_id = std::move(id);
-  return order;
-}
-
-model::Position position(std::string uid) {
-  model::Position position;
-  position.uid = std::move(uid);
-  position.symbol = "AAPL";
-  return position;
-}
-
-model::Account account(std::string id) {
-  model::Account account;
-  account.id = std::move(id);
-  return account;
-}
+using app::samples::account;
+using app::samples::order;
+using app::samples::position;
 
 // On account A1, with one position and one order.
 state::AppState state_on_a1() {
