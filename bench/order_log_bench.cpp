@@ -49,6 +49,6 @@ void BM_LogOrderList(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_LogOrderList)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_LogOrderList)->Arg(1)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <thread>
 
+#include "order_log_messages.h"
 #include "orders_file.h"
 #include "scoped_env.h"
-#include "text/json_writer.h"
 
 namespace kestrune::order_log {
 namespace {
@@ -57,21 +57,6 @@ model::Order full_order() {
   full.remaining_quantity = 100.0;
   full.reject_reason = "none";
   return full;
-}
-
-// A channel holding `messages` whose senders are all gone: after them the logger sees the
-// channel closed.
-broker::Receiver<OrderLogMessage> channel_with(std::vector<OrderLogMessage> messages) {
-  auto [sender, receiver] = broker::make_channel<OrderLogMessage>();
-  for (OrderLogMessage& message : messages) sender.send(std::move(message));
-  return std::move(receiver);
-}
-
-std::string json_of(const model::Order& logged) {
-  std::string text;
-  text::JsonWriter writer(text);
-  model::write_json(writer, logged);
-  return text;
 }
 
 class OrderLoggerTest : public ::testing::Test {
