@@ -6,8 +6,7 @@ broker::Result<std::unique_ptr<CurlShare>> CurlShare::create() {
   std::unique_ptr<CurlShare> share(new CurlShare());
   share->m_share.reset(curl_share_init());
   CURLSH* handle = share->m_share.get();
-  if (handle == nullptr ||
-      curl_share_setopt(handle, CURLSHOPT_LOCKFUNC, &CurlShare::lock) != CURLSHE_OK ||
+  if (handle == nullptr || curl_share_setopt(handle, CURLSHOPT_LOCKFUNC, &CurlShare::lock) != CURLSHE_OK ||
       curl_share_setopt(handle, CURLSHOPT_UNLOCKFUNC, &CurlShare::unlock) != CURLSHE_OK ||
       curl_share_setopt(handle, CURLSHOPT_USERDATA, share.get()) != CURLSHE_OK ||
       curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK ||

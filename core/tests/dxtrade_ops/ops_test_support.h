@@ -35,8 +35,7 @@ inline TestBroker make_broker(const fake_dxtrade::FakeDxTrade& fake, BrokerSetup
   HttpAgentSettings http;
   http.request_timeout = setup.request_timeout;
   http.ca_file = std::move(setup.ca_file);
-  DxTradeSession session{fake.base_url(), "tok", std::move(setup.tracking_id), test_agent(std::move(http)),
-                         cookie_jar};
+  DxTradeSession session{fake.base_url(), "tok", std::move(setup.tracking_id), test_agent(std::move(http)), cookie_jar};
   return {account_id, cookie_jar, DxTradeBroker(std::move(session), std::move(setup.stock_route), account_id)};
 }
 

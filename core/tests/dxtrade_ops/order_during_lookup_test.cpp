@@ -27,8 +27,8 @@ TEST(OrderDuringLookup, OrderIsAnsweredWhileASymbolSearchIsHeld) {
   StderrCapture stderr_lines;
   auto search = std::async(std::launch::async, [&] { return test.broker.search_symbol("AB"); });
   ASSERT_TRUE(hold->wait_until_holding(std::chrono::seconds(5)));
-  const auto order = test.broker.place_order("ABC", "BUY", "LIMIT", 100, 10.0, std::nullopt, "DAY", std::nullopt,
-                                             std::nullopt);
+  const auto order =
+      test.broker.place_order("ABC", "BUY", "LIMIT", 100, 10.0, std::nullopt, "DAY", std::nullopt, std::nullopt);
   const bool search_still_held = search.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
   hold->release();
   const auto suggestions = search.get();
