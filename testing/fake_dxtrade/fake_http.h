@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "fake_dxtrade/fake_hold.h"
+
 namespace kestrune::fake_dxtrade {
 
 class FakePushConnection;
@@ -37,6 +39,8 @@ struct FakeReply {
   // With status 101: the WebSocket upgrade (Upgrade, Connection and Sec-WebSocket-Accept are
   // added where `headers` lacks them), after which the connection plays this push connection.
   std::shared_ptr<FakePushConnection> push = nullptr;
+  // Waited for after the delay: the reply goes out once the hold is released or at its limit.
+  std::shared_ptr<FakeHold> hold = nullptr;
 
   static FakeReply json(std::string body, unsigned status = 200);
   static FakeReply redirect(std::string location, unsigned status = 302);

@@ -27,6 +27,8 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
+constexpr std::chrono::milliseconds hold_poll_interval{1};
+
 FakeRequest recorded(const http::request<http::string_body>& request, std::size_t connection) {
   FakeRequest out;
   out.method = std::string(request.method_string());
@@ -79,6 +81,19 @@ struct FakeHttpServer::Impl {
   std::size_t next_connection = 1;
   std::thread thread;
 
+  // Polled rather than signalled: a release from the test's thread then never touches this
+  // server's objects, whatever outlives what.
+  asio::awaitable<void> wait_for_release(FakeHold& hold) {
+    hold.start_holding();
+    const auto deadline = std::chrono::steady_clock::now() + hold.limit();
+    asio::steady_timer timer(io);
+    while (!hold.released() && std::chrono::steady_clock::now() < deadline) {
+      timer.expires_after(hold_poll_interval);
+      error_code ignored;
+      co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    }
+  }
+
   // Answers requests until the connection ends; a reply that upgrades to a push connection
   // ends the HTTP exchange and is handed back, with the stream, to the caller.
   template <class Stream>
@@ -94,6 +109,7 @@ struct FakeHttpServer::Impl {
         asio::steady_timer timer(io, reply.delay);
         co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, failure));
       }
+      if (reply.hold) co_await wait_for_release(*reply.hold);
       if (reply.push) {
         auto response = upgrade_response_of(reply, request);
         co_await http::async_write(stream, response, asio::redirect_error(asio::use_awaitable, failure));

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "dxtrade/curl_handle_pool.h"
+
 namespace kestrune::dxtrade {
 namespace {
 
@@ -13,11 +15,6 @@ struct SlistFree {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using HeaderLines = std::unique_ptr<curl_slist, SlistFree>;
-
-void initialise_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::optional<std::string> refused_header(const HeaderList& headers) {
   for (const auto& header : headers) {
@@ -87,13 +84,15 @@ std::string failure_text(CURLcode code, const char* detail, std::string_view url
 
 }  // namespace
 
-void HttpAgent::CurlCleanup::operator()(void* handle) const { curl_easy_cleanup(handle); }
+HttpAgent::HttpAgent(std::unique_ptr<CurlHandlePool> handles, HttpAgentSettings settings)
+    : m_handles(std::move(handles)), m_settings(std::move(settings)) {}
+
+HttpAgent::~HttpAgent() = default;
 
 broker::Result<std::shared_ptr<HttpAgent>> HttpAgent::create(HttpAgentSettings settings) {
-  initialise_curl_once();
-  CURL* handle = curl_easy_init();
-  if (handle == nullptr) return std::unexpected(broker::BrokerError::http("cannot create an HTTP client"));
-  return std::shared_ptr<HttpAgent>(new HttpAgent(handle, std::move(settings)));
+  auto handles = CurlHandlePool::create();
+  if (!handles) return std::unexpected(handles.error());
+  return std::shared_ptr<HttpAgent>(new HttpAgent(std::move(*handles), std::move(settings)));
 }
 
 broker::Result<ReceivedHttpResponse> HttpAgent::send(HttpMethod method, std::string_view url, const HeaderList& headers,
@@ -103,17 +102,15 @@ broker::Result<ReceivedHttpResponse> HttpAgent::send(HttpMethod method, std::str
   if (!header_lines) return std::unexpected(header_lines.error());
   const std::string url_text(url);
   const bool with_body = sends_body(method);
-
-  std::lock_guard lock(m_mutex);
-  log_http_tx(method_name(method), url, headers,
-              with_body && !body.empty() ? std::optional<std::string_view>(body) : std::nullopt);
-
   char error_detail[CURL_ERROR_SIZE] = {};
   BodySink sink;
-  CURL* handle = m_handle.get();
-  // The handle leaves every request reset, so it never points at this call's buffers; a
-  // reset keeps the live connections, which the next request reuses.
-  const std::unique_ptr<CURL, decltype(&curl_easy_reset)> reset_on_exit(handle, &curl_easy_reset);
+  // Declared after the buffers it points at: the lease resets the handle before they go.
+  const auto lease = m_handles->take();
+  if (!lease) return std::unexpected(lease.error());
+
+  log_http_tx(method_name(method), url, headers,
+              with_body && !body.empty() ? std::optional<std::string_view>(body) : std::nullopt);
+  CURL* handle = lease->get();
   const bool https = ascii_lower(url.substr(0, 8)) == "https://";
   curl_easy_setopt(handle, CURLOPT_URL, url_text.c_str());
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);

@@ -1,9 +1,9 @@
 #pragma once
-// The session's HTTP client: one libcurl handle that presents a desktop browser, reused for
-// every request so connections stay alive. Requests from several threads take turns on it.
+// The session's HTTP client, presenting a desktop browser. Requests from several threads run
+// side by side, each on a handle of its own, and connections stay alive from one request to
+// the next (see curl_handle_pool.h).
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -13,6 +13,8 @@
 #include "dxtrade/wire_log/http_lines.h"
 
 namespace kestrune::dxtrade {
+
+class CurlHandlePool;
 
 inline constexpr std::string_view browser_user_agent =
     "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/133.0.0.0 Safari/537.36";
@@ -30,6 +32,7 @@ struct HttpAgentSettings {
 class HttpAgent {
  public:
   static broker::Result<std::shared_ptr<HttpAgent>> create(HttpAgentSettings settings);
+  ~HttpAgent();
 
   // Writes the request's "[wire/http-tx]" line, sends it with exactly these headers (after
   // the client's own Host and User-Agent) and returns the reply of any status. A request
@@ -39,14 +42,9 @@ class HttpAgent {
                                             std::string_view body);
 
  private:
-  struct CurlCleanup {
-    void operator()(void* handle) const;
-  };
+  HttpAgent(std::unique_ptr<CurlHandlePool> handles, HttpAgentSettings settings);
 
-  HttpAgent(void* handle, HttpAgentSettings settings) : m_handle(handle), m_settings(std::move(settings)) {}
-
-  std::mutex m_mutex;
-  std::unique_ptr<void, CurlCleanup> m_handle;
+  const std::unique_ptr<CurlHandlePool> m_handles;
   const HttpAgentSettings m_settings;
 };
 

@@ -27,11 +27,6 @@ void write_quantity(text::JsonWriter& out, std::string_view side, double quantit
   }
 }
 
-bool carries_limit_price(std::string_view order_type) { return order_type == "LIMIT" || order_type == "STOP_LIMIT"; }
-bool carries_stop_price(std::string_view order_type) {
-  return order_type == "STOP_MARKET" || order_type == "STOP_LIMIT";
-}
-
 void write_leg(text::JsonWriter& out, const OrderTicket& ticket) {
   out.begin_object();
   if (ticket.instrument_id) {
@@ -46,6 +41,12 @@ void write_leg(text::JsonWriter& out, const OrderTicket& ticket) {
 }  // namespace
 
 bool is_order_quantity(double quantity) { return std::isfinite(quantity) && quantity > 0; }
+
+bool carries_limit_price(std::string_view order_type) { return order_type == "LIMIT" || order_type == "STOP_LIMIT"; }
+
+bool carries_stop_price(std::string_view order_type) {
+  return order_type == "STOP_MARKET" || order_type == "STOP_LIMIT";
+}
 
 std::optional<std::int64_t> leg_instrument_id(std::string_view text) {
   const bool signed_text = !text.empty() && (text.front() == '+' || text.front() == '-');

@@ -25,6 +25,11 @@ struct OrderTicket {
 // to the wire (a negative SELL quantity goes out as a buy).
 bool is_order_quantity(double quantity);
 
+// "LIMIT" and "STOP_LIMIT" orders carry the limit price, "STOP_MARKET" and "STOP_LIMIT" the
+// stop price; other types carry neither, whatever prices are given.
+bool carries_limit_price(std::string_view order_type);
+bool carries_stop_price(std::string_view order_type);
+
 // The instrument id as the leg's "instrumentId": an optional single "+" or "-", then ASCII
 // digits only, within the signed 64-bit range; anything else gives none.
 std::optional<std::int64_t> leg_instrument_id(std::string_view text);

@@ -1,4 +1,6 @@
 // Placing an order (a pre-check, then the order), cancelling one, and closing a position.
+#include <cmath>
+
 #include "dxtrade/dxtrade_broker.h"
 #include "dxtrade/order_body.h"
 #include "dxtrade/pre_check_line.h"
@@ -21,6 +23,17 @@ broker::Result<std::string> reply_body_or_rejection(broker::Result<HttpReply> re
   return std::move(reply->body);
 }
 
+// A price the body carries must be finite: NaN or an infinity would go out as null.
+std::optional<std::string> unsendable_price(const OrderTicket& ticket) {
+  if (carries_limit_price(ticket.order_type) && ticket.limit_price && !std::isfinite(*ticket.limit_price)) {
+    return "Order limit price must be a finite number, got " + text::real_plain(*ticket.limit_price);
+  }
+  if (carries_stop_price(ticket.order_type) && ticket.stop_price && !std::isfinite(*ticket.stop_price)) {
+    return "Order stop price must be a finite number, got " + text::real_plain(*ticket.stop_price);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 broker::Result<std::string> DxTradeBroker::place_order(
@@ -31,9 +44,6 @@ broker::Result<std::string> DxTradeBroker::place_order(
     return std::unexpected(
         broker::BrokerError::http("Order quantity must be a positive number, got " + text::real_plain(quantity)));
   }
-  const std::string account_id = account_id_text();
-  const auto number_source = random_uuid_v4();
-  if (!number_source) return std::unexpected(number_source.error());
   const OrderTicket ticket{
       .symbol = symbol,
       .side = side,
@@ -45,6 +55,10 @@ broker::Result<std::string> DxTradeBroker::place_order(
       .position_effect = position_effect,
       .instrument_id = instrument_id,
   };
+  if (auto refusal = unsendable_price(ticket)) return std::unexpected(broker::BrokerError::http(std::move(*refusal)));
+  const std::string account_id = account_id_text();
+  const auto number_source = random_uuid_v4();
+  if (!number_source) return std::unexpected(number_source.error());
   const std::string payload =
       order_payload(ticket, account_id, m_stock_route, request_id(*number_source, m_session.tracking_id));
   log::write_stderr_line("[order] payload: " + payload);

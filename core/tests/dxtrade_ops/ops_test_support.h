@@ -20,6 +20,7 @@ struct BrokerSetup {
   std::string tracking_id = "track";
   CookieMap cookies{{"JSESSIONID", "s1"}};
   std::chrono::milliseconds request_timeout{5000};
+  std::string ca_file{};  // for a fake serving https
 };
 
 struct TestBroker {
@@ -31,8 +32,10 @@ struct TestBroker {
 inline TestBroker make_broker(const fake_dxtrade::FakeDxTrade& fake, BrokerSetup setup = {}) {
   auto account_id = std::make_shared<AccountIdSlot>(std::move(setup.account_id));
   auto cookie_jar = std::make_shared<CookieJar>(std::move(setup.cookies));
-  DxTradeSession session{fake.base_url(), "tok", std::move(setup.tracking_id),
-                         agent_with_timeout(setup.request_timeout), cookie_jar};
+  HttpAgentSettings http;
+  http.request_timeout = setup.request_timeout;
+  http.ca_file = std::move(setup.ca_file);
+  DxTradeSession session{fake.base_url(), "tok", std::move(setup.tracking_id), test_agent(std::move(http)), cookie_jar};
   return {account_id, cookie_jar, DxTradeBroker(std::move(session), std::move(setup.stock_route), account_id)};
 }
 

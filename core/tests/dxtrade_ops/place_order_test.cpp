@@ -113,6 +113,17 @@ TEST(PlaceOrder, BodyKeysAndNumberForms) {
         .time_in_force = "DAY"},
        R"({"accountId":"ACC-1","legs":[{"positionEffect":"OPENING","ratioQuantity":1,"symbol":"ABC"}],)"
        R"("orderSide":"BUY","orderType":"MARKET","quantity":100.5,"requestId":"ID","timeInForce":"DAY"})"},
+      {"market ignores even prices that could not be sent",
+       {},
+       {.symbol = "ABC",
+        .side = "BUY",
+        .order_type = "MARKET",
+        .quantity = 1,
+        .limit_price = std::numeric_limits<double>::quiet_NaN(),
+        .stop_price = std::numeric_limits<double>::infinity(),
+        .time_in_force = "DAY"},
+       R"({"accountId":"ACC-1","legs":[{"positionEffect":"OPENING","ratioQuantity":1,"symbol":"ABC"}],)"
+       R"("orderSide":"BUY","orderType":"MARKET","quantity":1,"requestId":"ID","timeInForce":"DAY"})"},
       {"sold fraction",
        {},
        {.symbol = "ABC", .side = "SELL", .order_type = "MARKET", .quantity = 0.25, .time_in_force = "DAY"},
@@ -221,25 +232,40 @@ TEST(PlaceOrder, RequestIdsAreDrawnAfreshAndKeepAnEmptyTrackingId) {
   EXPECT_TRUE(std::regex_match(body.at("requestId").get<std::string>(), std::regex("gwt-uid-[1-9][0-9]{3}-")));
 }
 
-TEST(PlaceOrder, QuantityThatIsNotPositiveAndFiniteIsRefusedBeforeSending) {
+TEST(PlaceOrder, QuantityOrPriceThatCannotBeSentIsRefusedBeforeSending) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const auto sell = [](double quantity, std::string order_type, std::optional<double> limit_price,
+                       std::optional<double> stop_price) {
+    return OrderTicket{.symbol = "ABC",
+                       .side = "SELL",
+                       .order_type = std::move(order_type),
+                       .quantity = quantity,
+                       .limit_price = limit_price,
+                       .stop_price = stop_price,
+                       .time_in_force = "DAY"};
+  };
+  const std::pair<OrderTicket, const char*> cases[] = {
+      {sell(0.0, "LIMIT", 10.0, {}), "Order quantity must be a positive number, got 0"},
+      {sell(-100.0, "LIMIT", 10.0, {}), "Order quantity must be a positive number, got -100"},
+      {sell(nan, "LIMIT", 10.0, {}), "Order quantity must be a positive number, got NaN"},
+      {sell(inf, "LIMIT", 10.0, {}), "Order quantity must be a positive number, got inf"},
+      {sell(nan, "LIMIT", nan, {}), "Order quantity must be a positive number, got NaN"},
+      {sell(100, "LIMIT", nan, {}), "Order limit price must be a finite number, got NaN"},
+      {sell(100, "STOP_LIMIT", inf, 9.0), "Order limit price must be a finite number, got inf"},
+      {sell(100, "STOP_LIMIT", -inf, nan), "Order limit price must be a finite number, got -inf"},
+      {sell(100, "STOP_LIMIT", 10.0, nan), "Order stop price must be a finite number, got NaN"},
+      {sell(100, "STOP_MARKET", {}, -inf), "Order stop price must be a finite number, got -inf"},
+  };
   fake_dxtrade::FakeDxTrade fake;
   auto test = make_broker(fake);
-  const std::pair<double, const char*> cases[] = {
-      {0.0, "0"},
-      {-100.0, "-100"},
-      {std::nan(""), "NaN"},
-      {std::numeric_limits<double>::infinity(), "inf"},
-  };
-  for (const auto& [quantity, shown] : cases) {
-    OrderTicket ticket = limit_buy();
-    ticket.side = "SELL";
-    ticket.quantity = quantity;
+  for (const auto& [ticket, text] : cases) {
     StderrCapture stderr_lines;
     const auto reply = place(test.broker, ticket);
     const std::string captured = stderr_lines.finish();
-    ASSERT_FALSE(reply) << shown;
+    ASSERT_FALSE(reply) << text;
     EXPECT_EQ(reply.error().kind(), broker::BrokerError::Kind::Http);
-    EXPECT_EQ(reply.error().text(), std::string("HTTP error: Order quantity must be a positive number, got ") + shown);
+    EXPECT_EQ(reply.error().text(), std::string("HTTP error: ") + text);
     EXPECT_EQ(captured, "");
   }
   EXPECT_TRUE(fake.requests().empty());
