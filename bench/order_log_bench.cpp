@@ -8,31 +8,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench_orders.h"
 #include "order_log/order_log_database.h"
 
 namespace {
 
 using namespace kestrune;
-
-model::Order bench_order(int i) {
-  model::Order o;
-  o.account = "ACC-1";
-  o.order_id = std::to_string(100000 + i);
-  o.version = 3;
-  o.order_type = "LIMIT";
-  o.instrument = "SYM" + std::to_string(i % 300);
-  o.status = "WORKING";
-  o.final_status = false;
-  o.side = i % 2 ? "BUY" : "SELL";
-  o.tif = "DAY";
-  o.issue_time = "2025-03-05T14:03:07Z";
-  o.order_chain_id = o.order_id;
-  o.quantity = 100.0;
-  o.limit_price = 150.25 + i * 0.01;
-  o.filled_quantity = 0.0;
-  o.remaining_quantity = 100.0;
-  return o;
-}
+using bench::bench_order;
 
 void BM_LogOrderList(benchmark::State& state) {
   std::string folder = (std::filesystem::temp_directory_path() / "kestrune-bench-XXXXXX").string();

@@ -23,8 +23,8 @@ std::string quote_frame(int first) {
   for (int i = first; i < first + 8; ++i) {
     const std::string price = std::to_string(150 + i % 40) + "." + std::to_string(10 + i % 80);
     frame += atmo(R"({"type":"QUOTE","accountId":null,"body":[{"symbol":"SYM)" + std::to_string(i % 300) +
-                  R"(","bid":)" + price + R"(,"ask":)" + price + R"(1,"markPrice":)" + price +
-                  R"(05,"date":17413836)" + std::to_string(10000 + i) + "}]}");
+                  R"(","bid":)" + price + R"(,"ask":)" + price + R"(1,"markPrice":)" + price + R"(05,"date":17413836)" +
+                  std::to_string(10000 + i) + "}]}");
   }
   return frame;
 }
@@ -34,12 +34,18 @@ std::string order_json(int i) {
   const std::string symbol = "SYM" + std::to_string(i % 300);
   return R"({"account":"ACC-1","orderId":)" + id + R"(,"orderCode":"OC)" + id +
          R"(","version":3,"type":"LIMIT","status":"WORKING","finalStatus":false,"timeInForce":"DAY",)"
-         R"("legs":[{"instrument":")" + symbol + R"(","positionEffect":"OPENING","price":150.25,"legRatio":1,)"
+         R"("legs":[{"instrument":")" +
+         symbol +
+         R"(","positionEffect":"OPENING","price":150.25,"legRatio":1,)"
          R"("quantity":100,"filledQuantity":0,"remainingQuantity":100,"averagePrice":0},)"
-         R"({"instrument":")" + symbol + R"(","positionEffect":"CLOSING","price":151.5,"legRatio":1,)"
+         R"({"instrument":")" +
+         symbol +
+         R"(","positionEffect":"CLOSING","price":151.5,"legRatio":1,)"
          R"("quantity":100,"filledQuantity":0,"remainingQuantity":100,"averagePrice":0}],)"
          R"("quantity":-200,"limitPrice":150.25,"filledQuantity":0,"remainingQuantity":200,)"
-         R"("instruments":{")" + symbol + R"(":{"id":)" + std::to_string(i) + R"(}},"createdTime":1741383600123,)"
+         R"("instruments":{")" +
+         symbol + R"(":{"id":)" + std::to_string(i) +
+         R"(}},"createdTime":1741383600123,)"
          R"("modifiedTime":1741383700456})";
 }
 
@@ -53,8 +59,8 @@ std::string positions_frame() {
   std::string body = "[";
   for (int i = 0; i < 20; ++i) {
     body += (i ? "," : "") + std::string(R"({"uid":"P)") + std::to_string(i) +
-            R"(","accountId":"ACC-1","positionKey":{"instrumentId":")" + std::to_string(i) +
-            R"(","positionCode":"PC)" + std::to_string(i) +
+            R"(","accountId":"ACC-1","positionKey":{"instrumentId":")" + std::to_string(i) + R"(","positionCode":"PC)" +
+            std::to_string(i) +
             R"("},"quantity":300,"cost":45075.5,"costBasis":150.25,"openCost":45075.5,"marginRate":0.25,)"
             R"("time":1741383600123,"modifiedTime":1741383700456,"userLogin":"trader","takeProfit":null,)"
             R"("stopLoss":null})";
@@ -79,8 +85,10 @@ std::string ladder_frame() {
     std::string levels = "[";
     for (int i = 0; i < 10; ++i) {
       levels += (i ? "," : "") + std::string(R"({"price":)") + std::to_string(from + step * i) + R"(,"size":)" +
-                std::to_string(300 + i) + R"(,"marketMakerTOs":[{"exchangeCode":"NSDQ","size":100},)"
-                R"({"exchangeCode":"ARCA","size":100},{"exchangeCode":"EDGX","size":)" + std::to_string(100 + i) + "}]}";
+                std::to_string(300 + i) +
+                R"(,"marketMakerTOs":[{"exchangeCode":"NSDQ","size":100},)"
+                R"({"exchangeCode":"ARCA","size":100},{"exchangeCode":"EDGX","size":)" +
+                std::to_string(100 + i) + "}]}";
     }
     return levels + "]";
   };

@@ -2,34 +2,14 @@
 // writing the whole state as JSON for the page.
 #include <benchmark/benchmark.h>
 
+#include "bench_orders.h"
 #include "state/app_state.h"
 #include "text/json_writer.h"
 
 namespace {
 
 using namespace kestrune;
-
-model::Order bench_order(int i) {
-  model::Order o;
-  o.account = "ACC-1";
-  o.order_id = std::to_string(100000 + i);
-  o.order_code = "OC" + std::to_string(i);
-  o.version = 3;
-  o.order_type = "LIMIT";
-  o.instrument = "SYM" + std::to_string(i % 300);
-  o.status = "WORKING";
-  o.final_status = false;
-  o.side = i % 2 ? "BUY" : "SELL";
-  o.tif = "DAY";
-  o.issue_time = "2025-03-05T14:03:07Z";
-  o.order_chain_id = o.order_id;
-  o.quantity = 100.0;
-  o.limit_price = 150.25 + i * 0.01;
-  o.filled_quantity = 0.0;
-  o.remaining_quantity = 100.0;
-  o.legs = std::vector<model::OrderLeg>{{o.instrument, "OPENING", o.limit_price, 1.0, 100.0, 0.0, 100.0, 0.0}};
-  return o;
-}
+using bench::bench_order;
 
 state::AppState large_state() {
   state::AppState s;
@@ -74,9 +54,9 @@ void BM_ApplyPriceUpdate(benchmark::State& bench) {
   double bid = 150.0;
   for (auto _ : bench) {
     bid += 0.01;
-    benchmark::DoNotOptimize(s.apply_event(
-        broker::event::PriceUpdate{model::PriceQuote{"SYM7", bid, bid + 0.02, std::nullopt, 1741183387042, std::nullopt}},
-        no_lines));
+    benchmark::DoNotOptimize(s.apply_event(broker::event::PriceUpdate{model::PriceQuote{
+                                               "SYM7", bid, bid + 0.02, std::nullopt, 1741183387042, std::nullopt}},
+                                           no_lines));
   }
 }
 BENCHMARK(BM_ApplyPriceUpdate);
