@@ -5,6 +5,13 @@
 
 #include "app/command_errors.h"
 #include "app/state_commands.h"
+#include "locates/short_locate_commands.h"
+#include "lookup/search_symbol.h"
+#include "lookup/subscribe_quotes.h"
+#include "trading/cancel_order.h"
+#include "trading/close_position.h"
+#include "trading/close_symbol_position.h"
+#include "trading/place_order.h"
 
 namespace kestrune::commands {
 namespace {
@@ -37,19 +44,19 @@ constexpr std::array commands{
     CommandEntry{"get_config", not_implemented_yet<NoArgs>},
     CommandEntry{"save_config", not_implemented_yet<SaveConfigArgs>},
     CommandEntry{"save_theme", not_implemented_yet<SaveThemeArgs>},
-    CommandEntry{"search_symbol", not_implemented_yet<SearchSymbolArgs>},
-    CommandEntry{"place_order", not_implemented_yet<PlaceOrderArgs>},
-    CommandEntry{"cancel_order", not_implemented_yet<CancelOrderArgs>},
-    CommandEntry{"close_position", not_implemented_yet<ClosePositionArgs>},
+    CommandEntry{"search_symbol", decode_and_run<SearchSymbolArgs, lookup::search_symbol>},
+    CommandEntry{"place_order", decode_and_run<PlaceOrderArgs, trading::place_order>},
+    CommandEntry{"cancel_order", decode_and_run<CancelOrderArgs, trading::cancel_order>},
+    CommandEntry{"close_position", decode_and_run<ClosePositionArgs, trading::close_position>},
     CommandEntry{"get_hotkeys", not_implemented_yet<NoArgs>},
-    CommandEntry{"close_symbol_position", not_implemented_yet<CloseSymbolPositionArgs>},
-    CommandEntry{"subscribe_quotes", not_implemented_yet<SubscribeQuotesArgs>},
+    CommandEntry{"close_symbol_position", decode_and_run<CloseSymbolPositionArgs, trading::close_symbol_position>},
+    CommandEntry{"subscribe_quotes", decode_and_run<SubscribeQuotesArgs, lookup::subscribe_quotes>},
     CommandEntry{"refresh", not_implemented_yet<NoArgs>},
     CommandEntry{"get_version", decode_and_run<NoArgs, get_version>, true},
-    CommandEntry{"get_short_locate_destinations", not_implemented_yet<NoArgs>},
-    CommandEntry{"request_short_locate", not_implemented_yet<RequestShortLocateArgs>},
-    CommandEntry{"accept_short_locate", not_implemented_yet<LocateIdArgs>},
-    CommandEntry{"decline_short_locate", not_implemented_yet<LocateIdArgs>},
+    CommandEntry{"get_short_locate_destinations", decode_and_run<NoArgs, locates::get_short_locate_destinations>},
+    CommandEntry{"request_short_locate", decode_and_run<RequestShortLocateArgs, locates::request_short_locate>},
+    CommandEntry{"accept_short_locate", decode_and_run<LocateIdArgs, locates::accept_short_locate>},
+    CommandEntry{"decline_short_locate", decode_and_run<LocateIdArgs, locates::decline_short_locate>},
 };
 
 }  // namespace
