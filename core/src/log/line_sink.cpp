@@ -5,9 +5,18 @@
 
 namespace kestrune::log {
 
-const LineSink& debug_line_sink() {
-  static const LineSink sink = debug_enabled() ? LineSink(&write_stderr_line) : LineSink();
+const LineSink& stderr_line_sink() {
+  static const LineSink sink(&write_stderr_line);
   return sink;
+}
+
+const LineSink& debug_line_sink() {
+  static const LineSink sink = debug_enabled() ? stderr_line_sink() : LineSink();
+  return sink;
+}
+
+void write_line(const LineSink& sink, std::string_view line) {
+  if (sink) sink(line);
 }
 
 }  // namespace kestrune::log

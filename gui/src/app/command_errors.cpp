@@ -11,6 +11,4 @@ std::string command_not_found_text(std::string_view command) {
   return "Command not found: " + text::debug_quoted(command);
 }
 
-std::string not_implemented_text(std::string_view command) { return "not implemented yet: " + std::string(command); }
-
 }  // namespace kestrune::app

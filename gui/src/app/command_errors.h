@@ -13,7 +13,4 @@ std::string task_join_error_text(const runtime::JoinError& error);
 // The refusal of a name that is not one of the commands.
 std::string command_not_found_text(std::string_view command);
 
-// The reply of a command whose body is not built yet.
-std::string not_implemented_text(std::string_view command);
-
 }  // namespace kestrune::app

@@ -1,9 +1,10 @@
 #include <algorithm>
 #include <string>
 
-#include "app/command_errors.h"
+#include "app/broker_call.h"
 #include "app/native_events.h"
 #include "connection/connection_commands.h"
+#include "log/line_sink.h"
 #include "refresh/refresh.h"
 
 namespace kestrune::connection {
@@ -22,30 +23,27 @@ bool switch_allowed(app::GuiState& gui, const std::string& account_id) {
   });
 }
 
-void write_line(const app::CommandContext& context, const std::string& line) {
-  if (context.debug_lines) context.debug_lines(line);
-}
-
 }  // namespace
 
 app::CommandOutcome switch_account(const app::CommandContext& context, const app::SwitchAccountArgs& args) {
-  write_line(context, "[gui-switch] switch_account called: target=" + args.account_id);
+  log::write_line(context.debug_lines, "[gui-switch] switch_account called: target=" + args.account_id);
   if (!switch_allowed(*context.gui, args.account_id)) {
     return std::unexpected("Blocked: " + args.account_id + " is a live account (enable Allow Live Accounts in config)");
   }
-  auto broker = context.gui->broker.load();
-  if (!broker) return std::unexpected("Not connected");
+  auto broker = app::connected_broker(*context.gui);
+  if (!broker) return std::unexpected(broker.error());
 
-  write_line(context, "[gui-switch] calling handle.switch_account...");
-  auto joined = context.runtime.run_blocking(
-      [broker = std::move(broker), account_id = args.account_id] { return broker->switch_account(account_id); });
-  if (!joined) return std::unexpected(app::task_join_error_text(joined.error()));
+  log::write_line(context.debug_lines, "[gui-switch] calling handle.switch_account...");
+  auto joined =
+      app::call_broker(context.runtime, std::move(*broker),
+                       [account_id = args.account_id](broker::Broker& b) { return b.switch_account(account_id); });
+  if (!joined) return std::unexpected(joined.error());
   if (!*joined) {
-    write_line(context, "[gui-switch] switch failed: " + joined->error().text());
+    log::write_line(context.debug_lines, "[gui-switch] switch failed: " + joined->error().text());
     return std::unexpected("Switch failed: " + joined->error().text());
   }
-  write_line(context, "[gui-switch] switch succeeded");
-  write_line(context, "[gui-switch] emitting connection-status for account=" + args.account_id);
+  log::write_line(context.debug_lines, "[gui-switch] switch succeeded");
+  log::write_line(context.debug_lines, "[gui-switch] emitting connection-status for account=" + args.account_id);
   app::emit_connection_status(*context.app, {.connected = true, .account = args.account_id, .status = "Connected"});
   refresh::refresh_and_push(*context.app, *context.gui, context.runtime);
   return "null";

@@ -108,7 +108,7 @@ void report_lost_stream(app::AppHandle& app, app::GuiState& gui, const std::stop
 const ForwarderLines& default_forwarder_lines() {
   static const ForwarderLines lines{
       .trace = log::debug_line_sink(),
-      .stream_lost = LineSink(&log::write_stderr_line),
+      .stream_lost = log::stderr_line_sink(),
   };
   return lines;
 }

@@ -84,15 +84,14 @@ struct ArgumentCase {
   const char* reply_error;
 };
 
-// Commands whose body is not built yet answer "not implemented yet" once their arguments
-// decode, so that reply shows a call that was accepted.
+// Without a broker, "Not connected" shows a call whose arguments were accepted.
 TEST_F(Dispatcher, DecodesArgumentsByTheTable) {
   const ArgumentCase cases[] = {
       {"place_order", R"({"symbol":"AAPL","side":"BUY","orderType":"LIMIT","quantity":100,"tif":"DAY"})",
-       "not implemented yet: place_order"},
+       "Not connected"},
       {"place_order",
        R"({"symbol":"AAPL","side":"BUY","orderType":"LIMIT","quantity":1.5,"price":null,"tif":"DAY","extra":[1]})",
-       "not implemented yet: place_order"},
+       "Not connected"},
       {"place_order", R"({"symbol":"AAPL","side":"BUY","orderType":"LIMIT","quantity":"5","tif":"DAY"})",
        "Invalid argument \"quantity\" of command place_order: expected a number, found a string"},
       {"place_order", R"({"side":"BUY","quantity":"5"})", "Missing argument \"symbol\" of command place_order"},
@@ -102,10 +101,9 @@ TEST_F(Dispatcher, DecodesArgumentsByTheTable) {
        "Invalid argument \"price\" of command place_order: expected a number, found a string"},
       {"place_order", R"({"symbol":"AAPL","side":"BUY","orderType":"LIMIT","quantity":1e400})",
        "Invalid arguments of command place_order: number overflow parsing '1e400' at line 1 column 66"},
-      {"request_short_locate", R"({"symbol":"GME","quantity":100,"destination":"X"})",
-       "not implemented yet: request_short_locate"},
+      {"request_short_locate", R"({"symbol":"GME","quantity":100,"destination":"X"})", "Not connected"},
       {"request_short_locate", R"({"symbol":"GME","quantity":-9223372036854775808,"destination":"X"})",
-       "not implemented yet: request_short_locate"},
+       "Not connected"},
       {"request_short_locate", R"({"symbol":"GME","quantity":100.0,"destination":"X"})",
        "Invalid argument \"quantity\" of command request_short_locate: expected a whole number, found the number "
        "100.0"},

@@ -1,0 +1,14 @@
+#pragma once
+// Closes all or part of the position held in one symbol with one closing order in the
+// opposite direction, time in force "DAY".
+#include "app/command_args.h"
+#include "app/command_context.h"
+#include "app/invocation.h"
+
+namespace kestrune::trading {
+
+// The broker's reply text, or an error text. A limit order when a price is given, else a
+// market order; side and size come from the position as first looked up. Writes no lines.
+app::CommandOutcome close_symbol_position(const app::CommandContext& context, const app::CloseSymbolPositionArgs& args);
+
+}  // namespace kestrune::trading

@@ -1,0 +1,30 @@
+#include "trading/symbol_lookup.h"
+
+#include <algorithm>
+
+namespace kestrune::trading {
+
+bool symbol_matches(const std::optional<std::string>& stored, std::string_view key) { return stored && *stored == key; }
+
+std::optional<std::string> instrument_id_of(const state::AppState& state, std::string_view key) {
+  const auto found = std::ranges::find_if(
+      state.instruments, [&](const model::Instrument& instrument) { return symbol_matches(instrument.symbol, key); });
+  if (found == state.instruments.end()) return std::nullopt;
+  return found->id;
+}
+
+const model::Position* position_with_symbol(const state::AppState& state, std::string_view key) {
+  const auto found = std::ranges::find_if(
+      state.positions, [&](const model::Position& position) { return symbol_matches(position.symbol, key); });
+  return found == state.positions.end() ? nullptr : &*found;
+}
+
+const model::Position* position_with_symbol_or_code(const state::AppState& state, std::string_view key) {
+  const auto found = std::ranges::find_if(state.positions, [&](const model::Position& position) {
+    return symbol_matches(position.symbol, key) ||
+           (position.position_key && symbol_matches(position.position_key->position_code, key));
+  });
+  return found == state.positions.end() ? nullptr : &*found;
+}
+
+}  // namespace kestrune::trading

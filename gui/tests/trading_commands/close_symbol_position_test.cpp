@@ -1,0 +1,119 @@
+#include "trading/close_symbol_position.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "text/real_format.h"
+#include "trading_fixture.h"
+
+namespace kestrune::app {
+namespace {
+
+using CloseSymbolPosition = TradingFixture;
+
+std::string close_json(const std::string& symbol, double fraction, const std::string& more = "") {
+  return R"({"symbol":")" + symbol + R"(","fraction":)" + text::real_json(fraction) + more + "}";
+}
+
+TEST_F(CloseSymbolPosition, ClosesThePositionOrAFractionOfItInWholeShares) {
+  const struct {
+    double held;
+    double fraction;
+    const char* side;
+    const char* quantity;
+  } cases[] = {
+      {100, 1.0, "SELL", "100.0"}, {100, 2.5, "SELL", "100.0"}, {100, 0.5, "SELL", "50.0"}, {101, 0.5, "SELL", "51.0"},
+      {-75, 0.5, "BUY", "38.0"},   {-75, 1.0, "BUY", "75.0"},   {3, 0.1, "SELL", "1.0"},    {1, 0.5, "SELL", "1.0"},
+      {10, 0, "SELL", "1.0"},      {10, -3, "SELL", "1.0"},     {0.4, 0.5, "SELL", "0.4"},  {-0.4, 1.0, "BUY", "0.4"},
+      {2.5, 0.5, "SELL", "2.0"},   {7, 0.99, "SELL", "7.0"},
+  };
+  connect();
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::to_string(row.held) + " x " + std::to_string(row.fraction));
+    hold({position("AAPL", row.held)});
+    ASSERT_EQ(outcome_of("close_symbol_position", close_json("AAPL", row.fraction)),
+              CommandOutcome("\"fake: order placed\""));
+    EXPECT_EQ(broker->calls().back(), "place_order(\"AAPL\", \"" + std::string(row.side) + "\", \"MARKET\", " +
+                                          row.quantity + ", None, None, \"DAY\", Some(\"CLOSING\"), None)");
+  }
+}
+
+TEST_F(CloseSymbolPosition, AFractionThatIsNoNumberClosesOneShare) {
+  hold({position("AAPL", 100)});
+  connect();
+  EXPECT_TRUE(trading::close_symbol_position(context, {.symbol = "AAPL", .fraction = std::nan(""), .price = {}}));
+  EXPECT_EQ(broker->calls().back(),
+            R"(place_order("AAPL", "SELL", "MARKET", 1.0, None, None, "DAY", Some("CLOSING"), None))");
+}
+
+TEST_F(CloseSymbolPosition, SendsALimitOrderAtTheGivenPriceForTheUpperCasedSymbol) {
+  hold({position("AAPL", -20)}, {instrument("AAPL", "7")});
+  connect();
+  ASSERT_TRUE(outcome_of("close_symbol_position", close_json("aapl", 1.0, R"(,"price":151.25)")));
+  EXPECT_EQ(broker->calls().back(),
+            R"(place_order("AAPL", "BUY", "LIMIT", 20.0, Some(151.25), None, "DAY", Some("CLOSING"), Some("7")))");
+}
+
+TEST_F(CloseSymbolPosition, FindsAPositionByItsCodeWhenNoSymbolMatches) {
+  hold({position("MSFT", 5, "PC-1"), position(std::nullopt, 8, "PC-2"), position("PC-2", 9)});
+  connect();
+  ASSERT_TRUE(outcome_of("close_symbol_position", close_json("pc-2", 1.0)));
+  // The second position matches by its code before the third is looked at.
+  EXPECT_EQ(broker->calls().back(),
+            R"(place_order("PC-2", "SELL", "MARKET", 8.0, None, None, "DAY", Some("CLOSING"), None))");
+}
+
+TEST_F(CloseSymbolPosition, PositionErrorsComeBeforeTheBrokerHandle) {
+  EXPECT_EQ(error_of("close_symbol_position", close_json("aapl", 1.0)), "Not connected");
+
+  hold({position("AAPL", 0), position("MSFT", std::nullopt), position("TSLA", 5)});
+  EXPECT_EQ(error_of("close_symbol_position", close_json("goog", 1.0)), "No position found for goog");
+  EXPECT_EQ(error_of("close_symbol_position", close_json("aapl", 1.0)), "Position for aapl has zero quantity");
+  EXPECT_EQ(error_of("close_symbol_position", close_json("msft", 1.0)), "Position for msft has zero quantity");
+  EXPECT_EQ(error_of("close_symbol_position", close_json("tsla", 1.0)), "Not connected");
+
+  connect();
+  EXPECT_EQ(error_of("close_symbol_position", close_json("goog", 1.0)), "No position found for goog");
+  EXPECT_TRUE(broker->calls().empty());
+}
+
+TEST_F(CloseSymbolPosition, RefusesAnOrderItCannotSizeOrPrice) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::nan("");
+  const struct {
+    double held;
+    double fraction;
+    std::optional<double> price;
+    const char* error;
+  } cases[] = {
+      {nan, 1.0, std::nullopt, "Order quantity must be a positive number, got NaN"},
+      {nan, 0.5, std::nullopt, "Order quantity must be a positive number, got NaN"},
+      {inf, 1.0, std::nullopt, "Order quantity must be a positive number, got inf"},
+      {-inf, 0.5, std::nullopt, "Order quantity must be a positive number, got inf"},
+      {100, 1.0, nan, "Limit price must be a finite number, got NaN"},
+      {100, 1.0, -inf, "Limit price must be a finite number, got -inf"},
+  };
+  connect();
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.error);
+    hold({position("AAPL", row.held)});
+    EXPECT_EQ(trading::close_symbol_position(context, {.symbol = "AAPL", .fraction = row.fraction, .price = row.price}),
+              CommandOutcome(std::unexpected(row.error)));
+  }
+  EXPECT_TRUE(broker->calls().empty());
+}
+
+TEST_F(CloseSymbolPosition, ABrokerRefusalIsTheReply) {
+  hold({position("AAPL", 10)});
+  connect();
+  broker->script().place_order.then(std::unexpected(broker::BrokerError::config("Order 9 refused")));
+  EXPECT_EQ(error_of("close_symbol_position", close_json("AAPL", 1.0)), "config error: Order 9 refused");
+  broker->throw_from("place_order", "boom");
+  EXPECT_EQ(error_of("close_symbol_position", close_json("AAPL", 1.0)),
+            "Task join error: the job failed with an exception: boom");
+}
+
+}  // namespace
+}  // namespace kestrune::app
