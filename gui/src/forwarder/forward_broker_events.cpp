@@ -37,14 +37,16 @@ void relay_short_locates(app::AppHandle& app, const broker::BrokerEvent& event) 
 }
 
 struct ApplyOutcome {
+  bool stopped = false;
   bool state_held = false;
   bool applied = false;
   std::optional<std::string> account_before;
   std::optional<std::string> account_after;
 };
 
-// True when the event changed what the page shows.
-bool apply(app::GuiState& gui, const LineSink& trace, broker::BrokerEvent event) {
+// True when the event changed what the page shows. A stop seen under the state lock means
+// a newer connection may own the state already, so the event is dropped there too.
+bool apply(app::GuiState& gui, const std::stop_token& stop, const LineSink& trace, broker::BrokerEvent event) {
   // Built only for the trace, before the state takes the event.
   std::string event_text;
   if (trace) {
@@ -54,13 +56,15 @@ bool apply(app::GuiState& gui, const LineSink& trace, broker::BrokerEvent event)
 
   const ApplyOutcome outcome = gui.state.with([&](std::optional<state::AppState>& state) {
     ApplyOutcome result;
-    if (!state) return result;
+    result.stopped = stop.stop_requested();
+    if (!state || result.stopped) return result;
     result.state_held = true;
     result.account_before = state->current_account_id();
     result.applied = state->apply_event(std::move(event));
     result.account_after = state->current_account_id();
     return result;
   });
+  if (outcome.stopped) return false;
 
   if (trace) {
     if (!outcome.state_held) {
@@ -85,10 +89,11 @@ void publish(app::AppHandle& app, app::GuiState& gui, const LineSink& trace) {
   app::emit_state_update(app, std::move(*copy));
 }
 
-void handle_event(app::AppHandle& app, app::GuiState& gui, const LineSink& trace, broker::BrokerEvent event) {
+void handle_event(app::AppHandle& app, app::GuiState& gui, const std::stop_token& stop, const LineSink& trace,
+                  broker::BrokerEvent event) {
   if (const auto* orders = std::get_if<broker::event::Orders>(&event)) queue_orders(gui, *orders);
   relay_short_locates(app, event);
-  if (apply(gui, trace, std::move(event))) publish(app, gui, trace);
+  if (apply(gui, stop, trace, std::move(event))) publish(app, gui, trace);
 }
 
 // The broker's side closed the stream on its own, so the connection is dead. Only the
@@ -129,7 +134,7 @@ void forward_broker_events(std::shared_ptr<app::AppHandle> app, broker::StreamSt
     if (received) {
       // A stopped connection's event is dropped unhandled.
       if (stop.stop_requested()) return;
-      handle_event(*app, *gui, lines.trace, std::move(*received));
+      handle_event(*app, *gui, stop, lines.trace, std::move(*received));
     } else if (received.error() == broker::RecvError::Closed) {
       report_lost_stream(*app, *gui, stop, lines.stream_lost);
       return;
