@@ -1,9 +1,16 @@
 #include "shell/app_context.h"
 
+#include "shell/granted_permissions.h"
+
 namespace kestrune::shell {
 
-AppContext build_app_context(const AssetTable& assets) {
-  return {.config = product_shell_config(), .assets = &assets, .window_icon = default_window_icon()};
+std::expected<AppContext, std::string> build_app_context(const AssetTable& assets) {
+  auto permissions = granted_permission_table();
+  if (!permissions) return std::unexpected("The window permissions do not resolve: " + permissions.error());
+  return AppContext{.config = product_shell_config(),
+                    .assets = &assets,
+                    .permissions = std::move(*permissions),
+                    .window_icon = default_window_icon()};
 }
 
 }  // namespace kestrune::shell

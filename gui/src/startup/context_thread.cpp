@@ -1,7 +1,6 @@
 #include "startup/context_thread.h"
 
 #include <memory>
-#include <optional>
 
 #include "startup/stack_thread.h"
 
@@ -10,7 +9,7 @@ namespace kestrune::startup {
 std::expected<shell::AppContext, std::string> build_context_on_thread(const shell::AssetTable& assets,
                                                                       std::chrono::milliseconds limit) {
   // Shared with the thread, which may outlive this call when it times out.
-  auto built = std::make_shared<std::optional<shell::AppContext>>();
+  auto built = std::make_shared<std::expected<shell::AppContext, std::string>>(std::unexpected(std::string()));
   auto ran = run_on_stack_thread({.name = "app-context", .stack_size = context_thread_stack_size, .limit = limit},
                                  [built, &assets] { *built = shell::build_app_context(assets); });
   if (!ran) {
@@ -19,7 +18,8 @@ std::expected<shell::AppContext, std::string> build_context_on_thread(const shel
     }
     return std::unexpected("The application context failed during its creation: " + ran.error().detail);
   }
-  return std::move(**built);
+  if (!*built) return std::unexpected("The application context failed during its creation: " + built->error());
+  return std::move(*built);
 }
 
 }  // namespace kestrune::startup

@@ -24,7 +24,7 @@ ShellHarness::ShellHarness(AppContext context, std::chrono::milliseconds time_li
 ShellHarness::~ShellHarness() = default;
 
 AppContext ShellHarness::test_context(const std::string& start_page) {
-  AppContext context = build_app_context(test_pages());
+  AppContext context = build_app_context(test_pages()).value();
   context.config.windows.at(0).start_page = start_page;
   return context;
 }

@@ -89,7 +89,7 @@ bool wait_until_rendered(Shell& shell, const char* artefact, std::chrono::millis
 }
 
 TEST(ProductWindow, TitleSizeIconAndPageOnTheXServer) {
-  ShellHarness harness(build_app_context(frontend::asset_table()));
+  ShellHarness harness(build_app_context(frontend::asset_table()).value());
   std::string id_before_setup;
   std::string hints;
   std::string geometry;
