@@ -1,15 +1,23 @@
 // The page's only way to the native side, injected by the shell before any script of the
 // page runs: window.__KESTRUNE__ = { invoke(cmd, args), listen(event, callback) }.
 //
-// A call goes out as {id, cmd, args} (args as JSON text); the shell answers it through
+// A call goes out as {id, cmd, args, secret} (args as JSON text); the shell answers it through
 // __deliver("resolve", id, resultJson) or __deliver("reject", id, errorText), and sends
 // events through __deliver("event", name, payloadJson). Texts arrive as function
 // arguments and are parsed here, so no payload is ever read as code.
+//
+// The shell injects this script into the top frame only and writes its window's secret in
+// place of the placeholder below; a call without the secret, such as one that a frame
+// inside the page posts on the channel itself, is refused.
+//
+// listen registers through the shell's built-in plugin:event|listen, so an event reaches
+// the page only where the window's permissions grant it.
 (() => {
   "use strict";
 
   const channel = window.webkit.messageHandlers.kestrune;
   const post = channel.postMessage.bind(channel);
+  const secret = "@FRAME_SECRET@";
 
   // Call ids carry a random prefix of this page, so a reply meant for a page that has
   // since been reloaded matches nothing here.
@@ -37,7 +45,7 @@
       const id = pagePrefix + "-" + lastCall;
       pendingCalls.set(id, { resolve, reject });
       try {
-        post({ id, cmd: String(cmd), args: argsJson });
+        post({ id, cmd: String(cmd), args: argsJson, secret });
       } catch (error) {
         pendingCalls.delete(id);
         reject(String(error));
@@ -45,17 +53,18 @@
     });
   }
 
-  function listen(event, callback) {
+  async function listen(event, callback) {
     const name = String(event);
+    const eventId = await invoke("plugin:event|listen", { event: name });
     if (!listeners.has(name)) listeners.set(name, new Set());
     // A wrapper per registration, so the same callback registered twice is called twice
     // and each unlisten removes only its own registration.
     const registration = (record) => callback(record);
     listeners.get(name).add(registration);
-    const unlisten = () => {
-      listeners.get(name).delete(registration);
+    return () => {
+      if (!listeners.get(name).delete(registration)) return;
+      invoke("plugin:event|unlisten", { event: name, eventId }).catch(() => {});
     };
-    return Promise.resolve(unlisten);
   }
 
   function settle(id, ok, text) {

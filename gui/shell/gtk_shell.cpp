@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/asset_scheme.h"
+#include "shell/frame_secret.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_loop.h"
 #include "shell/shell_window.h"
@@ -40,15 +41,19 @@ struct MainLoopUnref {
 
 class GtkShell final : public Shell {
  public:
-  GtkShell(AppContext context, CommandHandler handler, SetupHook setup)
-      : m_handler(std::move(handler)),
+  // One secret for each window of the context, in the same order.
+  GtkShell(AppContext context, std::vector<FrameSecret> secrets, CommandHandler handler, SetupHook setup)
+      : m_permissions(std::move(context.permissions)),
+        m_handler(std::move(handler)),
         m_setup(std::move(setup)),
         m_loop(g_main_loop_new(nullptr, FALSE)),
         m_web_context(webkit_web_context_new()) {
     register_asset_scheme(m_web_context.get(), *context.assets, context.config.content_security_policy);
     auto links = std::make_shared<PageLinks>();
-    for (const auto& config : context.config.windows) {
-      m_windows.push_back(std::make_unique<ShellWindow>(config, m_web_context.get(), context.window_icon, m_handler,
+    for (std::size_t i = 0; i < context.config.windows.size(); ++i) {
+      const auto& config = context.config.windows[i];
+      m_windows.push_back(std::make_unique<ShellWindow>(config, std::move(secrets.at(i)), m_web_context.get(),
+                                                        context.window_icon, m_permissions, m_handler,
                                                         [this] { on_window_destroyed(); }));
       links->push_back(m_windows.back()->link());
       m_handles.push_back(std::make_shared<GtkWindowHandle>(config.label, m_windows.back()->link()));
@@ -85,6 +90,7 @@ class GtkShell final : public Shell {
     if (--m_open_windows == 0) g_main_loop_quit(m_loop.get());
   }
 
+  PermissionTable m_permissions;
   CommandHandler m_handler;
   SetupHook m_setup;
   std::unique_ptr<GMainLoop, MainLoopUnref> m_loop;
@@ -106,8 +112,14 @@ std::expected<std::unique_ptr<Shell>, std::string> create_gtk_shell(AppContext c
     g_set_prgname(context.config.identifier.c_str());
     g_set_application_name(context.config.product_name.c_str());
   }
+  std::vector<FrameSecret> secrets;
+  for (std::size_t i = 0; i < context.config.windows.size(); ++i) {
+    auto secret = FrameSecret::generate();
+    if (!secret) return std::unexpected(secret.error());
+    secrets.push_back(std::move(*secret));
+  }
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("Cannot open the display"));
-  return std::make_unique<GtkShell>(std::move(context), std::move(handler), std::move(setup));
+  return std::make_unique<GtkShell>(std::move(context), std::move(secrets), std::move(handler), std::move(setup));
 }
 
 }  // namespace kestrune::shell

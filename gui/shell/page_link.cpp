@@ -39,6 +39,16 @@ void PageLink::set_title(const std::string& title) {
   if (m_window != nullptr) gtk_window_set_title(m_window, text::to_valid_utf8(title).c_str());
 }
 
+void PageLink::set_always_on_top(bool on_top) {
+  if (m_window != nullptr) gtk_window_set_keep_above(m_window, on_top ? TRUE : FALSE);
+}
+
+std::optional<std::string> PageLink::title() const {
+  if (m_window == nullptr) return std::nullopt;
+  const char* title = gtk_window_get_title(m_window);
+  return std::string(title != nullptr ? title : "");
+}
+
 void PageLink::close() {
   if (m_window != nullptr) gtk_window_close(m_window);
 }

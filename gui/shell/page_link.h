@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,9 @@ class PageLink {
   void deliver_reply(std::string_view call_id, const Reply::Outcome& outcome);
   void deliver_event(std::string_view event, std::string_view payload_json);
   void set_title(const std::string& title);
+  void set_always_on_top(bool on_top);
+  // The window's title; none once the window is gone.
+  std::optional<std::string> title() const;
   void close();
 
  private:

@@ -6,7 +6,6 @@
 #include "log/debug_switch.h"
 #include "log/stderr_line.h"
 #include "shell/app_origin.h"
-#include "shell/bridge_scripts.h"
 #include "shell/main_loop.h"
 
 namespace kestrune::shell {
@@ -48,12 +47,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
-GObjectPtr<WebKitUserContentManager> content_with_bridge() {
+GObjectPtr<WebKitUserContentManager> content_with_bridge(const std::string& bridge_script) {
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   const std::string allowed_pages = std::string(app_origin_prefix) + "*";
   const char* const allow_list[] = {allowed_pages.c_str(), nullptr};
   g_autoptr(WebKitUserScript) bridge =
-      webkit_user_script_new(bridge_script().data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content.get(), bridge);
   return content;
@@ -78,12 +77,14 @@ void set_icon(GtkWindow* window, const WindowIcon& icon) {
 
 }  // namespace
 
-ShellWindow::ShellWindow(const WindowConfig& config, WebKitWebContext* context, const WindowIcon& icon,
-                         const CommandHandler& handler, std::function<void()> on_destroyed)
+ShellWindow::ShellWindow(const WindowConfig& config, FrameSecret secret, WebKitWebContext* context,
+                         const WindowIcon& icon, const PermissionTable& permissions, const CommandHandler& handler,
+                         std::function<void()> on_destroyed)
     : m_start_page(config.start_page),
+      m_secret(std::move(secret)),
       m_handler(handler),
       m_on_destroyed(std::move(on_destroyed)),
-      m_content(content_with_bridge()) {
+      m_content(content_with_bridge(m_secret.bridge_script())) {
   // Connected before the channel is registered, so no message can arrive unseen.
   g_signal_connect(m_content.get(), (std::string("script-message-received::") + message_channel).c_str(),
                    G_CALLBACK(on_script_message), this);
@@ -102,6 +103,7 @@ ShellWindow::ShellWindow(const WindowConfig& config, WebKitWebContext* context, 
   gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
   g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
   m_link = std::make_shared<PageLink>(window, m_view);
+  m_builtins = std::make_unique<BuiltinCommands>(config.label, permissions, m_link);
 }
 
 ShellWindow::~ShellWindow() {
@@ -133,12 +135,18 @@ void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
   window->m_on_destroyed();
 }
 
-// A call is {id, cmd, args} with three texts, args being the JSON of the argument object.
-// Neither the call nor its reply is ever logged: save_config carries the password.
+// A call is {id, cmd, args, secret} with four texts, args being the JSON of the argument
+// object. Neither the call nor its reply is ever logged: save_config carries the password.
 void ShellWindow::handle_call(JSCValue* message) {
   const char* page = m_view != nullptr ? webkit_web_view_get_uri(m_view) : nullptr;
   if (page == nullptr || !is_app_page(page)) {
     log::write_stderr_line("[shell] refused a call from a page outside the app origin");
+    return;
+  }
+  // The address above is the top frame's; only the secret shows the call comes from there.
+  const auto secret = string_property(message, "secret");
+  if (!secret || !m_secret.matches(*secret)) {
+    log::write_stderr_line("[shell] refused a call from a frame other than the page's top frame");
     return;
   }
   auto call_id = string_property(message, "id");
@@ -148,6 +156,11 @@ void ShellWindow::handle_call(JSCValue* message) {
   auto args_json = string_property(message, "args");
   if (!command || !args_json) {
     reply.reject("Malformed call");
+    return;
+  }
+  if (BuiltinCommands::is_builtin(*command)) {
+    // Pages of any other origin were refused above.
+    m_builtins->call(*command, *args_json, CallOrigin::local, std::move(reply));
     return;
   }
   try {

@@ -1,15 +1,19 @@
 #pragma once
 // One window of the shell: a GTK window holding a web view that shows pages of the app
-// origin, refuses to go anywhere else, and hands the page's calls to the command handler.
-// Main thread only.
+// origin, refuses to go anywhere else, and takes calls only from the bridge in its page's
+// top frame: built-in commands go through the permission table, every other call to the
+// command handler. Main thread only.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
 #include <memory>
 
+#include "shell/builtin_commands.h"
+#include "shell/frame_secret.h"
 #include "shell/gobject_ptr.h"
 #include "shell/page_link.h"
+#include "shell/permission_table.h"
 #include "shell/shell.h"
 #include "shell/shell_config.h"
 #include "shell/window_icon.h"
@@ -18,9 +22,10 @@ namespace kestrune::shell {
 
 class ShellWindow {
  public:
-  // `handler` must outlive the window; `on_destroyed` runs once when the window goes.
-  ShellWindow(const WindowConfig& config, WebKitWebContext* context, const WindowIcon& icon,
-              const CommandHandler& handler, std::function<void()> on_destroyed);
+  // `handler` and `permissions` must outlive the window; `on_destroyed` runs once when the
+  // window goes.
+  ShellWindow(const WindowConfig& config, FrameSecret secret, WebKitWebContext* context, const WindowIcon& icon,
+              const PermissionTable& permissions, const CommandHandler& handler, std::function<void()> on_destroyed);
   ShellWindow(const ShellWindow&) = delete;
   ShellWindow& operator=(const ShellWindow&) = delete;
   ~ShellWindow();
@@ -35,12 +40,14 @@ class ShellWindow {
   void handle_call(JSCValue* message);
 
   std::string m_start_page;
+  FrameSecret m_secret;
   const CommandHandler& m_handler;
   std::function<void()> m_on_destroyed;
   GObjectPtr<WebKitUserContentManager> m_content;
   GtkWidget* m_window = nullptr;    // GTK owns toplevels; null once destroyed
   WebKitWebView* m_view = nullptr;  // owned by m_window
   std::shared_ptr<PageLink> m_link;
+  std::unique_ptr<BuiltinCommands> m_builtins;  // made once the link exists
 };
 
 }  // namespace kestrune::shell
