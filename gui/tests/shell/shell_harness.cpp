@@ -3,7 +3,9 @@
 #include <glib.h>
 
 #include <cstdio>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "shell/gtk_shell.h"
 #include "test_pages.h"
@@ -77,6 +79,16 @@ std::string command_output(const std::string& command_line) {
   char buffer[4096];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
   return pclose(pipe) == 0 ? output : std::string();
+}
+
+std::string window_id_titled(const std::string& title, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  do {
+    std::istringstream ids(command_output("xdotool search --name '^" + title + "$' 2>/dev/null"));
+    if (std::string id; ids >> id) return id;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return {};
 }
 
 }  // namespace kestrune::shell::testing

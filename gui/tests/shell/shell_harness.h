@@ -53,4 +53,9 @@ class ShellHarness {
 // Runs a program and returns what it wrote on standard output; empty when it failed.
 std::string command_output(const std::string& command_line);
 
+// The id of the X window with exactly this title, polled until it appears or `limit`
+// passes; empty when none appeared.
+std::string window_id_titled(const std::string& title,
+                             std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+
 }  // namespace kestrune::shell::testing

@@ -22,17 +22,6 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-// The X window with exactly this title, polled until it appears or the limit passes.
-std::string window_id_titled(const std::string& title, std::chrono::milliseconds limit = 5s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  do {
-    std::istringstream ids(command_output("xdotool search --name '^" + title + "$' 2>/dev/null"));
-    if (std::string id; ids >> id) return id;
-    std::this_thread::sleep_for(20ms);
-  } while (std::chrono::steady_clock::now() < deadline);
-  return {};
-}
-
 // _NET_WM_ICON as numbers: width, height, then one ARGB value per pixel, per image.
 std::vector<std::uint32_t> net_wm_icon(const std::string& window_id) {
   const std::string text =
