@@ -4,8 +4,8 @@
 // something on this platform are carried out (event listen and unlisten; the window's
 // close, set_title, set_always_on_top and title) and the others fail as not available.
 // A window command acts only on the calling page's own window. Main thread only.
-#include <cstdint>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
@@ -28,10 +28,12 @@ class BuiltinCommands {
   void call(const std::string& command, std::string_view args_json, CallOrigin origin, Reply reply);
 
  private:
+  void call_event(const std::string& command, const nlohmann::json& args, Reply reply);
+  void call_window(const std::string& command, const nlohmann::json& args, Reply reply);
+
   std::string m_window_label;
   const PermissionTable& m_permissions;
   std::shared_ptr<PageLink> m_link;
-  std::int64_t m_last_listener = 0;
 };
 
 }  // namespace kestrune::shell

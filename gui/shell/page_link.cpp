@@ -32,7 +32,7 @@ void PageLink::deliver_reply(std::string_view call_id, const Reply::Outcome& out
 }
 
 void PageLink::deliver_event(std::string_view event, std::string_view payload_json) {
-  deliver("event", event, payload_json);
+  if (m_listeners.listens(event)) deliver("event", event, payload_json);
 }
 
 void PageLink::set_title(const std::string& title) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/event_listeners.h"
 #include "shell/reply.h"
 
 namespace kestrune::shell {
@@ -25,7 +26,9 @@ class PageLink {
   // Settles the page's call `call_id`. A page loaded since the call does not know the id
   // and ignores it.
   void deliver_reply(std::string_view call_id, const Reply::Outcome& outcome);
+  // Only an event the page listens to is delivered.
   void deliver_event(std::string_view event, std::string_view payload_json);
+  EventListeners& listeners() { return m_listeners; }
   void set_title(const std::string& title);
   void set_always_on_top(bool on_top);
   // The window's title; none once the window is gone.
@@ -40,6 +43,7 @@ class PageLink {
 
   GtkWindow* m_window;
   WebKitWebView* m_view;
+  EventListeners m_listeners;
 };
 
 }  // namespace kestrune::shell

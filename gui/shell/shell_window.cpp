@@ -103,6 +103,7 @@ ShellWindow::ShellWindow(const WindowConfig& config, FrameSecret secret, WebKitW
   gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
   g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
   m_link = std::make_shared<PageLink>(window, m_view);
+  g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
   m_builtins = std::make_unique<BuiltinCommands>(config.label, permissions, m_link);
 }
 
@@ -110,6 +111,7 @@ ShellWindow::~ShellWindow() {
   g_signal_handlers_disconnect_by_data(m_content.get(), this);
   if (m_window != nullptr) {
     g_signal_handlers_disconnect_by_data(m_window, this);
+    g_signal_handlers_disconnect_by_data(m_view, this);
     m_link->detach();
     gtk_widget_destroy(m_window);
   }
@@ -125,6 +127,12 @@ void ShellWindow::load_start_page() {
 
 void ShellWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self) {
   static_cast<ShellWindow*>(self)->handle_call(webkit_javascript_result_get_js_value(message));
+}
+
+// A new page has replaced the old one, whose listeners went with it. The new page's calls
+// come only after this, since its scripts run once the load is committed.
+void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<ShellWindow*>(self)->m_link->listeners().clear();
 }
 
 void ShellWindow::on_destroy(GtkWidget*, gpointer self) {

@@ -37,6 +37,7 @@ class ShellWindow {
  private:
   static void on_script_message(WebKitUserContentManager* content, WebKitJavascriptResult* message, gpointer self);
   static void on_destroy(GtkWidget* window, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   void handle_call(JSCValue* message);
 
   std::string m_start_page;
