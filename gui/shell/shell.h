@@ -28,8 +28,9 @@ class Shell {
  public:
   virtual ~Shell() = default;
 
-  // Sends an event to the page of every window: the listeners of `event` receive
-  // `payload_json` parsed. From any thread; an event sent before the page listens is lost.
+  // Sends an event to the page of every window that listens to it: the listeners of `event`
+  // receive `payload_json` parsed. From any thread; an event sent before the page listens
+  // is lost.
   virtual void emit(std::string event, std::string payload_json) = 0;
 
   // Runs `work` on the main thread, after everything queued before it. From any thread.
@@ -43,9 +44,11 @@ class Shell {
   virtual int run() = 0;
 };
 
-// Called on the main thread for every call from a page of the app origin, with the
-// command name, its argument object as JSON text and the Reply to settle (from any
-// thread). Every name reaches it: unknown commands are its business.
+// Called on the main thread for every call from the top frame of a page of the app origin,
+// with the command name, its argument object as JSON text and the Reply to settle (from
+// any thread). Every name reaches it except the shell's built-in "plugin:" commands, which
+// the shell checks against the permission table and answers itself: unknown commands are
+// its business.
 using CommandHandler = std::function<void(std::string command, std::string args_json, Reply reply)>;
 
 // Called once on the main thread by run(), after the windows exist and before any page is
