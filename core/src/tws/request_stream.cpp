@@ -5,6 +5,10 @@
 namespace kestrune::tws {
 
 struct RequestStream::State {
+  explicit State(Parts given) : parts(std::move(given)) {}
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
   Parts parts;
   bool cancelled = false;
 
@@ -23,7 +27,7 @@ struct RequestStream::State {
   }
 };
 
-RequestStream::RequestStream(Parts parts) : m_state(std::make_unique<State>(State{std::move(parts)})) {}
+RequestStream::RequestStream(Parts parts) : m_state(std::make_unique<State>(std::move(parts))) {}
 
 RequestStream::RequestStream(RequestStream&&) noexcept = default;
 RequestStream& RequestStream::operator=(RequestStream&&) noexcept = default;
