@@ -1,6 +1,7 @@
 #include "fake_tws/fake_tws.h"
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -88,6 +89,9 @@ struct FakeTws::State {
         if (stopping) return;
         continue;
       }
+      // Replies go out as several small writes; none should wait for an ACK.
+      const int no_delay = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
       auto peer = std::make_shared<Peer>(fd);
       std::lock_guard guard(lock);
       if (stopping) return;
