@@ -17,6 +17,7 @@
 
 #include "tws/fields.h"
 #include "tws/frame.h"
+#include "tws/socket.h"
 
 namespace kestrune::fake_tws {
 
@@ -62,7 +63,7 @@ struct FakeTws::State {
   explicit State(FakeTwsOptions given) : options(std::move(given)) {}
 
   const FakeTwsOptions options;
-  int listen_fd = -1;
+  tws::Socket listener;
   std::uint16_t port = 0;
   std::atomic<bool> stopping = false;
   std::thread acceptor;
@@ -82,9 +83,11 @@ struct FakeTws::State {
     changed.notify_all();
   }
 
+  int listen_fd() const { return listener.fd(); }
+
   void accept_loop() {
     for (;;) {
-      const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+      const int fd = ::accept4(listen_fd(), nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) {
         if (stopping) return;
         continue;
@@ -258,21 +261,20 @@ struct FakeTws::State {
 
 FakeTws::FakeTws(FakeTwsOptions options) : m_state(std::make_shared<State>(std::move(options))) {
   State& state = *m_state;
-  state.listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (state.listen_fd < 0) throw std::runtime_error("fake TWS: socket failed");
+  state.listener = tws::Socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (state.listen_fd() < 0) throw std::runtime_error("fake TWS: socket failed");
   const int yes = 1;
-  ::setsockopt(state.listen_fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  ::setsockopt(state.listen_fd(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(state.options.port);
-  if (::bind(state.listen_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(state.listen_fd, 16) != 0) {
-    ::close(state.listen_fd);
+  if (::bind(state.listen_fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(state.listen_fd(), 16) != 0) {
     throw std::runtime_error("fake TWS: cannot listen on port " + std::to_string(state.options.port));
   }
   socklen_t size = sizeof address;
-  ::getsockname(state.listen_fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::getsockname(state.listen_fd(), reinterpret_cast<sockaddr*>(&address), &size);
   state.port = ntohs(address.sin_port);
   state.acceptor = std::thread([&state] { state.accept_loop(); });
 }
@@ -280,9 +282,9 @@ FakeTws::FakeTws(FakeTwsOptions options) : m_state(std::make_shared<State>(std::
 FakeTws::~FakeTws() {
   State& state = *m_state;
   state.stopping = true;
-  ::shutdown(state.listen_fd, SHUT_RDWR);
+  // Wakes the acceptor from accept().
+  state.listener.shut_down();
   state.acceptor.join();
-  ::close(state.listen_fd);
   std::vector<std::thread> serving;
   {
     std::lock_guard guard(state.lock);

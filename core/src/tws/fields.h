@@ -18,7 +18,6 @@ class FieldWriter {
   FieldWriter& number(std::optional<double> value);
   FieldWriter& empty() { return text({}); }
 
-  const std::vector<std::string>& fields() const { return m_fields; }
   std::vector<std::string> take() { return std::move(m_fields); }
 
  private:

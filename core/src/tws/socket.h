@@ -37,8 +37,9 @@ class Socket {
   TwsResult<Received> receive(char* buffer, std::size_t capacity, std::chrono::milliseconds timeout) const;
   // Reads what is there, waiting as long as it takes or until `shut_down`.
   TwsResult<std::size_t> receive(char* buffer, std::size_t capacity) const;
-  // Ends both directions; a read blocked in another thread returns.
+  // Ends both directions; a read (or accept) blocked in another thread returns.
   void shut_down() const;
+  int fd() const { return m_fd; }
 
  private:
   int m_fd = -1;
