@@ -26,6 +26,14 @@ std::optional<Taken> next_update(OrderUpdates& updates) {
   return std::nullopt;
 }
 
+// How a stream ends, after the replies that were already on their way.
+StreamEnd end_of(RequestStream& stream) {
+  for (;;) {
+    auto taken = stream.next();
+    if (!taken) return taken.error();
+  }
+}
+
 std::size_t count_with_id(const fake_tws::FakeTws& fake, const std::string& id) {
   return fake.received_with_id(id).size();
 }
@@ -120,7 +128,7 @@ TEST(TwsRequestStreams, TheCancelGoesOutAtMostOnce) {
     auto summary = client->account_summary("All", "NetLiquidation");
     summary->cancel();
     summary->cancel();
-    EXPECT_EQ(summary->next().error().why, StreamEnd::Why::Closed);
+    EXPECT_EQ(end_of(*summary).why, StreamEnd::Why::Closed);
   }
   {
     auto positions = client->positions();
@@ -140,7 +148,7 @@ TEST(TwsRequestStreams, TheCancelGoesOutAtMostOnce) {
   // Dropped while still open, and after the connection ended: no second cancel, none at all.
   auto open = client->account_summary("All", "NetLiquidation");
   client.reset();
-  EXPECT_EQ(open->next().error().why, StreamEnd::Why::Closed);
+  EXPECT_EQ(end_of(*open).why, StreamEnd::Why::Closed);
   open = std::unexpected(TwsError{});
   EXPECT_EQ(count_with_id(fake, "63"), 2u);
 }
@@ -161,9 +169,9 @@ TEST(TwsRequestStreams, WaitsHaveTimeLimitsWhenTwsStaysSilent) {
   contract.symbol = "AAPL";
   EXPECT_EQ(client->contract_details(contract).error().text, "timed out waiting for TWS");
   auto cancel = client->cancel_order(7, "");
-  EXPECT_EQ(cancel->next().error().why, StreamEnd::Why::TimedOut);
+  EXPECT_EQ(end_of(*cancel).why, StreamEnd::Why::TimedOut);
   auto positions = client->positions();
-  EXPECT_EQ(positions->next().error().why, StreamEnd::Why::TimedOut);
+  EXPECT_EQ(end_of(*positions).why, StreamEnd::Why::TimedOut);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 
   // A second positions fetch waits its turn for at most the same limit.
