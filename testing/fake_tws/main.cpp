@@ -1,6 +1,9 @@
-// fake-tws --data FILE [--port N] [--server-version V] [--log FILE]
+// fake-tws --data FILE [--port N] [--server-version V] [--log FILE] [--busy-client-id N]…
+//          [--silent-request ID]… [--close-on-request ID]…
 // Serves a fake TWS on 127.0.0.1 until interrupted, then writes the frames it received to
-// the log file as JSON lines (one array of fields per frame).
+// the log file as JSON lines (one array of fields per frame). The repeatable options script
+// a refused client id (error 326), requests left unanswered, and requests that close the
+// connection.
 #include <signal.h>
 
 #include <charconv>
@@ -17,7 +20,8 @@ namespace {
 
 int usage(std::string_view problem) {
   std::cerr << "fake-tws: " << problem
-            << "\nusage: fake-tws --data FILE [--port N] [--server-version V] [--log FILE]\n";
+            << "\nusage: fake-tws --data FILE [--port N] [--server-version V] [--log FILE] [--busy-client-id N]...\n"
+               "                [--silent-request ID]... [--close-on-request ID]...\n";
   return 2;
 }
 
@@ -51,6 +55,14 @@ int main(int argc, char** argv) {
       data_file = argv[++i];
     } else if (argument == "--log" && has_value) {
       log_file = argv[++i];
+    } else if (argument == "--busy-client-id" && has_value) {
+      const auto id = number<std::int64_t>(argv[++i]);
+      if (!id) return usage("--busy-client-id needs a number");
+      options.busy_client_ids.insert(*id);
+    } else if ((argument == "--silent-request" || argument == "--close-on-request") && has_value) {
+      const auto id = number<int>(argv[++i]);
+      if (!id) return usage(std::string(argument) + " needs a message id");
+      (argument == "--silent-request" ? options.silent_requests : options.close_on_requests).insert(*id);
     } else {
       return usage("unexpected argument " + std::string(argument));
     }
