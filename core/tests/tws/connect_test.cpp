@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "tws_test_support.h"
 
 namespace kestrune::tws {
@@ -52,6 +54,36 @@ TEST(TwsConnect, ARefusedConnectionGivesTheSystemText) {
   const auto client = TwsClient::connect("127.0.0.1:" + std::to_string(ntohs(address.sin_port)), 1, quick_settings());
   ASSERT_FALSE(client.has_value());
   EXPECT_EQ(client.error().text, "Connection refused (os error 111)");
+}
+
+TEST(TwsConnect, AResetDuringTheHandshakeGivesTheResetText) {
+  // A server that reads the opening and aborts the connection (RST, not FIN).
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  socklen_t size = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  std::thread server([listener] {
+    const int peer = ::accept(listener, nullptr, nullptr);
+    char opening[17];
+    std::size_t got = 0;
+    while (got < sizeof opening) {
+      const ssize_t n = ::recv(peer, opening + got, sizeof opening - got, 0);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    const linger abort_on_close{1, 0};
+    ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+    ::close(peer);
+  });
+  const auto client = TwsClient::connect("127.0.0.1:" + std::to_string(ntohs(address.sin_port)), 1, quick_settings());
+  server.join();
+  ::close(listener);
+  ASSERT_FALSE(client.has_value());
+  EXPECT_EQ(client.error().text, "connection reset (os error 104)");
 }
 
 TEST(TwsConnect, ASilentServerRunsIntoTheTimeLimit) {
