@@ -1,0 +1,255 @@
+#include "tws/connection.h"
+
+#include <algorithm>
+#include <array>
+
+#include "tws/requests.h"
+
+namespace kestrune::tws {
+
+namespace {
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+  using Handlers::operator()...;
+};
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+}  // namespace
+
+Connection::Connection(Socket socket, int server_version, Settings settings, std::int64_t next_order_id,
+                       std::optional<std::vector<std::string>> managed_accounts)
+    : m_socket(std::move(socket)),
+      m_server_version(server_version),
+      m_settings(settings),
+      m_next_order_id(next_order_id),
+      m_managed_accounts(std::move(managed_accounts)) {}
+
+TwsResult<void> Connection::send(const Fields& fields) {
+  if (const auto reason = [this]() -> std::optional<std::string> {
+        std::lock_guard guard(m_lock);
+        return m_closed_reason;
+      }()) {
+    return std::unexpected(TwsError{*reason});
+  }
+  const std::string frame = encode_message(fields);
+  std::lock_guard guard(m_write_lock);
+  return m_socket.send_all(frame);
+}
+
+std::shared_ptr<ReplyQueue> Connection::open_route(Route route) {
+  auto queue = std::make_shared<ReplyQueue>();
+  std::lock_guard guard(m_lock);
+  if (m_closed_reason) {
+    queue->finish(StreamEnd{StreamEnd::Why::Closed, *m_closed_reason});
+    return queue;
+  }
+  switch (route.kind) {
+    case Route::Kind::Request:
+      m_requests[route.id] = queue;
+      break;
+    case Route::Kind::Order:
+      m_orders[route.id] = queue;
+      break;
+    case Route::Kind::Positions:
+      m_positions = queue;
+      break;
+    case Route::Kind::OpenOrders:
+      m_open_orders = queue;
+      break;
+    case Route::Kind::OrderUpdates:
+      m_order_updates.push_back(queue);
+      break;
+  }
+  return queue;
+}
+
+void Connection::close_route(Route route, const std::shared_ptr<ReplyQueue>& queue) {
+  std::lock_guard guard(m_lock);
+  const auto erase_from = [&](std::map<std::int64_t, std::shared_ptr<ReplyQueue>>& routes) {
+    if (const auto found = routes.find(route.id); found != routes.end() && found->second == queue) routes.erase(found);
+  };
+  switch (route.kind) {
+    case Route::Kind::Request:
+      erase_from(m_requests);
+      break;
+    case Route::Kind::Order:
+      erase_from(m_orders);
+      break;
+    case Route::Kind::Positions:
+      if (m_positions == queue) m_positions.reset();
+      break;
+    case Route::Kind::OpenOrders:
+      if (m_open_orders == queue) m_open_orders.reset();
+      break;
+    case Route::Kind::OrderUpdates:
+      std::erase(m_order_updates, queue);
+      break;
+  }
+}
+
+void Connection::close(const std::string& reason) {
+  std::vector<std::shared_ptr<ReplyQueue>> routes;
+  {
+    std::lock_guard guard(m_lock);
+    if (m_closed_reason) return;
+    m_closed_reason = reason;
+    for (auto& [id, queue] : m_requests) routes.push_back(queue);
+    for (auto& [id, queue] : m_orders) routes.push_back(queue);
+    for (auto& queue : {m_positions, m_open_orders}) {
+      if (queue) routes.push_back(queue);
+    }
+    routes.insert(routes.end(), m_order_updates.begin(), m_order_updates.end());
+    m_requests.clear();
+    m_orders.clear();
+    m_positions.reset();
+    m_open_orders.reset();
+    m_order_updates.clear();
+  }
+  m_socket.shut_down();
+  m_accounts_arrived.notify_all();
+  for (const auto& queue : routes) queue->finish(StreamEnd{StreamEnd::Why::Closed, reason});
+}
+
+bool Connection::is_closed() const {
+  std::lock_guard guard(m_lock);
+  return m_closed_reason.has_value();
+}
+
+TwsResult<std::vector<std::string>> Connection::managed_accounts(std::chrono::milliseconds timeout) {
+  bool asked = false;
+  {
+    std::lock_guard guard(m_lock);
+    asked = m_managed_accounts.has_value() || m_closed_reason.has_value();
+  }
+  // TWS sends the list unasked at start-up; ask only when it has not come yet.
+  if (!asked) {
+    if (auto sent = send(managed_accounts_request()); !sent) return std::unexpected(sent.error());
+  }
+  std::unique_lock guard(m_lock);
+  const bool ready = m_accounts_arrived.wait_for(
+      guard, timeout, [this] { return m_managed_accounts.has_value() || m_closed_reason.has_value(); });
+  if (!ready) return std::unexpected(TwsError{"timed out waiting for TWS"});
+  return m_managed_accounts.value_or(std::vector<std::string>{});
+}
+
+std::shared_ptr<ReplyQueue> Connection::find_locked(Route::Kind kind, std::int64_t id) const {
+  const auto& routes = kind == Route::Kind::Request ? m_requests : m_orders;
+  const auto found = routes.find(id);
+  return found == routes.end() ? nullptr : found->second;
+}
+
+void Connection::deliver_to_order_routes(std::int64_t order_id, const Reply& reply, bool also_open_orders) {
+  std::vector<std::shared_ptr<ReplyQueue>> targets;
+  {
+    std::lock_guard guard(m_lock);
+    targets = m_order_updates;
+    if (auto order = find_locked(Route::Kind::Order, order_id)) targets.push_back(std::move(order));
+    if (also_open_orders && m_open_orders) targets.push_back(m_open_orders);
+  }
+  for (const auto& queue : targets) queue->push(reply);
+}
+
+void Connection::route(Reply reply) {
+  const auto push_to = [this](Route::Kind kind, std::int64_t id, Reply item) {
+    std::shared_ptr<ReplyQueue> queue;
+    {
+      std::lock_guard guard(m_lock);
+      queue = kind == Route::Kind::Positions    ? m_positions
+              : kind == Route::Kind::OpenOrders ? m_open_orders
+                                                : find_locked(kind, id);
+    }
+    if (queue) queue->push(std::move(item));
+  };
+  std::visit(Overloaded{
+                 [&](ErrorNotice& notice) {
+                   std::shared_ptr<ReplyQueue> request;
+                   {
+                     std::lock_guard guard(m_lock);
+                     request = find_locked(Route::Kind::Request, notice.id);
+                   }
+                   // Request ids and order ids share this field; an open request wins.
+                   if (request) {
+                     request->push(notice);
+                   } else if (notice.id >= 0) {
+                     deliver_to_order_routes(notice.id, notice, false);
+                   }
+                 },
+                 [&](ManagedAccounts& accounts) {
+                   {
+                     std::lock_guard guard(m_lock);
+                     m_managed_accounts = std::move(accounts.accounts);
+                   }
+                   m_accounts_arrived.notify_all();
+                 },
+                 [&](NextValidId& next) {
+                   // Never hand out an id twice: only move forward.
+                   std::int64_t current = m_next_order_id.load();
+                   while (next.order_id > current && !m_next_order_id.compare_exchange_weak(current, next.order_id)) {
+                   }
+                 },
+                 [&](OrderStatus& status) { deliver_to_order_routes(status.order_id, status, true); },
+                 [&](OpenOrder& order) { deliver_to_order_routes(order.order_id, order, true); },
+                 [&](OpenOrderEnd& end) { push_to(Route::Kind::OpenOrders, 0, end); },
+                 [&](Position& position) { push_to(Route::Kind::Positions, 0, position); },
+                 [&](PositionEnd& end) { push_to(Route::Kind::Positions, 0, end); },
+                 [&](AccountSummaryRow& row) { push_to(Route::Kind::Request, row.request_id, row); },
+                 [&](AccountSummaryEnd& end) { push_to(Route::Kind::Request, end.request_id, end); },
+                 [&](Pnl& pnl) { push_to(Route::Kind::Request, pnl.request_id, pnl); },
+                 [&](SymbolSamples& samples) { push_to(Route::Kind::Request, samples.request_id, samples); },
+                 [&](ContractDetails& details) { push_to(Route::Kind::Request, details.request_id, details); },
+                 [&](ContractDetailsEnd& end) { push_to(Route::Kind::Request, end.request_id, end); },
+                 [&](ExecutionData& execution) { deliver_to_order_routes(execution.order_id, execution, false); },
+                 [&](CommissionReport& report) { deliver_to_order_routes(-1, report, false); },
+             },
+             reply);
+}
+
+void Connection::route_malformed(const MalformedMessage& message) {
+  if (!message.request_id) return;
+  std::shared_ptr<ReplyQueue> queue;
+  {
+    std::lock_guard guard(m_lock);
+    queue = find_locked(Route::Kind::Request, *message.request_id);
+    if (!queue) queue = find_locked(Route::Kind::Order, *message.request_id);
+  }
+  if (queue) {
+    queue->finish(StreamEnd{StreamEnd::Why::Malformed,
+                            "TWS sent a message " + std::to_string(message.message_id) + " that could not be read"});
+  }
+}
+
+void Connection::read_until_closed(FrameBuffer buffered) {
+  std::array<char, 64 * 1024> chunk{};
+  for (;;) {
+    for (;;) {
+      auto frame = buffered.next();
+      if (!frame) {
+        close("TWS sent a frame of " + std::to_string(frame.error().size) + " bytes, over the 16 MiB limit");
+        return;
+      }
+      if (!*frame) break;
+      auto reply = decode_reply(m_server_version, **frame);
+      if (!reply) {
+        route_malformed(reply.error());
+      } else if (*reply) {
+        route(std::move(**reply));
+      }
+    }
+    const auto got = m_socket.receive(chunk.data(), chunk.size());
+    if (is_closed()) return;
+    if (!got) {
+      close(got.error().text);
+      return;
+    }
+    if (*got == 0) {
+      close(buffered.has_partial() ? "TWS closed the connection in the middle of a message"
+                                   : "TWS closed the connection");
+      return;
+    }
+    buffered.append(std::string_view(chunk.data(), *got));
+  }
+}
+
+}  // namespace kestrune::tws

@@ -1,0 +1,230 @@
+// Subscriptions and request streams: how each ends, cancels sent at most once, time limits,
+// and a server that closes, cuts a frame short or sends one too large.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "tws_test_support.h"
+
+namespace kestrune::tws {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::connect_to;
+using testing::quick_settings;
+using testing::read_until_end;
+using testing::sample_options;
+
+// Waits (briefly) until the order-update subscription has an update.
+std::optional<Taken> next_update(OrderUpdates& updates) {
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (auto taken = updates.try_next()) return taken;
+    std::this_thread::sleep_for(1ms);
+  }
+  return std::nullopt;
+}
+
+// How a stream ends, after the replies that were already on their way.
+StreamEnd end_of(RequestStream& stream) {
+  for (;;) {
+    auto taken = stream.next();
+    if (!taken) return taken.error();
+  }
+}
+
+std::size_t count_with_id(const fake_tws::FakeTws& fake, const std::string& id) {
+  return fake.received_with_id(id).size();
+}
+
+TEST(TwsOrderUpdates, EveryOrderMessageArrivesAndTheTakeNeverWaits) {
+  fake_tws::FakeTws fake(sample_options());
+  auto client = connect_to(fake);
+  auto updates = client->order_update_stream();
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(updates.try_next().has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);
+
+  auto open_orders = client->all_open_orders();
+  ASSERT_TRUE(open_orders.has_value());
+  (void)read_until_end<OpenOrder, OpenOrderEnd>(*open_orders);
+  auto first = next_update(updates);
+  ASSERT_TRUE(first && first->has_value());
+  EXPECT_EQ(std::get<OpenOrder>(**first).order_id, 7);
+  auto second = next_update(updates);
+  ASSERT_TRUE(second && second->has_value());
+  EXPECT_EQ(std::get<OrderStatus>(**second).status, "Submitted");
+
+  // Unasked messages: an error for an order id, an execution and a commission report.
+  fake.send_to_all(fake_tws::error_message(176, 7, 201, "Order rejected"));
+  fake.send_to_all({"11", "-1", "7", "x"});
+  fake.send_to_all({"59", "1", "exec-1", "1.0", "USD", "", "", ""});
+  EXPECT_EQ(next_update(updates), std::optional<Taken>(ErrorNotice{7, 201, "Order rejected"}));
+  EXPECT_EQ(next_update(updates), std::optional<Taken>(ExecutionData{-1, 7}));
+  EXPECT_EQ(next_update(updates), std::optional<Taken>(CommissionReport{}));
+
+  client.reset();
+  const auto ended = updates.try_next();
+  ASSERT_TRUE(ended.has_value());
+  ASSERT_FALSE(ended->has_value());
+  EXPECT_EQ(ended->error().why, StreamEnd::Why::Closed);
+}
+
+TEST(TwsPnl, UpdatesUntilTheLastHandleIsReleased) {
+  fake_tws::FakeTws fake(sample_options());
+  auto client = connect_to(fake);
+  auto subscription = client->pnl("DU111", "");
+  ASSERT_TRUE(subscription.has_value());
+  EXPECT_EQ(subscription->next(), (Pnl{9000, 12.5, std::nullopt, -3.25})) << "the largest double is absent";
+  EXPECT_EQ(fake.received_with_id("92").at(0), (fake_tws::Fields{"92", "9000", "DU111", ""}));
+
+  // The blocking take ends once the client is gone, although the subscription lives.
+  auto waiting = std::async(std::launch::async, [&] { return subscription->next(); });
+  EXPECT_EQ(waiting.wait_for(50ms), std::future_status::timeout);
+  client.reset();
+  ASSERT_EQ(waiting.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(waiting.get(), std::nullopt);
+  subscription = std::unexpected(TwsError{});
+  EXPECT_EQ(count_with_id(fake, "93"), 0u) << "a closed connection has nothing to cancel";
+}
+
+TEST(TwsPnl, ReleasingTheSubscriptionCancelsItOnceAndAnErrorEndsIt) {
+  fake_tws::FakeTws fake(sample_options());
+  auto client = connect_to(fake);
+  {
+    auto subscription = client->pnl("DU111", "");
+    ASSERT_TRUE(subscription.has_value());
+    ASSERT_TRUE(subscription->next().has_value());
+    auto moved = std::move(*subscription);
+  }
+  EXPECT_TRUE(fake.wait_until([](const auto& frames) { return frames.back() == fake_tws::Fields{"93", "9000"}; }, 2s));
+  EXPECT_EQ(count_with_id(fake, "93"), 1u);
+
+  auto subscription = client->pnl("DU111", "");
+  ASSERT_TRUE(subscription->next().has_value());
+  fake.send_to_all(fake_tws::error_message(176, 9001, 321, "Error validating request"));
+  EXPECT_EQ(subscription->next(), std::nullopt);
+}
+
+TEST(TwsPnl, RefusedBelowServer127) {
+  fake_tws::FakeTws fake(sample_options(126));
+  auto client = connect_to(fake);
+  const auto subscription = client->pnl("DU111", "");
+  ASSERT_FALSE(subscription.has_value());
+  EXPECT_EQ(subscription.error().text, "TWS server version 126 does not support P&L (needs 127)");
+  EXPECT_EQ(count_with_id(fake, "92"), 0u);
+}
+
+TEST(TwsRequestStreams, TheCancelGoesOutAtMostOnce) {
+  auto options = sample_options();
+  fake_tws::FakeTws fake(options);
+  auto client = connect_to(fake);
+  {
+    auto summary = client->account_summary("All", "NetLiquidation");
+    (void)read_until_end<AccountSummaryRow, AccountSummaryEnd>(*summary);
+  }
+  {
+    auto summary = client->account_summary("All", "NetLiquidation");
+    summary->cancel();
+    summary->cancel();
+    EXPECT_EQ(end_of(*summary).why, StreamEnd::Why::Closed);
+  }
+  {
+    auto positions = client->positions();
+    const auto rows = read_until_end<Position, PositionEnd>(*positions);
+    EXPECT_EQ(rows.size(), 2u);
+  }
+  { auto open_orders = client->all_open_orders(); }
+  EXPECT_TRUE(fake.wait_until(
+      [](const auto& frames) {
+        return std::count_if(frames.begin(), frames.end(), [](const auto& f) { return f[0] == "63"; }) == 2 &&
+               std::count_if(frames.begin(), frames.end(), [](const auto& f) { return f[0] == "64"; }) == 1;
+      },
+      2s));
+  EXPECT_EQ(fake.received_with_id("63"), (std::vector<fake_tws::Fields>{{"63", "1", "9000"}, {"63", "1", "9001"}}));
+  EXPECT_EQ(count_with_id(fake, "64"), 1u);
+
+  // Dropped while still open, and after the connection ended: no second cancel, none at all.
+  auto open = client->account_summary("All", "NetLiquidation");
+  client.reset();
+  EXPECT_EQ(end_of(*open).why, StreamEnd::Why::Closed);
+  open = std::unexpected(TwsError{});
+  EXPECT_EQ(count_with_id(fake, "63"), 2u);
+}
+
+TEST(TwsRequestStreams, WaitsHaveTimeLimitsWhenTwsStaysSilent) {
+  auto options = sample_options();
+  options.silent_requests = {4, 9, 61, 81};
+  fake_tws::FakeTws fake(options);
+  auto settings = quick_settings();
+  settings.lookup_timeout = 50ms;
+  settings.cancel_timeout = 50ms;
+  settings.fetch_quiet_timeout = 50ms;
+  auto client = connect_to(fake, settings);
+
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(client->matching_symbols("AAPL").error().text, "timed out waiting for TWS");
+  ContractSpec contract;
+  contract.symbol = "AAPL";
+  EXPECT_EQ(client->contract_details(contract).error().text, "timed out waiting for TWS");
+  auto cancel = client->cancel_order(7, "");
+  EXPECT_EQ(end_of(*cancel).why, StreamEnd::Why::TimedOut);
+  auto positions = client->positions();
+  EXPECT_EQ(end_of(*positions).why, StreamEnd::Why::TimedOut);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+
+  // A second positions fetch waits its turn for at most the same limit.
+  const auto second = client->positions();
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error().text, "timed out waiting for an earlier request of the same kind");
+}
+
+TEST(TwsConnectionEnd, ServerClosingMidFrameEndsEveryStream) {
+  auto options = sample_options();
+  options.close_mid_frame_on_requests = {62};
+  fake_tws::FakeTws fake(options);
+  auto client = connect_to(fake);
+  auto pnl = client->pnl("DU111", "");
+  ASSERT_TRUE(pnl->next().has_value());
+  auto waiting = std::async(std::launch::async, [&] { return pnl->next(); });
+  auto updates = client->order_update_stream();
+
+  auto summary = client->account_summary("All", "NetLiquidation");
+  const auto ended = summary->next();
+  ASSERT_FALSE(ended.has_value());
+  EXPECT_EQ(ended.error(), (StreamEnd{StreamEnd::Why::Closed, "TWS closed the connection in the middle of a message"}));
+  ASSERT_EQ(waiting.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(waiting.get(), std::nullopt);
+  EXPECT_FALSE(updates.try_next()->has_value());
+  EXPECT_EQ(client->matching_symbols("A").error().text, "TWS closed the connection in the middle of a message");
+  EXPECT_EQ(client->managed_accounts(), (std::vector<std::string>{"DU111", "DU222"}));
+}
+
+TEST(TwsConnectionEnd, AnOversizedFrameDropsTheConnection) {
+  auto options = sample_options();
+  options.oversize_on_requests = {81};
+  fake_tws::FakeTws fake(options);
+  auto client = connect_to(fake);
+  EXPECT_EQ(client->matching_symbols("AAPL").error().text, "TWS sent a frame of 16777217 bytes, over the 16 MiB limit");
+  EXPECT_FALSE(client->place_order(1, {}, {}).has_value());
+}
+
+TEST(TwsConnectionEnd, AMalformedReplyEndsOnlyItsRequest) {
+  auto options = sample_options();
+  options.silent_requests = {81};
+  fake_tws::FakeTws fake(options);
+  auto client = connect_to(fake);
+  auto search = std::async(std::launch::async, [&] { return client->matching_symbols("AAPL"); });
+  ASSERT_TRUE(fake.wait_until([](const auto& frames) { return frames.back()[0] == "81"; }, 2s));
+  const std::string request_id = fake.received_with_id("81").at(0).at(1);
+  fake.send_to_all({"79", request_id, "5", "1"});
+  EXPECT_EQ(search.get().error().text, "TWS sent a message 79 that could not be read");
+
+  auto positions = client->positions();
+  const auto rows = read_until_end<Position, PositionEnd>(*positions);
+  EXPECT_EQ(rows.size(), 2u) << "the connection still works";
+}
+
+}  // namespace
+}  // namespace kestrune::tws

@@ -1,0 +1,63 @@
+#pragma once
+// A fake TWS on 127.0.0.1 for tests: the handshake at a chosen server version, canned
+// account data, scripted errors, silence and disconnects, and a log of every frame received.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fake_tws/fake_data.h"
+#include "fake_tws/fake_replies.h"
+
+namespace kestrune::fake_tws {
+
+struct FakeTwsOptions {
+  int server_version = 176;
+  FakeData data;
+  std::uint16_t port = 0;  // 0: any free port
+  // Accept connections but never answer, not even the handshake.
+  bool silent_handshake = false;
+  // START_API with one of these client ids gets error 326, then the socket closes.
+  std::set<std::int64_t> busy_client_ids;
+  // Requests (by message id) that get no answer at all.
+  std::set<int> silent_requests;
+  // Requests on which the fake closes the connection instead of answering.
+  std::set<int> close_on_requests;
+  // Requests answered with half a frame, then the close.
+  std::set<int> close_mid_frame_on_requests;
+  // Requests answered with a frame header announcing more than 16 MiB.
+  std::set<int> oversize_on_requests;
+};
+
+class FakeTws {
+ public:
+  explicit FakeTws(FakeTwsOptions options);
+  FakeTws(const FakeTws&) = delete;
+  FakeTws& operator=(const FakeTws&) = delete;
+  ~FakeTws();
+
+  std::uint16_t port() const;
+  std::string address() const { return "127.0.0.1:" + std::to_string(port()); }
+
+  // Every frame received on any connection, in order; the opening as {"API", "v…"}.
+  std::vector<Fields> received() const;
+  // Waits until `done` holds for the received frames, or `timeout` passes.
+  bool wait_until(const std::function<bool(const std::vector<Fields>&)>& done, std::chrono::milliseconds timeout) const;
+  // The received frames whose message id is `message_id`.
+  std::vector<Fields> received_with_id(const std::string& message_id) const;
+
+  // Sends raw bytes or one message to every open connection.
+  void send_to_all(const Fields& fields);
+  void send_bytes_to_all(const std::string& bytes);
+  // Closes every open connection.
+  void disconnect_all();
+
+ private:
+  struct State;
+  std::shared_ptr<State> m_state;
+};
+
+}  // namespace kestrune::fake_tws
