@@ -29,6 +29,7 @@ async function connectedPage(replies = {}) {
   const page = await openPage({ replies });
   await page.emit("connection-status", CONNECTED);
   await page.emit("state-update", STATE_UPDATE);
+  await page.dismissSplash();
   return page;
 }
 
@@ -44,6 +45,8 @@ test("connect: button disabled while the calls are held, then the connected look
   try {
     await page.waitForCall("get_config");
     await page.settle("get_config", { value: readFixture("config_payload.json") });
+    await page.waitForCall("get_state");
+    await page.dismissSplash();
     await page.page.click("#connect-btn");
     assert.deepEqual(await connectButton(page), { text: "Connect", className: "", disabled: true });
     await page.settle("get_config", { value: { ...readFixture("config_payload.json"), broker_type: "ibkr" } });
@@ -87,6 +90,7 @@ test("connect failures show their text and enable the button again", async () =>
   for (const [replies, status] of cases) {
     const page = await openPage();
     for (const [command, reply] of Object.entries(replies)) await page.setReply(command, reply);
+    await page.dismissSplash();
     await page.page.click("#connect-btn");
     await page.idle();
     assert.equal(await page.text("status-text"), status);
@@ -99,6 +103,7 @@ test("connect failures show their text and enable the button again", async () =>
 test("an empty or failed destination list after a connect changes nothing", async () => {
   for (const reply of [{ value: [] }, { error: "Not connected" }]) {
     const page = await openPage({ replies: { get_short_locate_destinations: reply } });
+    await page.dismissSplash();
     await page.page.click("#connect-btn");
     await page.idle();
     assert.equal(await page.run(() => document.getElementById("locate-toggle").checkVisibility()), false);
@@ -111,6 +116,7 @@ test("an empty or failed destination list after a connect changes nothing", asyn
 test("a broker type the page does not know is shown as it is", async () => {
   const page = await openPage({ replies: { get_config: { value: { broker_type: "fxcm", theme: null } } } });
   try {
+    await page.dismissSplash();
     await page.page.click("#connect-btn");
     await page.idle();
     assert.equal(await page.text("status-text"), "Connecting to fxcm" + ELLIPSIS);

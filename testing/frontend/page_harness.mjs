@@ -86,7 +86,7 @@ export function servedFile(path) {
   return files[path];
 }
 
-// The page loaded with `replies` over the defaults, its clock installed at `time`, and
+// The page loaded with `replies` over the defaults, its clock stopped at `time`, and
 // start-up finished (every call of the load answered or held).
 export async function openPage({ replies = {}, time = new Date("2026-03-02T14:30:00Z"), waitForInit = true } = {}) {
   const context = await browser.newContext({
@@ -107,7 +107,10 @@ export async function openPage({ replies = {}, time = new Date("2026-03-02T14:30
     if (file.policy) headers["content-security-policy"] = file.policy;
     return route.fulfill({ status: 200, headers, body: file.body });
   });
-  await page.clock.install({ time });
+  // Installed a moment early and paused at `time`: the page's clock moves only when the
+  // test moves it, however slowly the machine runs.
+  await page.clock.install({ time: new Date(time.getTime() - 1000) });
+  await page.clock.pauseAt(time);
   await page.addInitScript(installMockBridge, { ...DEFAULT_REPLIES, ...replies });
   await page.goto(ORIGIN + "/index.html");
   const harness = new PageUnderTest(context, page, consoleMessages, pageErrors);
@@ -155,6 +158,12 @@ class PageUnderTest {
   async emit(event, payload) {
     await this.page.evaluate(([name, value]) => window.__mock.emit(name, value), [event, payload]);
     await this.idle();
+  }
+
+  // Fades the start-up splash out, so clicks reach the page below it.
+  async dismissSplash() {
+    await this.page.evaluate(() => dismissSplash());
+    await this.page.clock.runFor(300);
   }
 
   // Lets pending promise callbacks run (no timers move).
