@@ -17,7 +17,7 @@ function servedFiles() {
 
 // Replies of every command the page calls at load, as the native side gives them with no
 // configuration loaded; a test replaces the ones it cares about.
-export const DEFAULT_REPLIES = {
+const DEFAULT_REPLIES = {
   get_version: { value: "0.9.360 (6059ce93)" },
   get_hotkeys: { value: [] },
   get_config: { value: readFixture("config_payload.json") },
