@@ -18,6 +18,8 @@ packages=(
   libsecret-1-dev gnome-keyring dbus dbus-x11
   # window and web view, and the window tests
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xdotool x11-utils
+  # the page tests drive it headless
+  chromium
   # Windows resource check
   binutils-mingw-w64-x86-64
 )

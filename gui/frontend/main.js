@@ -1,5 +1,490 @@
-// The page's script. Until the full front end lands it only shows that it was loaded
-// under the page's policy; the version badge is filled by the inline script.
+// The page's script: themes and layout, the page state kept between native events, the
+// connection actions and the handlers of the native events. The page reaches the native
+// side only through the shell's bridge. Every text that comes from the broker, the
+// configuration or an error is put into the page as text (textContent, DOM nodes), never
+// as markup: the policy stops scripts, not injected elements.
 "use strict";
 
-document.getElementById("status-text").textContent = "Ready";
+const bridge = window.__KESTRUNE__;
+
+function $(id) {
+  return document.getElementById(id);
+}
+
+// Calls a native command; commands without arguments are sent none.
+function invoke(command, args) {
+  return args === undefined ? bridge.invoke(command) : bridge.invoke(command, args);
+}
+
+// ---------------------------------------------------------------- themes
+
+const THEMES = ["default", "terminal", "cyberpunk", "blood", "metal"];
+const THEME_LABELS = ["Default", "Terminal Green", "Neon Cyberpunk", "Blood Red", "Metal"];
+let currentThemeIndex = 0;
+
+function applyTheme(themeName) {
+  const name = themeName || "default";
+  if (name === "default") {
+    document.documentElement.removeAttribute("data-theme");
+  } else {
+    document.documentElement.setAttribute("data-theme", name);
+  }
+  currentThemeIndex = Math.max(THEMES.indexOf(name), 0);
+}
+
+function cycleTheme() {
+  currentThemeIndex = (currentThemeIndex + 1) % THEMES.length;
+  const name = THEMES[currentThemeIndex];
+  applyTheme(name);
+  invoke("save_theme", { theme: name }).catch((error) => console.error("Failed to save theme:", error));
+  $("ob-status").textContent = "Theme: " + THEME_LABELS[currentThemeIndex];
+}
+
+// ---------------------------------------------------------------- resize handle
+
+// Each section keeps at least this share of the height the two divide.
+const MIN_SECTION_SHARE = 0.15;
+let drag = null;
+
+function usableHeight() {
+  return $("main-area").clientHeight - $("resize-handle").offsetHeight;
+}
+
+function setSectionShares(positionsShare, ordersShare) {
+  $("positions-section").style.flexGrow = String(positionsShare);
+  $("orders-section").style.flexGrow = String(ordersShare);
+}
+
+$("resize-handle").addEventListener("mousedown", (event) => {
+  event.preventDefault();
+  const height = usableHeight();
+  drag = {
+    startY: event.clientY,
+    positionsShare: $("positions-section").offsetHeight / height,
+    ordersShare: $("orders-section").offsetHeight / height,
+  };
+  $("resize-handle").classList.add("dragging");
+  document.body.style.cursor = "ns-resize";
+  document.body.style.userSelect = "none";
+});
+
+document.addEventListener("mousemove", (event) => {
+  if (!drag) return;
+  const moved = (event.clientY - drag.startY) / usableHeight();
+  let positionsShare = drag.positionsShare + moved;
+  let ordersShare = drag.ordersShare - moved;
+  if (positionsShare < MIN_SECTION_SHARE) {
+    positionsShare = MIN_SECTION_SHARE;
+    ordersShare = 1 - MIN_SECTION_SHARE;
+  }
+  if (ordersShare < MIN_SECTION_SHARE) {
+    ordersShare = MIN_SECTION_SHARE;
+    positionsShare = 1 - MIN_SECTION_SHARE;
+  }
+  setSectionShares(positionsShare, ordersShare);
+});
+
+document.addEventListener("mouseup", () => {
+  if (!drag) return;
+  drag = null;
+  $("resize-handle").classList.remove("dragging");
+  document.body.style.cursor = "";
+  document.body.style.userSelect = "";
+});
+
+// ---------------------------------------------------------------- page state
+
+let connected = false;
+let currentBrokerLabel = "Disconnected";
+let updatePending = false;
+const sessionOrders = new Map();
+const currentPrices = new Map();
+let currentMetrics = null;
+let cachedPositions = new Map();
+let hotkeyMap = new Map();
+let splashOpen = false;
+
+const brokerNames = { dxtrade: "dxTrade", ibkr: "IBKR" };
+
+function brokerLabel() {
+  const type = $("cfg-broker").value;
+  return Object.hasOwn(brokerNames, type) ? brokerNames[type] : type;
+}
+
+// Selects the configured broker in the configuration form. A type the form does not
+// offer gets an option of its own, so the form still holds it and it shows as it is.
+function setConfiguredBroker(brokerType) {
+  const type = brokerType || "dxtrade";
+  const field = $("cfg-broker");
+  if (![...field.options].some((option) => option.value === type)) {
+    const option = document.createElement("option");
+    option.value = type;
+    option.textContent = type;
+    field.append(option);
+  }
+  field.value = type;
+}
+
+function setStatus(text) {
+  $("status-text").textContent = text;
+}
+
+// ---------------------------------------------------------------- views
+
+function fmt(value) {
+  return value === null || value === undefined ? "--" : value.toFixed(2);
+}
+
+function setSignedMetric(element, value) {
+  const number = value ?? 0;
+  element.textContent = fmt(number);
+  element.className = "metric-value " + (number >= 0 ? "positive" : "negative");
+}
+
+function resetMetrics() {
+  for (const id of ["m-equity", "m-bp", "m-openpl", "m-dayrpl", "m-margin"]) {
+    $(id).textContent = "--";
+    $(id).className = "metric-value";
+  }
+}
+
+function updateMetrics(metrics) {
+  if (!metrics) {
+    resetMetrics();
+    return;
+  }
+  $("m-equity").textContent = fmt(metrics.equity);
+  $("m-bp").textContent = fmt(metrics.stockBuyingPower);
+  setSignedMetric($("m-openpl"), metrics.openPl);
+  setSignedMetric($("m-dayrpl"), metrics.dayClosedPl);
+  $("m-margin").textContent = fmt(metrics.initialMargin);
+}
+
+const ACCOUNT_SEPARATOR = " \u00b7 ";
+
+function updateAccountInfo(account) {
+  if (!account) return;
+  const parts = [];
+  if (account.accountCode) parts.push(account.accountCode);
+  parts.push(account.paperMoney === true ? "Paper" : "Live");
+  if (account.tradeAssetTypes && account.tradeAssetTypes.length > 0) parts.push(account.tradeAssetTypes.join("/"));
+  if (account.currency) parts.push(account.currency);
+  $("account-desc").textContent = parts.join(ACCOUNT_SEPARATOR);
+}
+
+function textOf(value) {
+  return value === null || value === undefined ? "" : String(value);
+}
+
+function updateAccountSelect(accounts, currentAccount) {
+  if (!accounts || accounts.length === 0) return;
+  const select = $("account-select");
+  const currentId = currentAccount ? textOf(currentAccount.id) : "";
+  const ids = accounts.map((account) => textOf(account.id)).join(",");
+  if (ids !== select.dataset.ids) {
+    const options = accounts.map((account) => {
+      const option = document.createElement("option");
+      option.value = textOf(account.id);
+      const parts = [textOf(account.id), textOf(account.accountCode), account.paperMoney === true ? "Paper" : "Live"];
+      option.textContent = parts.filter((part) => part !== "").join(ACCOUNT_SEPARATOR);
+      return option;
+    });
+    select.replaceChildren(...options);
+    select.dataset.ids = ids;
+  }
+  if (currentId !== "" && select.value !== currentId) select.value = currentId;
+}
+
+// The views of one state, always in this order.
+function drawState(state) {
+  updateMetrics(state.metrics);
+  updateAccountInfo(state.current_account);
+  updateAccountSelect(state.accounts, state.current_account);
+}
+
+function updateLocateDestinations(codes) {
+  const options = codes.map((code) => {
+    const option = document.createElement("option");
+    option.value = code;
+    option.textContent = code
+      .replaceAll("_", " ")
+      .replace(/SHORT LOCATE$/, "")
+      .trim();
+    return option;
+  });
+  $("loc-dest").replaceChildren(...options);
+  $("locate-toggle").style.display = codes.length > 0 ? "" : "none";
+}
+
+// ---------------------------------------------------------------- hotkeys and splash
+
+const APP_KEYS = [
+  ["Esc", "Config"],
+  ["c", "Connect"],
+  ["d", "Disconnect"],
+  ["b", "Buy mode"],
+  ["s", "Sell mode"],
+  ["l", "Locate pane"],
+  ["r", "Refresh"],
+  ["t", "Cycle theme"],
+  ["?", "This screen"],
+];
+
+const ACTION_LABELS = {
+  limit_buy: "Limit Buy",
+  limit_sell: "Limit Sell",
+  market_buy: "Market Buy",
+  market_sell: "Market Sell",
+  close_position: "Close Position",
+  close_half: "Close Half",
+  fill_half_bp: "50% Buying Power",
+  fill_full_bp: "100% Buying Power",
+};
+
+const SPLASH_TIMEOUT_MS = 4000;
+const SPLASH_KEY_DELAY_MS = 50;
+const SPLASH_FADE_MS = 300;
+let splashTimer = null;
+let splashHideTimer = null;
+let splashKeyHandler = null;
+
+async function loadHotkeys() {
+  try {
+    const bindings = await invoke("get_hotkeys");
+    const map = new Map();
+    for (const binding of bindings) map.set(binding.key, binding);
+    hotkeyMap = map;
+  } catch (error) {
+    console.error("Failed to load hotkeys:", error);
+  }
+}
+
+function splashRow(key, action) {
+  const row = document.createElement("div");
+  row.className = "splash-row";
+  const keyText = document.createElement("span");
+  keyText.className = "splash-key";
+  keyText.textContent = key;
+  const actionText = document.createElement("span");
+  actionText.className = "splash-action";
+  actionText.textContent = action;
+  row.append(keyText, actionText);
+  return row;
+}
+
+function splashTitle(text) {
+  const title = document.createElement("div");
+  title.className = "splash-col-title";
+  title.textContent = text;
+  return title;
+}
+
+function tradingKeyLabel(binding) {
+  const label = Object.hasOwn(ACTION_LABELS, binding.action) ? ACTION_LABELS[binding.action] : binding.action;
+  return binding.quantity ? label + " (" + binding.quantity + ")" : label;
+}
+
+function showSplash() {
+  $("splash-app-keys").replaceChildren(splashTitle("App"), ...APP_KEYS.map(([key, action]) => splashRow(key, action)));
+  const tradingRows =
+    hotkeyMap.size === 0
+      ? [splashRow("No hotkeys configured", "")]
+      : [...hotkeyMap.values()].map((binding) => splashRow(binding.key, tradingKeyLabel(binding)));
+  $("splash-trade-keys").replaceChildren(splashTitle("Trading"), ...tradingRows);
+
+  const splash = $("hotkey-splash");
+  splash.style.display = "flex";
+  splash.classList.remove("fade-out");
+  splashOpen = true;
+  clearTimeout(splashHideTimer);
+  clearTimeout(splashTimer);
+  removeSplashKeyHandler();
+  splashTimer = setTimeout(dismissSplash, SPLASH_TIMEOUT_MS);
+  setTimeout(() => {
+    if (!splashOpen) return;
+    splashKeyHandler = (event) => {
+      event.preventDefault();
+      clearTimeout(splashTimer);
+      dismissSplash();
+    };
+    document.addEventListener("keydown", splashKeyHandler, { once: true });
+  }, SPLASH_KEY_DELAY_MS);
+}
+
+function removeSplashKeyHandler() {
+  if (!splashKeyHandler) return;
+  document.removeEventListener("keydown", splashKeyHandler);
+  splashKeyHandler = null;
+}
+
+function dismissSplash() {
+  if (!splashOpen) return;
+  splashOpen = false;
+  removeSplashKeyHandler();
+  const splash = $("hotkey-splash");
+  splash.classList.add("fade-out");
+  splashHideTimer = setTimeout(() => {
+    splash.style.display = "none";
+    splash.classList.remove("fade-out");
+  }, SPLASH_FADE_MS);
+}
+
+// ---------------------------------------------------------------- connection actions
+
+const ELLIPSIS = "\u2026";
+
+async function handleConnect() {
+  const button = $("connect-btn");
+  button.disabled = true;
+  try {
+    const config = await invoke("get_config");
+    setConfiguredBroker(config.broker_type);
+    currentBrokerLabel = brokerLabel();
+    setStatus("Connecting to " + currentBrokerLabel + ELLIPSIS);
+    await invoke("connect");
+  } catch (error) {
+    setStatus("Error: " + error);
+    button.disabled = false;
+    return;
+  }
+  // The button stays disabled until "connection-status" arrives.
+  invoke("get_short_locate_destinations").then(
+    (codes) => {
+      if (Array.isArray(codes) && codes.length > 0) updateLocateDestinations(codes);
+    },
+    () => {},
+  );
+}
+
+async function handleDisconnect() {
+  const button = $("connect-btn");
+  button.disabled = true;
+  sessionOrders.clear();
+  try {
+    await invoke("disconnect");
+  } catch (error) {
+    setStatus("Error: " + error);
+  }
+  button.disabled = false;
+}
+
+async function handleRefresh() {
+  setStatus("Refreshing" + ELLIPSIS);
+  try {
+    await invoke("refresh");
+    setStatus("Refreshed");
+  } catch (error) {
+    setStatus("Refresh error: " + error);
+  }
+}
+
+async function handleAccountSwitch() {
+  const accountId = $("account-select").value;
+  if (!accountId) return;
+  sessionOrders.clear();
+  setStatus("Switching" + ELLIPSIS);
+  try {
+    await invoke("switch_account", { accountId });
+  } catch (error) {
+    setStatus("Switch failed: " + error);
+  }
+}
+
+$("connect-btn").addEventListener("click", () => (connected ? handleDisconnect() : handleConnect()));
+$("account-select").addEventListener("change", handleAccountSwitch);
+
+// ---------------------------------------------------------------- native events
+
+// The connected look: dot, status text, button, order bar and account list.
+function showConnectionLook(isConnected) {
+  $("status-dot").className = isConnected ? "connected" : "disconnected";
+  if (isConnected) {
+    currentBrokerLabel = brokerLabel();
+    setStatus(currentBrokerLabel);
+  } else {
+    setStatus("Disconnected");
+  }
+  const button = $("connect-btn");
+  button.textContent = isConnected ? "Disconnect" : "Connect";
+  button.className = isConnected ? "connected" : "";
+  button.disabled = false;
+  $("order-bar").classList.toggle("hidden", !isConnected);
+  $("account-select").style.display = isConnected ? "" : "none";
+}
+
+function clearDisconnectedViews() {
+  $("ob-status").textContent = "";
+  const select = $("account-select");
+  select.replaceChildren();
+  select.dataset.ids = "";
+  $("account-desc").textContent = "";
+  resetMetrics();
+  $("positions-body").replaceChildren();
+  $("pos-count").textContent = "0";
+  $("positions-empty").style.display = "";
+  $("orders-body").replaceChildren();
+  $("ord-count").textContent = "0";
+  $("orders-empty").style.display = "";
+  $("last-update").textContent = "--";
+}
+
+function onConnectionStatus(payload) {
+  connected = payload.connected === true;
+  showConnectionLook(connected);
+  if (!connected) clearDisconnectedViews();
+}
+
+const UPDATE_STAMP_DELAY_MS = 1000;
+
+function onStateUpdate(state) {
+  if (!state) return;
+  if (state.metrics) currentMetrics = state.metrics;
+  if (state.positions) {
+    cachedPositions = new Map();
+    for (const position of state.positions) {
+      if (position.symbol) cachedPositions.set(position.symbol, position.quantity ?? 0);
+    }
+  }
+  drawState(state);
+  if (state.prices) {
+    for (const [symbol, quote] of Object.entries(state.prices)) currentPrices.set(symbol, quote);
+  }
+  if (!updatePending) {
+    updatePending = true;
+    setTimeout(() => {
+      $("last-update").textContent = "Updated: " + new Date().toLocaleTimeString();
+      updatePending = false;
+    }, UPDATE_STAMP_DELAY_MS);
+  }
+}
+
+bridge.listen("connection-status", (event) => onConnectionStatus(event.payload));
+bridge.listen("state-update", (event) => onStateUpdate(event.payload?.state));
+bridge.listen("hotkeys-updated", () => loadHotkeys());
+bridge.listen("short-locate-destinations", (event) => updateLocateDestinations(event.payload));
+
+// ---------------------------------------------------------------- start-up
+
+async function init() {
+  await loadHotkeys();
+  try {
+    const config = await invoke("get_config");
+    if (config.theme) applyTheme(config.theme);
+    setConfiguredBroker(config.broker_type);
+  } catch (error) {
+    console.error("Failed to load theme:", error);
+  }
+  showSplash();
+  try {
+    const reply = await invoke("get_state");
+    if (reply.connected === true && reply.state) {
+      connected = true;
+      showConnectionLook(true);
+      drawState(reply.state);
+    }
+  } catch (error) {
+    console.error("init failed:", error);
+  }
+}
+
+init();

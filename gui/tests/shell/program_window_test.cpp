@@ -1,6 +1,7 @@
 // The real program on the X server: the window "main" titled by the setup hook with its
-// minimum size, the page answered by the native get_version, a picture of the window kept
-// as a test artefact, and the process ending with status 0 when the user closes the window.
+// minimum size, a picture of the page kept as a test artefact, and the process ending with
+// status 0 when the user closes the window. (The page switches text selection off, so what
+// it shows is read in gui/tests/page_window, where a probe script reports it.)
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -81,45 +82,6 @@ bool save_once_rendered(XWindow xid, const char* artefact, std::chrono::millisec
   return false;
 }
 
-// The text selected in the window (the X primary selection), read within `limit`.
-std::string primary_selection(std::chrono::milliseconds limit) {
-  struct Request {
-    bool answered = false;
-    std::string text;
-  } request;
-  gtk_clipboard_request_text(
-      gtk_clipboard_get(GDK_SELECTION_PRIMARY),
-      [](GtkClipboard*, const gchar* text, gpointer data) {
-        auto* self = static_cast<Request*>(data);
-        self->answered = true;
-        if (text != nullptr) self->text = text;
-      },
-      &request);
-  const auto deadline = Clock::now() + limit;
-  while (!request.answered && Clock::now() < deadline) {
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(2ms);
-  }
-  // A late answer must not find the request gone: wait it out. GTK answers every request,
-  // with nothing when the owner stays silent past its own selection timeout.
-  while (!request.answered) g_main_context_iteration(nullptr, TRUE);
-  return request.text;
-}
-
-// All the page's text, as a user selecting it would get it, once it holds `wanted`.
-std::string page_text_once_it_holds(const std::string& window_id, const std::string& wanted,
-                                    std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  std::string text;
-  command_output("xdotool windowfocus --sync " + window_id);
-  do {
-    command_output("xdotool key --clearmodifiers ctrl+a");
-    text = primary_selection(1s);
-    if (text.find(wanted) != std::string::npos) break;
-    std::this_thread::sleep_for(50ms);
-  } while (Clock::now() < deadline);
-  return text;
-}
-
 // What the window manager sends when the user clicks the close button.
 void ask_to_close(XWindow xid) {
   Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
@@ -134,7 +96,7 @@ void ask_to_close(XWindow xid) {
   XFlush(display);
 }
 
-TEST(ProgramWindow, TitledAnsweredRenderedAndClosedByTheUser) {
+TEST(ProgramWindow, TitledRenderedAndClosedByTheUser) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   // A configuration folder with nothing in it: the program starts without settings and
   // without touching the credential store.
@@ -152,10 +114,6 @@ TEST(ProgramWindow, TitledAnsweredRenderedAndClosedByTheUser) {
   EXPECT_NE(hints.find("program specified minimum size: 900 by 500"), std::string::npos) << hints;
   EXPECT_TRUE(save_once_rendered(xid, KESTRUNE_ARTEFACT_DIR "/program_window.png", 10s))
       << "the page never showed in the window";
-  // The badge holds the version only once the native side has answered the page's call.
-  const std::string text = page_text_once_it_holds(id, "v0.9.360 (6059ce93)", 5s);
-  EXPECT_NE(text.find("v0.9.360 (6059ce93)"), std::string::npos) << text;
-
   ask_to_close(xid);
   EXPECT_EQ(program->wait_for(5s), 0) << program->standard_error();
 }

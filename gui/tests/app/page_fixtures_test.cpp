@@ -1,0 +1,40 @@
+// The page's shared test fixtures are the native side's own texts: each file holds, byte
+// for byte, what the writers produce for the records the page tests use.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/event_payloads.h"
+#include "page_sample_state.h"
+#include "settings/config_payload.h"
+
+namespace kestrune::app {
+namespace {
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(KESTRUNE_PAGE_FIXTURES) + "/" + name, std::ios::binary);
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+TEST(PageFixtures, AreTheNativeTextsOfTheirRecords) {
+  const state::AppState state = samples::page_sample_state();
+  const struct {
+    const char* file;
+    std::string native;
+  } cases[] = {
+      {"state_update.json", json_text_of(StateUpdatePayload{state})},
+      {"state_reply_connected.json", json_text_of(StatePayload{true, "D1001", state})},
+      {"connection_status_connected.json", json_text_of(ConnectionStatusPayload{true, "D1001", "Connected"})},
+      {"connection_status_disconnected.json",
+       json_text_of(ConnectionStatusPayload{false, std::nullopt, "Disconnected"})},
+      {"config_payload.json", json_text_of(settings::ConfigPayload{})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fixture(c.file), c.native) << c.file;
+}
+
+}  // namespace
+}  // namespace kestrune::app
