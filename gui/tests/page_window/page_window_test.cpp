@@ -68,7 +68,9 @@ class PageWindow : public ::testing::Test {
                                                     .ibkr = [this](const config::Config&) { return connect_fake(); }},
                               app::AppSettings{.event_wait = 20ms}});
     };
-    auto shell = shell::create_gtk_shell(shell::build_app_context(probed_page()), handler, setup);
+    auto context = shell::build_app_context(probed_page());
+    ASSERT_TRUE(context) << context.error();
+    auto shell = shell::create_gtk_shell(std::move(*context), handler, setup);
     ASSERT_TRUE(shell) << shell.error();
     m_shell = std::move(*shell);
     const guint limit = g_timeout_add_seconds(
