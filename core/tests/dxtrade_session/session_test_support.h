@@ -14,9 +14,11 @@
 
 namespace kestrune::dxtrade {
 
+// The limits only stop a hung test; they are wide because sanitized builds on a loaded
+// machine are slow. Tests of a limit itself set their own, shorter one.
 inline std::shared_ptr<HttpAgent> test_agent(HttpAgentSettings settings = {}) {
-  settings.request_timeout = std::min(settings.request_timeout, std::chrono::milliseconds(5000));
-  settings.connect_timeout = std::min(settings.connect_timeout, std::chrono::milliseconds(5000));
+  settings.request_timeout = std::min(settings.request_timeout, std::chrono::milliseconds(20'000));
+  settings.connect_timeout = std::min(settings.connect_timeout, std::chrono::milliseconds(20'000));
   auto agent = HttpAgent::create(std::move(settings));
   if (!agent) throw std::runtime_error(agent.error().text());
   return *agent;

@@ -8,7 +8,8 @@ namespace kestrune::order_log {
 namespace {
 
 // Files written by earlier versions rely on this table exactly as it stands.
-const std::string create_table_sql = R"(CREATE TABLE IF NOT EXISTS orders (
+// Plain literals: the detached logger may still use them while the process exits.
+constexpr const char* create_table_sql = R"(CREATE TABLE IF NOT EXISTS orders (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   logged_at TEXT NOT NULL DEFAULT (datetime('now')),
   account_id TEXT,
@@ -33,7 +34,7 @@ const std::string create_table_sql = R"(CREATE TABLE IF NOT EXISTS orders (
 
 // A row with the order id and version of an earlier row replaces it; SQLite counts NULLs
 // as distinct, so an order without either always adds a row.
-const std::string insert_sql = R"(INSERT OR REPLACE INTO orders (
+constexpr const char* insert_sql = R"(INSERT OR REPLACE INTO orders (
   account_id, order_id, order_chain_id, version, instrument, side, order_type, status,
   final_status, quantity, limit_price, average_price, filled_quantity, tif, issue_time,
   transaction_time, raw_json

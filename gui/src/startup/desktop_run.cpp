@@ -16,7 +16,7 @@
 #include "runtime/runtime.h"
 #include "shell/gtk_shell.h"
 #include "startup/context_thread.h"
-#include "startup/order_log_shutdown.h"
+#include "order_log/order_log_shutdown.h"
 #include "startup/shell_adapter.h"
 #include "startup/startup_config.h"
 
@@ -79,7 +79,7 @@ void run(const shell::AssetTable& assets, config::CredentialBackend& credentials
   (*shell)->run();
 
   // The window has closed: the one step before the process ends.
-  if (application.gui) shut_down_order_log(*application.gui, settings.order_log_shutdown_limit);
+  if (application.gui) order_log::shut_down_order_log(*application.gui, settings.order_log_shutdown_limit);
   end_process(0);
 }
 

@@ -19,6 +19,7 @@
 #include "fake_app.h"
 #include "fake_broker/fake_broker.h"
 #include "memory_credential_backend.h"
+#include "order_log/order_log_shutdown.h"
 #include "reply_log.h"
 #include "runtime/runtime.h"
 #include "sample_records.h"
@@ -47,9 +48,11 @@ class ConnectionFixture : public ::testing::Test {
     loaded.broker.base_url = "https://broker.invalid";
     gui->config.store(loaded);
   }
-  // A forwarder still running would hold the runtime's end for its whole shutdown limit.
+  // A forwarder still running would hold the runtime's end for its whole shutdown limit,
+  // and a logger still writing would race the process's end.
   ~ConnectionFixture() override {
     gui->stop_flag.with([](std::stop_source& stop) { stop.request_stop(); });
+    order_log::shut_down_order_log(*gui, 2s);
   }
 
   // What the next connect of each kind answers, oldest first; an empty queue refuses.

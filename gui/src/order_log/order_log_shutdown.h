@@ -5,11 +5,11 @@
 
 #include "app/gui_state.h"
 
-namespace kestrune::startup {
+namespace kestrune::order_log {
 
 // Takes the order-log sender out of `gui`, sends Shutdown and waits up to `limit` for the
 // logger to end, which it shows by dropping its receiving end. True when no logger is left
 // running (also when there was none); false when the limit passed first.
 bool shut_down_order_log(app::GuiState& gui, std::chrono::milliseconds limit);
 
-}  // namespace kestrune::startup
+}  // namespace kestrune::order_log

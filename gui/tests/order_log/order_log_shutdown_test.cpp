@@ -1,6 +1,6 @@
 // The order log's end when the window closes: Shutdown is sent, and the wait ends as soon
 // as the logger has finished, or at the limit when it does not.
-#include "startup/order_log_shutdown.h"
+#include "order_log/order_log_shutdown.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <variant>
 
-namespace kestrune::startup {
+namespace kestrune::order_log {
 namespace {
 
 using namespace std::chrono_literals;
@@ -63,4 +63,4 @@ TEST(OrderLogShutdown, ALoggerThatDoesNotFinishIsLeftAtTheLimit) {
 }
 
 }  // namespace
-}  // namespace kestrune::startup
+}  // namespace kestrune::order_log

@@ -1,8 +1,8 @@
-#include "startup/order_log_shutdown.h"
+#include "order_log/order_log_shutdown.h"
 
 #include <thread>
 
-namespace kestrune::startup {
+namespace kestrune::order_log {
 namespace {
 
 // How often the wait looks whether the logger has ended.
@@ -23,4 +23,4 @@ bool shut_down_order_log(app::GuiState& gui, std::chrono::milliseconds limit) {
   return true;
 }
 
-}  // namespace kestrune::startup
+}  // namespace kestrune::order_log
