@@ -13,8 +13,8 @@
 
 namespace kestrune::ibkr {
 
-using TwsConnector = std::function<tws::TwsResult<std::shared_ptr<TwsApi>>(std::string_view address,
-                                                                          std::int32_t client_id)>;
+using TwsConnector =
+    std::function<tws::TwsResult<std::shared_ptr<TwsApi>>(std::string_view address, std::int32_t client_id)>;
 
 struct IbkrConnectSettings {
   tws::Settings tws;

@@ -34,8 +34,7 @@ bool guard_passes(const state::AppState& state, bool allow_live) {
   return allow_live || !state.current_account || state.current_account->paper_money.value_or(false);
 }
 
-void apply_snapshot(state::AppState& state, TwsApi& client, const std::string& account_id,
-                    const log::LineSink& lines) {
+void apply_snapshot(state::AppState& state, TwsApi& client, const std::string& account_id, const log::LineSink& lines) {
   if (auto positions = fetch_positions(client, account_id, lines); !positions.empty()) {
     state.apply_event(broker::BrokerEvent{broker::event::Positions{account_id, std::move(positions)}});
   }
@@ -80,8 +79,8 @@ broker::Result<broker::ConnectResult> ibkr_connect(const config::Config& config,
 
   state::AppState state = state_with_accounts(*managed, account_id);
   if (!guard_passes(state, config.account.allow_live)) {
-    return std::unexpected(broker::BrokerError::live_account_guard(state.current_account->id,
-                                                                   state.current_account->paper_money));
+    return std::unexpected(
+        broker::BrokerError::live_account_guard(state.current_account->id, state.current_account->paper_money));
   }
   apply_snapshot(state, **client, account_id, settings.lines);
 

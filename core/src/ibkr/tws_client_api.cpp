@@ -59,9 +59,7 @@ class ClientApi final : public TwsApi {
     return as_feed(m_client->account_summary(group, tags));
   }
   tws::TwsResult<std::unique_ptr<ReplyFeed>> positions() override { return as_feed(m_client->positions()); }
-  tws::TwsResult<std::unique_ptr<ReplyFeed>> all_open_orders() override {
-    return as_feed(m_client->all_open_orders());
-  }
+  tws::TwsResult<std::unique_ptr<ReplyFeed>> all_open_orders() override { return as_feed(m_client->all_open_orders()); }
 
  private:
   std::unique_ptr<tws::TwsClient> m_client;
