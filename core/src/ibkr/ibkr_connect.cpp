@@ -95,7 +95,7 @@ broker::Result<broker::ConnectResult> ibkr_connect(const config::Config& config,
   auto shutdown = std::make_shared<std::atomic<bool>>(false);
   auto record = std::make_shared<IbkrBroker>(shutdown, std::move(*client), account_id, settings.lines);
   auto starter = ibkr_stream_starter(
-      StreamParts{std::move(*order_updates), std::move(*pnl), record, std::move(shutdown)}, settings.shutdown_check);
+      StreamParts{record, std::move(shutdown), std::move(*order_updates), std::move(*pnl)}, settings.shutdown_check);
   return broker::ConnectResult{std::move(state), std::move(record), std::move(starter)};
 }
 

@@ -10,11 +10,13 @@
 
 namespace kestrune::ibkr {
 
+// The handles come first so the subscriptions go first: their cancels still reach TWS when
+// this holds the last handle to the record and so to the connection.
 struct StreamParts {
-  std::unique_ptr<OrderUpdateFeed> order_updates;
-  std::unique_ptr<PnlFeed> pnl;
   std::shared_ptr<IbkrBroker> broker;
   std::shared_ptr<std::atomic<bool>> shutdown;
+  std::unique_ptr<OrderUpdateFeed> order_updates;
+  std::unique_ptr<PnlFeed> pnl;
 };
 
 broker::StreamStarter ibkr_stream_starter(StreamParts parts, std::chrono::milliseconds shutdown_check);

@@ -144,6 +144,20 @@ TEST(IbkrLoopback, ConnectsFetchesTheSnapshotAndSubscribes) {
   EXPECT_EQ(result->broker->get_orders().error().text(), "config error: IBKR client disconnected");
 }
 
+TEST(IbkrLoopback, AStarterDroppedUncalledCancelsThePnlAtTws) {
+  fake_tws::FakeTws fake(account_options());
+  CollectedLines lines;
+  auto result = ibkr_connect(config_for(fake.address()), loopback_settings(lines));
+  ASSERT_TRUE(result) << result.error().text();
+  result->broker.reset();
+  { auto drop = std::move(result->starter); }
+  EXPECT_TRUE(fake.wait_until(
+      [](const auto& frames) {
+        return std::ranges::any_of(frames, [](const auto& f) { return !f.empty() && f[0] == "93"; });
+      },
+      2s));
+}
+
 TEST(IbkrLoopback, FetchesThatGoQuietEndAtTheirLimitAndConnectStillSucceeds) {
   auto options = account_options();
   options.silent_requests = {61, 62};
