@@ -9,6 +9,7 @@
 #include "fake_tws/fake_tws.h"
 #include "ibkr/client_id.h"
 #include "ibkr/connect_hint.h"
+#include "ibkr/fetch_account_metrics.h"
 #include "ibkr/ibkr_broker.h"
 #include "ibkr/ibkr_connect.h"
 #include "scripted_tws_api.h"
@@ -124,18 +125,26 @@ TEST(IbkrLoopback, ConnectsFetchesTheSnapshotAndSubscribes) {
   EXPECT_EQ(fake.received_with_id("62").size(), 1u);
   EXPECT_EQ(fake.received_with_id("63").size(), 1u) << "the summary is cancelled after its end";
 
-  // The broker's list fetches, at the same time from several threads, each see the whole set.
+  // Fetches at the same time from several threads each see the whole set: positions and
+  // open orders take turns, account summaries run side by side under their own request ids.
+  auto* broker = dynamic_cast<IbkrBroker*>(result->broker.get());
+  ASSERT_NE(broker, nullptr);
   std::vector<std::thread> fetchers;
   std::vector<std::size_t> positions(4), orders(4);
+  std::vector<std::optional<double>> net_liquidation(4);
   for (std::size_t i = 0; i < 4; ++i) {
     fetchers.emplace_back([&, i] {
-      positions[i] = result->broker->get_positions().value_or(std::vector<model::Position>{}).size();
-      orders[i] = result->broker->get_orders().value_or(std::vector<model::Order>{}).size();
+      positions[i] = broker->get_positions().value_or(std::vector<model::Position>{}).size();
+      orders[i] = broker->get_orders().value_or(std::vector<model::Order>{}).size();
+      if (const auto metrics = fetch_account_metrics(*broker->current_client().value(), "DU111")) {
+        net_liquidation[i] = metrics->net_liquidation;
+      }
     });
   }
   for (auto& thread : fetchers) thread.join();
   EXPECT_EQ(positions, (std::vector<std::size_t>(4, 1)));
   EXPECT_EQ(orders, (std::vector<std::size_t>(4, 2)));
+  EXPECT_EQ(net_liquidation, (std::vector<std::optional<double>>(4, 100000.5)));
 
   auto started = std::move(result->starter).start();
   ASSERT_TRUE(started);
