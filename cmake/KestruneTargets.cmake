@@ -31,18 +31,19 @@ function(kestrune_module name)
   kestrune_compile_options(${name})
 endfunction()
 
-# kestrune_test(AREA LIBS ... [ENVIRONMENT ...]): one GoogleTest program from the calling
-# folder's .cpp files, its tests labelled AREA.
+# kestrune_test(AREA LIBS ... [ENVIRONMENT ...] [LABELS ...]): one GoogleTest program from the
+# calling folder's .cpp files, its tests labelled AREA and any further LABELS.
 function(kestrune_test area)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(target tests_${area})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   kestrune_compile_options(${target})
+  set(labels ${area} ${ARG_LABELS})
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${area} ENVIRONMENT "${ARG_ENVIRONMENT}")
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${ARG_ENVIRONMENT}")
 endfunction()
 
 # Adds every direct subfolder of DIR that has a CMakeLists.txt, so a new folder needs no

@@ -1,0 +1,112 @@
+#include "ibkr/ibkr_broker.h"
+
+#include "ibkr/fetch_open_orders.h"
+#include "ibkr/fetch_positions.h"
+
+namespace kestrune::ibkr {
+namespace {
+
+broker::BrokerError not_available_yet(std::string_view operation) {
+  return broker::BrokerError::config(std::string(operation) + " is not available yet for Interactive Brokers");
+}
+
+broker::Result<void> short_locate_unsupported() {
+  return std::unexpected(broker::BrokerError::http("Short locate not supported"));
+}
+
+}  // namespace
+
+IbkrBroker::IbkrBroker(std::shared_ptr<std::atomic<bool>> shutdown, std::shared_ptr<TwsApi> client,
+                       std::string account_id, log::LineSink lines)
+    : m_shutdown(std::move(shutdown)),
+      m_client(std::move(client)),
+      m_account_id(std::move(account_id)),
+      m_lines(std::move(lines)) {}
+
+broker::Result<std::shared_ptr<TwsApi>> IbkrBroker::current_client() const {
+  std::lock_guard guard(m_client_lock);
+  if (!m_client) return std::unexpected(broker::BrokerError::config("IBKR client disconnected"));
+  return m_client;
+}
+
+std::string IbkrBroker::account_id() const {
+  std::shared_lock guard(m_account_lock);
+  return m_account_id;
+}
+
+broker::Result<std::string> IbkrBroker::place_order(const std::string&, const std::string&, const std::string&, double,
+                                                    std::optional<double>, std::optional<double>, const std::string&,
+                                                    const std::optional<std::string>&,
+                                                    const std::optional<std::string>&) {
+  return std::unexpected(not_available_yet("Placing orders"));
+}
+
+broker::Result<std::string> IbkrBroker::cancel_order(const std::string&, const std::string&) {
+  return std::unexpected(not_available_yet("Cancelling orders"));
+}
+
+broker::Result<std::string> IbkrBroker::close_position(const std::string&, const std::string& symbol) {
+  return std::unexpected(broker::BrokerError::config("Use close_symbol_position for " + symbol + " instead"));
+}
+
+broker::Result<std::vector<broker::SymbolSuggestion>> IbkrBroker::search_symbol(const std::string&) {
+  return std::unexpected(not_available_yet("Symbol search"));
+}
+
+broker::Result<model::Instrument> IbkrBroker::get_instrument_info(const std::string&) {
+  return std::unexpected(not_available_yet("Instrument lookup"));
+}
+
+broker::Result<void> IbkrBroker::switch_account(const std::string& account_id) {
+  std::unique_lock guard(m_account_lock);
+  m_account_id = account_id;
+  return {};
+}
+
+broker::Result<void> IbkrBroker::subscribe_quotes(const std::vector<std::string>&) { return {}; }
+
+broker::Result<void> IbkrBroker::subscribe_depth(const std::vector<std::string>&, const std::vector<std::string>&) {
+  return {};
+}
+
+broker::Result<void> IbkrBroker::subscribe_time_and_sales(const std::vector<std::string>&,
+                                                          const std::vector<std::string>&) {
+  return {};
+}
+
+broker::Result<std::vector<model::Position>> IbkrBroker::get_positions() {
+  auto client = current_client();
+  if (!client) return std::unexpected(client.error());
+  return fetch_positions(**client, account_id(), m_lines);
+}
+
+broker::Result<std::vector<model::Order>> IbkrBroker::get_orders() {
+  auto client = current_client();
+  if (!client) return std::unexpected(client.error());
+  return fetch_open_orders(**client, m_lines);
+}
+
+broker::Result<void> IbkrBroker::request_order_history(std::int64_t, std::int64_t) { return {}; }
+
+broker::Result<void> IbkrBroker::request_short_locate(const std::string&, std::int64_t, const std::string&) {
+  return short_locate_unsupported();
+}
+
+broker::Result<void> IbkrBroker::accept_short_locate(const std::string&) { return short_locate_unsupported(); }
+
+broker::Result<void> IbkrBroker::decline_short_locate(const std::string&) { return short_locate_unsupported(); }
+
+void IbkrBroker::disconnect() {
+  log::write_line(m_lines, "[ibkr] disconnect: setting shutdown flag");
+  m_shutdown->store(true);
+  std::lock_guard guard(m_client_lock);
+  if (!m_client) {
+    log::write_line(m_lines, "[ibkr] disconnect: client already gone");
+    return;
+  }
+  // Releasing the slot's handle closes the connection once no operation holds another.
+  m_client.reset();
+  log::write_line(m_lines, "[ibkr] disconnect: client dropped, subscriptions will unblock");
+}
+
+}  // namespace kestrune::ibkr

@@ -1,0 +1,24 @@
+#pragma once
+// The IBKR start of the event stream: it owns the two subscriptions and second handles to
+// the broker record and its shutdown flag, and releases them all if dropped uncalled.
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include "broker/stream_starter.h"
+#include "ibkr/ibkr_broker.h"
+
+namespace kestrune::ibkr {
+
+// The handles come first so the subscriptions go first: their cancels still reach TWS when
+// this holds the last handle to the record and so to the connection.
+struct StreamParts {
+  std::shared_ptr<IbkrBroker> broker;
+  std::shared_ptr<std::atomic<bool>> shutdown;
+  std::unique_ptr<OrderUpdateFeed> order_updates;
+  std::unique_ptr<PnlFeed> pnl;
+};
+
+broker::StreamStarter ibkr_stream_starter(StreamParts parts, std::chrono::milliseconds shutdown_check);
+
+}  // namespace kestrune::ibkr

@@ -1,0 +1,77 @@
+#include "ibkr/tws_client_api.h"
+
+#include <utility>
+
+#include "tws/tws_client.h"
+
+namespace kestrune::ibkr {
+namespace {
+
+class RequestFeed final : public ReplyFeed {
+ public:
+  explicit RequestFeed(tws::RequestStream stream) : m_stream(std::move(stream)) {}
+  tws::Taken next() override { return m_stream.next(); }
+  void cancel() override { m_stream.cancel(); }
+
+ private:
+  tws::RequestStream m_stream;
+};
+
+class ClientOrderUpdates final : public OrderUpdateFeed {
+ public:
+  explicit ClientOrderUpdates(tws::OrderUpdates updates) : m_updates(std::move(updates)) {}
+  std::optional<tws::Taken> try_next() override { return m_updates.try_next(); }
+
+ private:
+  tws::OrderUpdates m_updates;
+};
+
+class ClientPnl final : public PnlFeed {
+ public:
+  explicit ClientPnl(tws::PnlSubscription subscription) : m_subscription(std::move(subscription)) {}
+  std::optional<tws::Pnl> next() override { return m_subscription.next(); }
+
+ private:
+  tws::PnlSubscription m_subscription;
+};
+
+tws::TwsResult<std::unique_ptr<ReplyFeed>> as_feed(tws::TwsResult<tws::RequestStream> stream) {
+  if (!stream) return std::unexpected(stream.error());
+  return std::make_unique<RequestFeed>(std::move(*stream));
+}
+
+class ClientApi final : public TwsApi {
+ public:
+  explicit ClientApi(std::unique_ptr<tws::TwsClient> client) : m_client(std::move(client)) {}
+
+  int server_version() const override { return m_client->server_version(); }
+  tws::TwsResult<std::vector<std::string>> managed_accounts() override { return m_client->managed_accounts(); }
+  tws::TwsResult<std::unique_ptr<OrderUpdateFeed>> order_update_stream() override {
+    return std::make_unique<ClientOrderUpdates>(m_client->order_update_stream());
+  }
+  tws::TwsResult<std::unique_ptr<PnlFeed>> pnl(const std::string& account, const std::string& model_code) override {
+    auto subscription = m_client->pnl(account, model_code);
+    if (!subscription) return std::unexpected(subscription.error());
+    return std::make_unique<ClientPnl>(std::move(*subscription));
+  }
+  tws::TwsResult<std::unique_ptr<ReplyFeed>> account_summary(const std::string& group,
+                                                             const std::string& tags) override {
+    return as_feed(m_client->account_summary(group, tags));
+  }
+  tws::TwsResult<std::unique_ptr<ReplyFeed>> positions() override { return as_feed(m_client->positions()); }
+  tws::TwsResult<std::unique_ptr<ReplyFeed>> all_open_orders() override { return as_feed(m_client->all_open_orders()); }
+
+ private:
+  std::unique_ptr<tws::TwsClient> m_client;
+};
+
+}  // namespace
+
+tws::TwsResult<std::shared_ptr<TwsApi>> connect_tws_client(std::string_view address, std::int32_t client_id,
+                                                           const tws::Settings& settings) {
+  auto client = tws::TwsClient::connect(address, client_id, settings);
+  if (!client) return std::unexpected(client.error());
+  return std::make_shared<ClientApi>(std::move(*client));
+}
+
+}  // namespace kestrune::ibkr
