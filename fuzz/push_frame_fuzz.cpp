@@ -81,14 +81,16 @@ void exercise_frame(std::string_view frame) {
   if (parsed.tracking_id) {
     check(parsed.tracking_id->size() == 36 && frame.find(*parsed.tracking_id) != std::string_view::npos);
   }
-  if (const auto payloads = split_length_prefixed(frame)) {
+  if (const auto split = split_length_prefixed(frame)) {
     std::size_t covered = 0;
-    for (const auto payload : *payloads) {
+    for (const auto payload : split->messages) {
       check(payload.data() >= frame.data() + covered);  // in order, never overlapping
       covered = static_cast<std::size_t>(payload.data() + payload.size() - frame.data());
       check(text::is_valid_utf8(payload));
     }
-    check(covered == frame.size());
+    // What the messages leave is the unfinished start of one more.
+    check(covered + split->unfinished.size() == frame.size());
+    check(parsed.unfinished == split->unfinished);
   }
   for (auto& message : parsed.messages) convert(std::move(message));
 }
@@ -109,8 +111,7 @@ void exercise_body(std::string_view type, std::string_view body_text) {
   if (!parsed) return;
   const nlohmann::json body = parsed->value;
   rejection_lines = 0;
-  WsMessage message = parse_ws_message(WsEnvelope{std::string(type), nullptr, std::move(parsed->value)},
-                                       quiet_hooks());
+  WsMessage message = parse_ws_message(WsEnvelope{std::string(type), nullptr, std::move(parsed->value)}, quiet_hooks());
   if (const auto* unknown = std::get_if<message::Unknown>(&message)) {
     check(unknown->msg_type == type && unknown->raw == body);
   }
@@ -129,9 +130,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (data[0] % 3) {
-    case 0: exercise_frame(input); break;
-    case 1: exercise_frame(std::to_string(utf16_length(input)) + "|" + std::string(input)); break;
-    default: exercise_body(types[data[0] / 3 % types.size()], input); break;
+    case 0:
+      exercise_frame(input);
+      break;
+    case 1:
+      exercise_frame(std::to_string(utf16_length(input)) + "|" + std::string(input));
+      break;
+    default:
+      exercise_body(types[data[0] / 3 % types.size()], input);
+      break;
   }
   return 0;
 }

@@ -16,7 +16,8 @@ broker::Result<broker::ConnectResult> dxtrade_connect(const config::Config& conf
   auto broker = std::make_shared<DxTradeBroker>(std::move(established->session), std::move(established->stock_route),
                                                 std::make_shared<AccountIdSlot>(std::move(established->account_id)));
   return broker::ConnectResult{std::move(established->state), std::move(broker),
-                               push_connection::push_stream_starter(std::move(established->socket), settings.push)};
+                               push_connection::push_stream_starter(std::move(established->socket),
+                                                                    std::move(established->frames), settings.push)};
 }
 
 }  // namespace kestrune::dxtrade::connect

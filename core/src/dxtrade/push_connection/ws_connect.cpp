@@ -2,7 +2,6 @@
 
 #include <variant>
 
-#include "dxtrade/push/ws_frame.h"
 #include "dxtrade/push_connection/apply_ws_message.h"
 #include "dxtrade/push_connection/connector_request.h"
 #include "dxtrade/push_connection/logged_io.h"
@@ -30,7 +29,7 @@ PhaseEnd drain(DrainPhase phase, PushConnection& connection, const PushSettings&
     if (message->opcode == WsOpcode::Close) return phase == DrainPhase::First ? PhaseEnd::ClosedEarly : PhaseEnd::Over;
     if (message->opcode != WsOpcode::Text) continue;  // pings are answered by the client itself
 
-    push::ParsedFrame frame = push::parse_ws_frame(message->data);
+    push::ParsedFrame frame = connection.frames.read(message->data);
     if (frame.tracking_id && (phase == DrainPhase::First || connection.tracking_id.empty())) {
       connection.tracking_id = std::move(*frame.tracking_id);
     }
@@ -63,7 +62,7 @@ broker::Result<PushConnection> ws_connect(std::string_view base_url, std::string
   if (!opened) return std::unexpected(broker::BrokerError::from_ws_error(opened.error().text()));
   log_ws_handshake(opened->response.status, opened->response.headers);
 
-  PushConnection connection{state::AppState{}, std::string(), std::move(opened->socket)};
+  PushConnection connection{state::AppState{}, std::string(), std::move(opened->socket), push::PushFrameStream()};
   set_ws_read_timeout(connection.socket, settings.snapshot_read_timeout);
   switch (drain(DrainPhase::First, connection, settings)) {
     case PhaseEnd::ClosedEarly:

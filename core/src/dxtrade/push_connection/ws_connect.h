@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "broker/error.h"
+#include "dxtrade/push/push_frame_stream.h"
 #include "dxtrade/push_connection/push_settings.h"
 #include "dxtrade/websocket/ws_socket.h"
 #include "state/app_state.h"
@@ -19,6 +20,8 @@ struct PushConnection {
   std::string tracking_id;
   // Open, with the snapshot read timeout still set; what arrived after the drain waits in it.
   websocket::WsSocket socket;
+  // The socket's frames: a message that the last frame read left unfinished.
+  push::PushFrameStream frames;
 };
 
 // Connects with the session's Cookie header text, then drains in two phases: the first
