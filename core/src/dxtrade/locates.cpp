@@ -72,27 +72,33 @@ broker::Result<void> send_locate_request(const DxTradeSession& session, const Lo
 
 broker::Result<void> DxTradeBroker::request_short_locate(const std::string& symbol, std::int64_t quantity,
                                                          const std::string& /*destination: not used by dxTrade*/) {
+  const auto account_id = trading_account_id();
+  if (!account_id) return std::unexpected(account_id.error());
   return send_locate_request(
       m_session, {.word = "issue",
-                  .url = url("/api/shortlocate/issue?accountId=" + encode_query_value(account_id_text()) +
+                  .url = url("/api/shortlocate/issue?accountId=" + encode_query_value(*account_id) +
                              "&symbol=" + encode_query_value(symbol) + "&quantity=" + std::to_string(quantity)),
                   .context = "Short locate for " + symbol,
                   .refusal = issue_refusal});
 }
 
 broker::Result<void> DxTradeBroker::accept_short_locate(const std::string& locate_id) {
+  const auto account_id = trading_account_id();
+  if (!account_id) return std::unexpected(account_id.error());
   return send_locate_request(m_session,
                              {.word = "accept",
-                              .url = url("/api/shortlocate/accept?accountId=" + encode_query_value(account_id_text()) +
+                              .url = url("/api/shortlocate/accept?accountId=" + encode_query_value(*account_id) +
                                          "&shortLocateOrderId=" + encode_query_value(locate_id)),
                               .context = "Short locate accept (" + locate_id + ")",
                               .refusal = answer_refusal});
 }
 
 broker::Result<void> DxTradeBroker::decline_short_locate(const std::string& locate_id) {
+  const auto account_id = trading_account_id();
+  if (!account_id) return std::unexpected(account_id.error());
   return send_locate_request(m_session,
                              {.word = "decline",
-                              .url = url("/api/shortlocate/decline?accountId=" + encode_query_value(account_id_text()) +
+                              .url = url("/api/shortlocate/decline?accountId=" + encode_query_value(*account_id) +
                                          "&locateId=" + encode_query_value(locate_id)),
                               .context = "Short locate decline (" + locate_id + ")",
                               .refusal = answer_refusal});

@@ -26,9 +26,9 @@ struct PushConnection {
 
 // Connects with the session's Cookie header text, then drains in two phases: the first
 // until the frame that carries the account list (a newer tracking id replaces the one
-// held; a close fails the connect as a stale session), the second for a short while
-// (a tracking id is taken only while none is held; a close ends it). Any other read error
-// ends the drain and the connect still succeeds. Writes the handshake lines and a wire line
+// held; a close fails the connect as a stale session, any other read error with the
+// client's error), the second for a short while (a tracking id is taken only while none is
+// held; a close or read error ends it and the connect still succeeds). Writes the handshake lines and a wire line
 // per message read. Errors are of kind WebSocket.
 broker::Result<PushConnection> ws_connect(std::string_view base_url, std::string_view cookie_header,
                                           const PushSettings& settings);
