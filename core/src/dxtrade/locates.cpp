@@ -7,6 +7,7 @@
 #include "dxtrade/query_text.h"
 #include "dxtrade/rejection_text.h"
 #include "log/stderr_line.h"
+#include "text/debug_text.h"
 #include "text/utf8.h"
 
 namespace kestrune::dxtrade {
@@ -23,7 +24,7 @@ struct LocateRequest {
 };
 
 std::string issue_refusal(const LocateRequest& request, std::string_view reason) {
-  log::write_debug_line("[sls] issue REJECTED by server: " + std::string(reason));
+  log::write_debug_line("[sls] issue REJECTED by server: " + text::line_safe(reason));
   return "REJECTED: " + request.context + " rejected by broker (" + std::string(reason) + ")";
 }
 
@@ -51,12 +52,12 @@ broker::Result<void> send_locate_request(const DxTradeSession& session, const Lo
 
   const auto reply = session.request(HttpMethod::Post, request.url, {});
   if (!reply) {
-    log::write_debug_line("[sls] " + word + " FAILED (network): " + reply.error().detail());
+    log::write_debug_line("[sls] " + word + " FAILED (network): " + text::line_safe(reply.error().detail()));
     return std::unexpected(broker::BrokerError::http("Short locate " + word + " failed: " + reply.error().detail()));
   }
   const std::string status = std::to_string(reply->status);
   log::write_debug_line("[sls] " + word + " response (" + status +
-                        "): " + std::string(text::first_scalars(reply->body, shown_body_characters)));
+                        "): " + text::line_safe(text::first_scalars(reply->body, shown_body_characters)));
   if (is_error_status(reply->status)) {
     auto rejection = rejection_text(reply->body, request.context);
     if (!rejection) rejection = "Short locate " + word + " failed: HTTP " + status;

@@ -8,6 +8,7 @@
 #include "dxtrade/random_uuid.h"
 #include "dxtrade/request_id.h"
 #include "log/stderr_line.h"
+#include "text/debug_text.h"
 #include "text/real_format.h"
 
 namespace kestrune::dxtrade {
@@ -69,7 +70,7 @@ broker::Result<std::string> DxTradeBroker::place_order(
   if (const auto pre_check = m_session.request(HttpMethod::Post, pre_check_url, payload)) {
     log::write_stderr_line(pre_check_line(pre_check->status, pre_check->body));
   } else {
-    log::write_stderr_line("[order] pre-check failed (continuing): " + pre_check.error().detail());
+    log::write_stderr_line("[order] pre-check failed (continuing): " + text::line_safe(pre_check.error().detail()));
   }
 
   const std::string order_url = url("/api/orders/single");
