@@ -11,7 +11,7 @@ app::BrokerConnectors product_connectors(config::CredentialBackend& credentials,
           [&credentials, dxtrade_settings = std::move(dxtrade_settings)](const config::Config& config) {
             return dxtrade::connect::dxtrade_connect(config, credentials, dxtrade_settings);
           },
-      .ibkr = [](const config::Config&) -> broker::Result<broker::ConnectResult> {
+      .ibkr = [](const config::Config&) -> broker::Result<state::ConnectResult> {
         return std::unexpected(broker::BrokerError::config("Interactive Brokers is not available in this build"));
       },
   };
