@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test test-tsan run clean
+.PHONY: all deps configure build test test-tsan test-asan run clean
 
 all: build
 
@@ -29,6 +29,20 @@ test-tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DKESTRUNE_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(addprefix tests_,$(TSAN_AREAS))
 	@ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(TSAN_AREAS)))$$'
+
+# The suites that need no display or keyring again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in a build folder of their own; any UBSan report fails its test.
+# Leaks inside system libraries are suppressed by scripts/lsan-suppressions.txt.
+ASAN_DIR ?= build-asan
+ASAN_AREAS ?= text log records config error state wire_log push_decode push_connect dxtrade_session \
+	dxtrade_ops dxtrade_connect forwarder refresh order_log app connection_commands assets
+# The build lists each program's tests by running it, so the options apply there too.
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0
+test-asan: deps
+	@cmake -S . -B $(ASAN_DIR) -G Ninja -DKESTRUNE_SANITIZE=address,undefined $(CMAKE_FLAGS) >/dev/null
+	@$(ASAN_ENV) cmake --build $(ASAN_DIR) -j $(JOBS) --target $(addprefix tests_,$(ASAN_AREAS)) push_framing_split
+	@$(ASAN_ENV) ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(ASAN_AREAS)))$$'
 
 run: build
 	@exec $(BUILD_DIR)/gui/kestrune-gui $(ARGS)

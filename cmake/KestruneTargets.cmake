@@ -12,6 +12,15 @@ function(kestrune_compile_options target)
     if(KESTRUNE_SANITIZE MATCHES "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE -Wno-tsan)
     endif()
+    # An undefined-behaviour report stops the program, so it fails the test that hit it.
+    if(KESTRUNE_SANITIZE MATCHES "undefined")
+      target_compile_options(${target} PUBLIC -fno-sanitize-recover=undefined)
+    endif()
+    # Under AddressSanitizer g++ 12 reports values in libstdc++'s own std::regex and
+    # std::function code as maybe uninitialized; none of it is ours to change.
+    if(KESTRUNE_SANITIZE MATCHES "address" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    endif()
     target_link_options(${target} PUBLIC -fsanitize=${KESTRUNE_SANITIZE})
   endif()
 endfunction()

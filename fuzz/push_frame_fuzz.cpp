@@ -3,8 +3,10 @@
 // tracking id has its shape, the length split covers the frame exactly, a message that is
 // not of its type's kind is Unknown with the type and body as sent, a trade-log message
 // writes one line per rejection it keeps, and every message turns into events whose debug
-// text is valid UTF-8. Seed inputs are in corpus/push_frame_fuzz/: a first byte of 0 makes
-// the rest a frame, 3 × (type index) + 2 the body of that type.
+// text is valid UTF-8; a frame is also read as two frames of one socket, the first carrying
+// an unfinished message into the second. Seed inputs are in corpus/push_frame_fuzz/: a first
+// byte of 3 × k makes the rest a frame (cut at k/85 of its length for the second reading),
+// 3 × (type index) + 2 the body of that type.
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -18,6 +20,7 @@
 #include "broker/event.h"
 #include "dxtrade/push/length_prefixed.h"
 #include "dxtrade/push/parse_ws_message.h"
+#include "dxtrade/push/push_frame_stream.h"
 #include "dxtrade/push/ws_events.h"
 #include "dxtrade/push/ws_frame.h"
 #include "model/text_reader.h"
@@ -39,7 +42,9 @@ const DecodeHooks& quiet_hooks() {
   static const DecodeHooks hooks{
       .lines =
           [](std::string_view line) {
-            check(text::is_valid_utf8(line) && line.starts_with("[ws] ORDER REJECTED: symbol="));
+            check(text::is_valid_utf8(line));
+            if (line.starts_with("[ws/diag] UNFINISHED_MESSAGE_DROPPED ")) return;
+            check(line.starts_with("[ws] ORDER REJECTED: symbol=") && line.find('\n') == std::string_view::npos);
             ++rejection_lines;
           },
       .now = [] { return std::chrono::system_clock::time_point{}; },
@@ -81,16 +86,31 @@ void exercise_frame(std::string_view frame) {
   if (parsed.tracking_id) {
     check(parsed.tracking_id->size() == 36 && frame.find(*parsed.tracking_id) != std::string_view::npos);
   }
-  if (const auto payloads = split_length_prefixed(frame)) {
+  if (const auto split = split_length_prefixed(frame)) {
     std::size_t covered = 0;
-    for (const auto payload : *payloads) {
+    for (const auto payload : split->messages) {
       check(payload.data() >= frame.data() + covered);  // in order, never overlapping
       covered = static_cast<std::size_t>(payload.data() + payload.size() - frame.data());
       check(text::is_valid_utf8(payload));
     }
-    check(covered == frame.size());
+    // What the messages leave is the unfinished start of one more.
+    check(covered + split->unfinished.size() == frame.size());
+    check(parsed.unfinished == split->unfinished);
   }
   for (auto& message : parsed.messages) convert(std::move(message));
+}
+
+// The frame as two frames of one socket, cut at `cut`: a message the first leaves
+// unfinished is carried into the second, and a carried start never outgrows its limit.
+void exercise_carried(std::string_view frame, std::size_t cut) {
+  constexpr std::size_t limit = 64;
+  PushFrameStream stream(limit);
+  for (const std::string_view part : {frame.substr(0, cut), frame.substr(cut)}) {
+    ParsedFrame parsed = stream.read(part, quiet_hooks());
+    check(parsed.unfinished.empty() && stream.unfinished().size() <= limit);
+    if (parsed.tracking_id) check(parsed.tracking_id->size() == 36);
+    for (auto& message : parsed.messages) convert(std::move(message));
+  }
 }
 
 std::size_t utf16_length(std::string_view text) {
@@ -109,8 +129,7 @@ void exercise_body(std::string_view type, std::string_view body_text) {
   if (!parsed) return;
   const nlohmann::json body = parsed->value;
   rejection_lines = 0;
-  WsMessage message = parse_ws_message(WsEnvelope{std::string(type), nullptr, std::move(parsed->value)},
-                                       quiet_hooks());
+  WsMessage message = parse_ws_message(WsEnvelope{std::string(type), nullptr, std::move(parsed->value)}, quiet_hooks());
   if (const auto* unknown = std::get_if<message::Unknown>(&message)) {
     check(unknown->msg_type == type && unknown->raw == body);
   }
@@ -129,9 +148,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (data[0] % 3) {
-    case 0: exercise_frame(input); break;
-    case 1: exercise_frame(std::to_string(utf16_length(input)) + "|" + std::string(input)); break;
-    default: exercise_body(types[data[0] / 3 % types.size()], input); break;
+    case 0:
+      exercise_frame(input);
+      exercise_carried(input, input.size() * (data[0] / 3) / 85);
+      break;
+    case 1:
+      exercise_frame(std::to_string(utf16_length(input)) + "|" + std::string(input));
+      break;
+    default:
+      exercise_body(types[data[0] / 3 % types.size()], input);
+      break;
   }
   return 0;
 }

@@ -49,3 +49,22 @@ test('our split of each frame matches atmosphere.js', () => {
     assert.equal(ours[index + 1].tracking_id, null);
   });
 });
+
+test('a message split across two frames is delivered whole by both', () => {
+  const first = envelope('ORDERS', [{ orderId: 'o|1', instruments: { 'é😀': 1 } }]);
+  const second = envelope('POSITIONS', [{ symbol: 'naïve|😀', quantity: 3 }]);
+  const text = atmo(first) + atmo(second);
+  const cuts = [atmo(first).length + 1, atmo(first).length + 3, text.indexOf('naïve') + 2, text.length - 1];
+  for (const cut of cuts) {
+    const frames = [handshake, text.slice(0, cut), text.slice(cut) + atmo('X')];
+    const ours = ourSplit(frames);
+    const protocol = new AtmosphereProtocol();
+    protocol.processMessage(handshake, request);
+
+    assert.deepEqual(protocol.processMessage(frames[1], request).messages, [first], `atmosphere.js, cut at ${cut}`);
+    assert.deepEqual(protocol.processMessage(frames[2], request).messages, [second, 'X'], `atmosphere.js, cut at ${cut}`);
+    assert.deepEqual(ours[1].payloads, [first], `our first frame, cut at ${cut}`);
+    assert.deepEqual(ours[2].payloads, [second, 'X'], `our second frame, cut at ${cut}`);
+    assert.deepEqual([ours[1].messages, ours[2].messages], [1, 1], `envelopes, cut at ${cut}`);
+  }
+});

@@ -1,5 +1,6 @@
-// Reads a JSON array of frame texts on standard input and writes, for each frame, how the
-// push decoding splits it: {"tracking_id": text or null, "payloads": the length-prefixed
+// Reads a JSON array of the frame texts of one socket on standard input and writes, for
+// each frame, how the push decoding splits it after the message that the frames before it
+// left unfinished: {"tracking_id": text or null, "payloads": the complete length-prefixed
 // messages or null, "messages": how many envelopes it decoded}, as one JSON array.
 #include <iostream>
 #include <iterator>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "dxtrade/push/length_prefixed.h"
+#include "dxtrade/push/push_frame_stream.h"
 #include "dxtrade/push/ws_frame.h"
 #include "text/json_writer.h"
 
@@ -21,16 +23,18 @@ int main() {
 
   std::string out;
   text::JsonWriter writer(out);
+  dxtrade::push::PushFrameStream stream;
   writer.begin_array();
   for (const auto& frame : frames) {
-    const auto& text = frame.get_ref<const std::string&>();
-    const auto parsed = dxtrade::push::parse_ws_frame(text);
+    const auto& received = frame.get_ref<const std::string&>();
+    const std::string text = std::string(stream.unfinished()) + received;
+    const auto parsed = stream.read(received);
     writer.begin_object();
     writer.key("tracking_id").string(parsed.tracking_id);
     writer.key("payloads");
-    if (const auto payloads = dxtrade::push::split_length_prefixed(text)) {
+    if (const auto split = dxtrade::push::split_length_prefixed(text)) {
       writer.begin_array();
-      for (const auto payload : *payloads) writer.string(payload);
+      for (const auto payload : split->messages) writer.string(payload);
       writer.end_array();
     } else {
       writer.null();

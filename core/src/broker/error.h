@@ -34,8 +34,9 @@ class BrokerError {
   friend bool operator==(const BrokerError&, const BrokerError&) = default;
 
  private:
-  BrokerError(Kind kind, std::string detail, std::optional<bool> paper_money = std::nullopt)
-      : m_kind(kind), m_detail(std::move(detail)), m_paper_money(paper_money) {}
+  // The detail made valid UTF-8 (U+FFFD for invalid bytes): it may quote outside bytes, such
+  // as a reply body or a JSON reader's last bytes read, cut inside a character.
+  BrokerError(Kind kind, std::string detail, std::optional<bool> paper_money = std::nullopt);
 
   Kind m_kind;
   std::string m_detail;

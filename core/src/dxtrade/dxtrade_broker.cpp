@@ -17,7 +17,18 @@ DxTradeBroker::DxTradeBroker(DxTradeSession session, std::optional<std::string> 
                              std::shared_ptr<AccountIdSlot> account_id)
     : m_session(std::move(session)), m_stock_route(std::move(stock_route)), m_account_id(std::move(account_id)) {}
 
-std::string DxTradeBroker::account_id_text() const { return m_account_id->get().value_or(""); }
+broker::Result<void> DxTradeBroker::check_account_id(std::string_view account_id) {
+  if (account_id.empty()) {
+    return std::unexpected(broker::BrokerError::http("No account to send the request for: the account id is empty"));
+  }
+  return {};
+}
+
+broker::Result<std::string> DxTradeBroker::trading_account_id() const {
+  std::string account_id = m_account_id->get().value_or("");
+  if (auto checked = check_account_id(account_id); !checked) return std::unexpected(std::move(checked.error()));
+  return account_id;
+}
 
 std::string DxTradeBroker::url(std::string_view path) const {
   std::string full = m_session.base_url;

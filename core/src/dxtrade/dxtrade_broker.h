@@ -61,8 +61,10 @@ class DxTradeBroker final : public broker::Broker {
   void disconnect() override;
 
  private:
-  // The stored account id, or the empty text without one.
-  std::string account_id_text() const;
+  // The stored account id; an error when there is none or it is empty, since a request for
+  // the account "" would go to no account the user chose.
+  broker::Result<std::string> trading_account_id() const;
+  static broker::Result<void> check_account_id(std::string_view account_id);
   // "{base_url}{path}".
   std::string url(std::string_view path) const;
 

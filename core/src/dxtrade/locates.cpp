@@ -7,6 +7,7 @@
 #include "dxtrade/query_text.h"
 #include "dxtrade/rejection_text.h"
 #include "log/stderr_line.h"
+#include "text/debug_text.h"
 #include "text/utf8.h"
 
 namespace kestrune::dxtrade {
@@ -23,7 +24,7 @@ struct LocateRequest {
 };
 
 std::string issue_refusal(const LocateRequest& request, std::string_view reason) {
-  log::write_debug_line("[sls] issue REJECTED by server: " + std::string(reason));
+  log::write_debug_line("[sls] issue REJECTED by server: " + text::line_safe(reason));
   return "REJECTED: " + request.context + " rejected by broker (" + std::string(reason) + ")";
 }
 
@@ -51,12 +52,12 @@ broker::Result<void> send_locate_request(const DxTradeSession& session, const Lo
 
   const auto reply = session.request(HttpMethod::Post, request.url, {});
   if (!reply) {
-    log::write_debug_line("[sls] " + word + " FAILED (network): " + reply.error().detail());
+    log::write_debug_line("[sls] " + word + " FAILED (network): " + text::line_safe(reply.error().detail()));
     return std::unexpected(broker::BrokerError::http("Short locate " + word + " failed: " + reply.error().detail()));
   }
   const std::string status = std::to_string(reply->status);
   log::write_debug_line("[sls] " + word + " response (" + status +
-                        "): " + std::string(text::first_scalars(reply->body, shown_body_characters)));
+                        "): " + text::line_safe(text::first_scalars(reply->body, shown_body_characters)));
   if (is_error_status(reply->status)) {
     auto rejection = rejection_text(reply->body, request.context);
     if (!rejection) rejection = "Short locate " + word + " failed: HTTP " + status;
@@ -72,27 +73,33 @@ broker::Result<void> send_locate_request(const DxTradeSession& session, const Lo
 
 broker::Result<void> DxTradeBroker::request_short_locate(const std::string& symbol, std::int64_t quantity,
                                                          const std::string& /*destination: not used by dxTrade*/) {
+  const auto account_id = trading_account_id();
+  if (!account_id) return std::unexpected(account_id.error());
   return send_locate_request(
       m_session, {.word = "issue",
-                  .url = url("/api/shortlocate/issue?accountId=" + encode_query_value(account_id_text()) +
+                  .url = url("/api/shortlocate/issue?accountId=" + encode_query_value(*account_id) +
                              "&symbol=" + encode_query_value(symbol) + "&quantity=" + std::to_string(quantity)),
                   .context = "Short locate for " + symbol,
                   .refusal = issue_refusal});
 }
 
 broker::Result<void> DxTradeBroker::accept_short_locate(const std::string& locate_id) {
+  const auto account_id = trading_account_id();
+  if (!account_id) return std::unexpected(account_id.error());
   return send_locate_request(m_session,
                              {.word = "accept",
-                              .url = url("/api/shortlocate/accept?accountId=" + encode_query_value(account_id_text()) +
+                              .url = url("/api/shortlocate/accept?accountId=" + encode_query_value(*account_id) +
                                          "&shortLocateOrderId=" + encode_query_value(locate_id)),
                               .context = "Short locate accept (" + locate_id + ")",
                               .refusal = answer_refusal});
 }
 
 broker::Result<void> DxTradeBroker::decline_short_locate(const std::string& locate_id) {
+  const auto account_id = trading_account_id();
+  if (!account_id) return std::unexpected(account_id.error());
   return send_locate_request(m_session,
                              {.word = "decline",
-                              .url = url("/api/shortlocate/decline?accountId=" + encode_query_value(account_id_text()) +
+                              .url = url("/api/shortlocate/decline?accountId=" + encode_query_value(*account_id) +
                                          "&locateId=" + encode_query_value(locate_id)),
                               .context = "Short locate decline (" + locate_id + ")",
                               .refusal = answer_refusal});

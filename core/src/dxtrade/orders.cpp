@@ -8,6 +8,7 @@
 #include "dxtrade/random_uuid.h"
 #include "dxtrade/request_id.h"
 #include "log/stderr_line.h"
+#include "text/debug_text.h"
 #include "text/real_format.h"
 
 namespace kestrune::dxtrade {
@@ -56,11 +57,12 @@ broker::Result<std::string> DxTradeBroker::place_order(
       .instrument_id = instrument_id,
   };
   if (auto refusal = unsendable_price(ticket)) return std::unexpected(broker::BrokerError::http(std::move(*refusal)));
-  const std::string account_id = account_id_text();
+  const auto account_id = trading_account_id();
+  if (!account_id) return std::unexpected(account_id.error());
   const auto number_source = random_uuid_v4();
   if (!number_source) return std::unexpected(number_source.error());
   const std::string payload =
-      order_payload(ticket, account_id, m_stock_route, request_id(*number_source, m_session.tracking_id));
+      order_payload(ticket, *account_id, m_stock_route, request_id(*number_source, m_session.tracking_id));
   log::write_stderr_line("[order] payload: " + payload);
 
   const std::string pre_check_url = url("/api/prospectiveMetrics/orders/single");
@@ -68,7 +70,7 @@ broker::Result<std::string> DxTradeBroker::place_order(
   if (const auto pre_check = m_session.request(HttpMethod::Post, pre_check_url, payload)) {
     log::write_stderr_line(pre_check_line(pre_check->status, pre_check->body));
   } else {
-    log::write_stderr_line("[order] pre-check failed (continuing): " + pre_check.error().detail());
+    log::write_stderr_line("[order] pre-check failed (continuing): " + text::line_safe(pre_check.error().detail()));
   }
 
   const std::string order_url = url("/api/orders/single");
@@ -77,6 +79,7 @@ broker::Result<std::string> DxTradeBroker::place_order(
 }
 
 broker::Result<std::string> DxTradeBroker::cancel_order(const std::string& account_id, const std::string& order_id) {
+  if (auto checked = check_account_id(account_id); !checked) return std::unexpected(std::move(checked.error()));
   const std::string cancel_url = url("/api/orders/cancel?accountId=" + encode_query_value(account_id) +
                                      "&orderChainId=" + encode_query_value(order_id));
   return reply_body_or_rejection(m_session.request(HttpMethod::Delete, cancel_url, {}), "Cancel rejected");

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "text/debug_text.h"
 #include "text/utf8.h"
 
 namespace kestrune::dxtrade {
@@ -30,7 +31,7 @@ std::string pre_check_line(std::uint16_t status, std::string_view body) {
   const auto resulting = reply.is_object() ? reply.find("resultingBP") : reply.end();
   if (resulting == reply.end() || !resulting->is_number()) {
     return "[order] pre-check response (" + std::to_string(status) +
-           "): " + std::string(text::first_scalars(body, shown_body_characters));
+           "): " + text::line_safe(text::first_scalars(body, shown_body_characters));
   }
   const auto effect = reply.find("estimatedBPEffect");
   const double estimated = effect != reply.end() && effect->is_number() ? effect->get<double>() : 0.0;

@@ -55,7 +55,7 @@ tws::TwsResult<std::shared_ptr<TwsApi>> open_client(const IbkrConnectSettings& s
 
 }  // namespace
 
-broker::Result<broker::ConnectResult> ibkr_connect(const config::Config& config, const IbkrConnectSettings& settings) {
+broker::Result<state::ConnectResult> ibkr_connect(const config::Config& config, const IbkrConnectSettings& settings) {
   const std::string address = config.broker.gateway_address.value_or("127.0.0.1:4002");
   const std::int32_t client_id = client_id_for(config.broker.client_id, take_connect_attempt());
   const std::string id_text = std::to_string(client_id);
@@ -96,7 +96,7 @@ broker::Result<broker::ConnectResult> ibkr_connect(const config::Config& config,
   auto record = std::make_shared<IbkrBroker>(shutdown, std::move(*client), account_id, settings.lines);
   auto starter = ibkr_stream_starter(
       StreamParts{record, std::move(shutdown), std::move(*order_updates), std::move(*pnl)}, settings.shutdown_check);
-  return broker::ConnectResult{std::move(state), std::move(record), std::move(starter)};
+  return state::ConnectResult{std::move(state), std::move(record), std::move(starter)};
 }
 
 }  // namespace kestrune::ibkr

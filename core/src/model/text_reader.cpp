@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "text/utf8.h"
+
 namespace kestrune::model {
 
 namespace {
@@ -54,7 +56,7 @@ std::string plain_message(const json::exception& error) {
   if (message.starts_with("parse error")) {
     if (const auto end = message.find(": "); end != std::string_view::npos) message.remove_prefix(end + 2);
   }
-  return std::string(message);
+  return text::to_valid_utf8(message);  // its "last read" bytes may end inside a character
 }
 
 // Builds the tree as nlohmann's own DOM builder does (a repeated key keeps the last value)

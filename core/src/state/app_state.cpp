@@ -12,7 +12,8 @@ namespace {
 
 using text::debug_text;
 
-// Rule S: positions without a symbol take it from the stored instrument with their key's id.
+// The server may name a position's instrument by id alone: a position without a symbol takes
+// it from the stored instrument with its key's id.
 void fill_position_symbols(std::vector<model::Position>& positions,
                            const std::vector<model::Instrument>& instruments) {
   for (auto& position : positions) {

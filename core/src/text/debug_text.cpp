@@ -42,7 +42,45 @@ void append_unicode_escape(std::string& out, char32_t c) {
   out += '}';
 }
 
+bool append_control_escape(std::string& out, char32_t c) {
+  switch (c) {
+    case U'\t':
+      out += "\\t";
+      return true;
+    case U'\r':
+      out += "\\r";
+      return true;
+    case U'\n':
+      out += "\\n";
+      return true;
+    case U'\0':
+      out += "\\0";
+      return true;
+    default:
+      break;
+  }
+  if (u_charType(static_cast<UChar32>(c)) != U_CONTROL_CHAR) return false;
+  append_unicode_escape(out, c);
+  return true;
+}
+
 }  // namespace
+
+std::string line_safe(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const auto scalar = next_scalar(text, pos);
+    if (!scalar) {
+      append_utf8(out, replacement_character);
+    } else if (!append_control_escape(out, *scalar)) {
+      out.append(text.substr(start, pos - start));
+    }
+  }
+  return out;
+}
 
 void append_debug_quoted(std::string& out, std::string_view text) {
   out += '"';
@@ -60,19 +98,16 @@ void append_debug_quoted(std::string& out, std::string_view text) {
       append_utf8(out, replacement_character);
       continue;
     }
-    switch (*scalar) {
-      case U'"': out += "\\\""; break;
-      case U'\\': out += "\\\\"; break;
-      case U'\t': out += "\\t"; break;
-      case U'\r': out += "\\r"; break;
-      case U'\n': out += "\\n"; break;
-      case U'\0': out += "\\0"; break;
-      default:
-        if (needs_unicode_escape(*scalar)) {
-          append_unicode_escape(out, *scalar);
-        } else {
-          out.append(text.substr(start, pos - start));
-        }
+    if (*scalar == U'"') {
+      out += "\\\"";
+    } else if (*scalar == U'\\') {
+      out += "\\\\";
+    } else if (!append_control_escape(out, *scalar)) {
+      if (needs_unicode_escape(*scalar)) {
+        append_unicode_escape(out, *scalar);
+      } else {
+        out.append(text.substr(start, pos - start));
+      }
     }
   }
   out += '"';

@@ -22,6 +22,11 @@ namespace kestrune::text {
 void append_debug_quoted(std::string& out, std::string_view text);
 std::string debug_quoted(std::string_view text);
 
+// Outside text for a plain diagnostic line: control characters in the escapes of the quoted
+// form (`\n`, `\u{1b}`, …) and invalid bytes as U+FFFD, so the text can neither start a line
+// of its own nor send a terminal sequence; printable text unchanged, without quotes.
+std::string line_safe(std::string_view text);
+
 inline void append_debug(std::string& out, std::string_view text) { append_debug_quoted(out, text); }
 inline void append_debug(std::string& out, const std::string& text) { append_debug_quoted(out, text); }
 inline void append_debug(std::string& out, const char* text) { append_debug_quoted(out, text); }
@@ -30,8 +35,8 @@ void append_debug(std::string& out, double value);
 void append_debug(std::string& out, const nlohmann::json& value);  // compact JSON text
 
 template <class Integer>
-  requires(std::integral<Integer> && !std::same_as<Integer, bool> && !std::same_as<Integer, char>)
-void append_debug(std::string& out, Integer value) {
+requires(std::integral<Integer> && !std::same_as<Integer, bool> &&
+         !std::same_as<Integer, char>) void append_debug(std::string& out, Integer value) {
   out += std::to_string(value);
 }
 

@@ -190,14 +190,14 @@ TEST(PlaceOrder, BodyKeysAndNumberForms) {
        R"({"accountId":"ACC-1","legs":[{"positionEffect":"OPENING","ratioQuantity":1,"symbol":"ABC"}],)"
        R"("orderSide":"BUY","orderType":"MARKET","quantity":5,"requestId":"ID","timeInForce":"DAY"})"},
       {"empty texts stay empty",
-       {.account_id = std::nullopt, .stock_route = ""},
+       {.stock_route = ""},
        {.symbol = "A\"B",
         .side = "BUY",
         .order_type = "MARKET",
         .quantity = 5,
         .time_in_force = "DAY",
         .position_effect = ""},
-       R"({"accountId":"","additionalParameters":{"DXBRO_ROUTING":""},)"
+       R"({"accountId":"ACC-1","additionalParameters":{"DXBRO_ROUTING":""},)"
        R"("legs":[{"positionEffect":"","ratioQuantity":1,"symbol":"A\"B"}],)"
        R"("orderSide":"BUY","orderType":"MARKET","quantity":5,"requestId":"ID","timeInForce":"DAY"})"},
   };

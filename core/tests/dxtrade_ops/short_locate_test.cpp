@@ -39,22 +39,19 @@ std::string path_of(Op op) {
 TEST(ShortLocate, RequestsOnTheWire) {
   fake_dxtrade::FakeDxTrade fake;
   auto test = make_broker(fake);
-  auto no_account = make_broker(fake, {.account_id = std::nullopt});
   StderrCapture quiet;
   ASSERT_TRUE(test.broker.request_short_locate("ABC", 100, "LOCATE1"));
   ASSERT_TRUE(test.broker.request_short_locate("ABC", 100, "ANOTHER DESTINATION"));
   ASSERT_TRUE(test.broker.request_short_locate("B&C", -3, ""));
-  ASSERT_TRUE(no_account.broker.request_short_locate("ABC", 100, "LOCATE1"));
   ASSERT_TRUE(test.broker.accept_short_locate("L 1"));
-  ASSERT_TRUE(no_account.broker.decline_short_locate("L-1"));
+  ASSERT_TRUE(test.broker.decline_short_locate("L-1"));
 
   const std::vector<std::string> targets = {
       "/api/shortlocate/issue?accountId=ACC-1&symbol=ABC&quantity=100",
       "/api/shortlocate/issue?accountId=ACC-1&symbol=ABC&quantity=100",
       "/api/shortlocate/issue?accountId=ACC-1&symbol=B%26C&quantity=-3",
-      "/api/shortlocate/issue?accountId=&symbol=ABC&quantity=100",
       "/api/shortlocate/accept?accountId=ACC-1&shortLocateOrderId=L%201",
-      "/api/shortlocate/decline?accountId=&locateId=L-1",
+      "/api/shortlocate/decline?accountId=ACC-1&locateId=L-1",
   };
   const auto requests = fake.requests();
   ASSERT_EQ(requests.size(), targets.size());

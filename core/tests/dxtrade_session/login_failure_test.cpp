@@ -36,6 +36,9 @@ TEST(LoginFailure, Texts) {
       {"array", FakeReply::json(R"([true,1.5])"), BrokerError::Kind::Login, "Login failed: [\n  true,\n  1.5\n]"},
       {"not JSON", FakeReply::json("<html>maintenance</html>"), BrokerError::Kind::Login,
        "Failed to parse login response: [json.exception.parse_error.101] parse error at line 1, column 1"},
+      {"a character cut in the reader's quote", FakeReply::json("\x2d\xd3\x8a"), BrokerError::Kind::Login,
+       "Failed to parse login response: [json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
+       "while parsing value - invalid number; expected digit after '-'; last read: '-\uFFFD'"},
       {"empty body", FakeReply::json(""), BrokerError::Kind::Login, "Failed to parse login response: "},
       {"nested too deep", FakeReply::json(std::string(200, '[') + std::string(200, ']')), BrokerError::Kind::Login,
        "Failed to parse login response: nested deeper than 128 levels"},

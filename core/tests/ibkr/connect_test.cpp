@@ -65,7 +65,7 @@ struct ScriptedConnect {
     client->accounts = std::vector<std::string>{"DU111", "DU222"};
   }
 
-  broker::Result<broker::ConnectResult> run() {
+  broker::Result<state::ConnectResult> run() {
     IbkrConnectSettings settings;
     settings.lines = lines.sink();
     settings.shutdown_check = 1ms;

@@ -45,7 +45,7 @@ class ReaderThread : public ::testing::Test {
     auto opened = WsSocket::connect(*request, settings.client);
     if (!opened) throw std::runtime_error(opened.error().text());
     server = fake.push_connection(m_opened++);
-    auto stream = push_stream_starter(std::move(opened->socket), settings).start();
+    auto stream = push_stream_starter(std::move(opened->socket), push::PushFrameStream(), settings).start();
     if (!stream) throw std::runtime_error(stream.error().text());
     return std::move(*stream);
   }
@@ -264,7 +264,7 @@ TEST_F(ReaderThread, AStarterDroppedUncalledClosesTheConnectionWithoutACloseFram
   fake.push_script(FakePushScript());
   auto opened = WsSocket::connect(*request, fast_settings().client);
   ASSERT_TRUE(opened);
-  { auto unused = push_stream_starter(std::move(opened->socket), fast_settings()); }
+  { auto unused = push_stream_starter(std::move(opened->socket), push::PushFrameStream(), fast_settings()); }
   const auto dropped = fake.push_connection(0);
   EXPECT_TRUE(dropped->wait_until_closed(5s));
   EXPECT_TRUE(dropped->client_frames().empty());

@@ -183,6 +183,33 @@ TEST_F(PushConnect, ACloseBeforeTheAccountListIsAStaleSession) {
   EXPECT_EQ(no_session.error().text(), "WebSocket error: server closed connection during handshake (stale session)");
 }
 
+// A channel that dies before the account list fails the connect with the client's error,
+// where "Connected" over a closed socket would let orders go out without an account.
+TEST_F(PushConnect, AReadErrorBeforeTheAccountListFailsTheConnect) {
+  struct Case {
+    const char* name;
+    FakePushScript script;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"invalid UTF-8",
+       FakePushScript()
+           .text(atmosphere_handshake())
+           .raw(fake_dxtrade::ws_server_frame(fake_dxtrade::ws_text, "3|a\xff\xfe")),
+       "WebSocket error: The WebSocket frame payload was not valid utf8"},
+      {"a reset", FakePushScript().text(atmosphere_handshake()).pause(200ms).reset(),
+       "WebSocket error: Connection reset by peer"},
+      {"an end without a close", FakePushScript().text(atmosphere_handshake()).pause(200ms).finish(),
+       "WebSocket error: End of file"},
+  };
+  for (const auto& [name, script, error] : cases) {
+    StderrLines quiet;
+    const auto connection = connect(script);
+    ASSERT_FALSE(connection) << name;
+    EXPECT_EQ(connection.error().text(), error) << name;
+  }
+}
+
 TEST_F(PushConnect, WhatEndsTheDrainWithoutFailingTheConnect) {
   struct Case {
     const char* name;
@@ -191,7 +218,6 @@ TEST_F(PushConnect, WhatEndsTheDrainWithoutFailingTheConnect) {
   // The resets wait a moment, or they could destroy the upgrade's answer before it is read.
   const Case cases[] = {
       {"a close after the account list", FakePushScript().text(accounts_frame).close_without_code()},
-      {"a reset in the first phase", FakePushScript().text(atmosphere_handshake()).pause(200ms).reset()},
       {"a reset in the second phase", FakePushScript().text(accounts_frame).pause(100ms).reset()},
   };
   for (const auto& [name, script] : cases) {

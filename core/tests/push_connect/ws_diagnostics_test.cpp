@@ -48,5 +48,12 @@ TEST(WsDiagnostics, TopTypesAreTheEightLargestWithEqualCountsByLabel) {
       << summary;
 }
 
+TEST(WsDiagnostics, TypeNamesFromTheServerAreEscaped) {
+  WsDiagnostics diagnostics;
+  diag_record_message(diagnostics, "NEW\n[ws] ORDER REJECTED\x1b[0m", 0, at(0));
+  const std::string summary = format_diag_summary(diagnostics, "PERIODIC", at(0));
+  EXPECT_TRUE(summary.ends_with(R"( top_types=[NEW\n[ws] ORDER REJECTED\u{1b}[0m=1])")) << summary;
+}
+
 }  // namespace
 }  // namespace kestrune::dxtrade::push_connection

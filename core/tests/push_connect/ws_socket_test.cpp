@@ -58,6 +58,9 @@ class Connected : public ::testing::TestWithParam<bool> {
 
   FakePushConnection& server() { return *m_server; }
 
+  // Drops the socket, as its owner does after closing it.
+  void drop_socket() { m_socket.reset(); }
+
   // Reads past timeouts until a message or another error comes; counts the timeouts.
   std::expected<SocketMessage, WsError> read_through_timeouts(int* timeouts = nullptr) {
     for (int attempt = 0; attempt < 500; ++attempt) {
@@ -196,6 +199,20 @@ TEST_P(Connected, CloseSendsAnEmptyCloseFrameAndReleasesTheConnection) {
   EXPECT_TRUE(frames[0].masked);
   EXPECT_TRUE(server().wait_until_closed(5s));
   EXPECT_EQ(socket.read().error().kind(), WsErrorKind::AlreadyClosed);
+}
+
+// A server that never answers our close holds up the closing side for one close time limit
+// in all: the close, the release of the connection and the socket's end share it.
+TEST_P(Connected, CloseToAStalledServerWaitsOneLimitInAll) {
+  WsSocket& socket = open(FakePushScript().pause(3s));
+  ASSERT_TRUE(socket.read().error().is_timeout());  // a read stays pending, as in the reader thread
+  const auto start = std::chrono::steady_clock::now();
+  socket.close();
+  drop_socket();
+  const auto waited = std::chrono::steady_clock::now() - start;
+  const auto limit = fast_settings().client.close_timeout;
+  EXPECT_GE(waited, limit);
+  EXPECT_LT(waited, limit + limit / 2) << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
 }
 
 TEST_P(Connected, ATextGoesOutWhileAMessageIsHalfRead) {

@@ -184,8 +184,12 @@ TEST_F(ShortLocateMessages, UpdateBecomesARequest) {
        {"R6", "", 0, "", pending, ShortLocateQuote{0, 1.0, 0.0, "whenever"}, decoding_text}},
       {R"({"id":"R7","rate":1,"expirationTime":90000})",
        {"R7", "", 0, "", pending, ShortLocateQuote{0, 1.0, 0.0, "1970-01-01T00:01:30Z"}, decoding_text}},
-      {R"({"id":"R8","rate":1,"expirationTime":-1500})",
-       {"R8", "", 0, "", pending, ShortLocateQuote{0, 1.0, 0.0, "1969-12-31T23:59:58Z"}, decoding_text}},
+      // Times before 1970 are split by truncating division: a fraction of a second leaves
+      // no text, a whole second is a date.
+      {R"({"id":"R8","rate":1,"expirationTime":-1500,"createdTime":-1})",
+       {"R8", "", 0, "", pending, ShortLocateQuote{0, 1.0, 0.0, ""}, ""}},
+      {R"({"id":"R8","rate":1,"expirationTime":-2000,"createdTime":-86400000})",
+       {"R8", "", 0, "", pending, ShortLocateQuote{0, 1.0, 0.0, "1969-12-31T23:59:58Z"}, "1969-12-31T00:00:00Z"}},
       // The cost and expiry alone make no offer.
       {R"({"id":"R9","totalCost":5,"expiresAt":"later","expirationTime":90000})",
        {"R9", "", 0, "", pending, std::nullopt, decoding_text}},

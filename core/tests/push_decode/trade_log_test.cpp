@@ -42,8 +42,19 @@ TEST_F(TradeLog, RejectionsWithAReasonAreKeptAndWritten) {
                               {"", "", "Insufficient buying power"},
                           }}));
   EXPECT_EQ(decoding.lines, (Lines{"[ws] ORDER REJECTED: symbol=ABC reason=Insufficient buying power",
-                                   "[ws] ORDER REJECTED: symbol=XYZ reason=Halted\tnow",
+                                   R"([ws] ORDER REJECTED: symbol=XYZ reason=Halted\tnow)",
                                    "[ws] ORDER REJECTED: symbol= reason=Insufficient buying power"}));
+}
+
+// The server's text cannot forge a further line or reach the terminal as a sequence.
+TEST_F(TradeLog, ControlCharactersOfTheServerTextAreEscapedInTheLine) {
+  const json body = json::array({rejected_entry(
+      {{"symbol", "AB\x1b[2JC"}, {"rejectReason", "no\r\n[2026-01-01 00:00:00.000] [wire/ws-rx] opcode=Text"}})});
+  decode(body);
+  EXPECT_EQ(
+      decoding.lines,
+      (Lines{
+          R"([ws] ORDER REJECTED: symbol=AB\u{1b}[2JC reason=no\r\n[2026-01-01 00:00:00.000] [wire/ws-rx] opcode=Text)"}));
 }
 
 // Entries that are not rejections with a reason are skipped; with none left the message is

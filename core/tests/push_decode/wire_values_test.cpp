@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "broker/error.h"
 #include "dxtrade/push/nan_float.h"
 #include "dxtrade/push/utc_text.h"
+#include "model/text_reader.h"
 
 namespace kestrune::dxtrade::push {
 namespace {
@@ -99,6 +101,17 @@ TEST(FormatUtc, SecondsWithANanosecondPart) {
   EXPECT_EQ(format_utc_secs(-1, 0), "1969-12-31T23:59:59Z");
   EXPECT_EQ(format_utc_secs(8'210'298'412'800, 0), std::nullopt);
   EXPECT_EQ(format_utc_secs(std::numeric_limits<std::int64_t>::min(), 0), std::nullopt);
+}
+
+// The reader's error quotes the last bytes it read, which may end inside a character.
+TEST(WireText, ReaderErrorsAreValidUtf8) {
+  const auto read = model::parse_json_text("\x2d\xd3\x8a");
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().message,
+            "syntax error while parsing value - invalid number; expected digit after '-'; last read: '-\uFFFD' at line "
+            "1 column 2");
+  const auto error = broker::BrokerError::http("Order rejected: HTTP 400 caf\xc3");
+  EXPECT_EQ(error.text(), "HTTP error: Order rejected: HTTP 400 caf\uFFFD");
 }
 
 }  // namespace

@@ -12,23 +12,37 @@ TEST(DebugText, QuotedEscapes) {
     std::string in;
     const char* out;
   } cases[] = {
-      {"plain", R"("plain")"},
-      {"say \"hi\" \\o/", R"("say \"hi\" \\o/")"},
-      {"\t\r\n", R"("\t\r\n")"},
-      {std::string("a\0b", 3), R"("a\0b")"},
-      {"\x1b[0m", R"("\u{1b}[0m")"},
-      {"\x7f", R"("\u{7f}")"},
-      {"e\xcc\x81", R"("e\u{301}")"},            // combining acute accent
-      {"a\u00a0b", R"("a\u{a0}b")"},              // no-break space
-      {"\u2028", R"("\u{2028}")"},                // line separator
-      {"\u200b", R"("\u{200b}")"},                // zero-width space (format)
-      {"\ue000", R"("\u{e000}")"},                // private use
-      {"é 'x' 😀 中", "\"é 'x' 😀 中\""},         // printable stays raw, single quotes too
+      {"plain", R"("plain")"},          {"say \"hi\" \\o/", R"("say \"hi\" \\o/")"},
+      {"\t\r\n", R"("\t\r\n")"},        {std::string("a\0b", 3), R"("a\0b")"},
+      {"\x1b[0m", R"("\u{1b}[0m")"},    {"\x7f", R"("\u{7f}")"},
+      {"e\xcc\x81", R"("e\u{301}")"},    // combining acute accent
+      {"a\u00a0b", R"("a\u{a0}b")"},     // no-break space
+      {"\u2028", R"("\u{2028}")"},       // line separator
+      {"\u200b", R"("\u{200b}")"},       // zero-width space (format)
+      {"\ue000", R"("\u{e000}")"},       // private use
+      {"é 'x' 😀 中", "\"é 'x' 😀 中\""},  // printable stays raw, single quotes too
       {"\xff", "\"\xef\xbf\xbd\""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(debug_quoted(c.in), c.out);
   }
+}
+
+// Outside text in a plain line: controls escaped, so it cannot forge a line or reach the
+// terminal as a sequence; the rest as it was.
+TEST(DebugText, LineSafeText) {
+  const struct {
+    std::string in;
+    const char* out;
+  } cases[] = {
+      {"Insufficient \"buying\" power \\ é😀", "Insufficient \"buying\" power \\ é😀"},
+      {"x\r\n[2026-01-01 00:00:00.000] [wire/ws-rx] fake", R"(x\r\n[2026-01-01 00:00:00.000] [wire/ws-rx] fake)"},
+      {"\x1b]0;title\x07\x1b[2J", R"(\u{1b}]0;title\u{7}\u{1b}[2J)"},
+      {std::string("a\0b\tc\x7f", 6), R"(a\0b\tc\u{7f})"},
+      {"\u0085\u009b", R"(\u{85}\u{9b})"},  // C1 controls: NEL, CSI
+      {"cut \xe2\x82", "cut \uFFFD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(line_safe(c.in), c.out) << c.in;
 }
 
 TEST(DebugText, ValuesAndContainers) {

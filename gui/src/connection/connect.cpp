@@ -38,7 +38,7 @@ app::CommandOutcome connect(const app::CommandContext& context, const app::NoArg
       [connector = std::move(connector), config = std::move(*config)] { return connector(config); });
   if (!joined) return std::unexpected(app::task_join_error_text(joined.error()));
   if (!*joined) return std::unexpected("Connection failed: " + joined->error().text());
-  broker::ConnectResult connection = std::move(**joined);
+  state::ConnectResult connection = std::move(**joined);
 
   auto order_log_sender = start_connection_order_log();
   if (!order_log_sender) {

@@ -6,6 +6,7 @@
 #include "connection/connection_commands.h"
 #include "log/line_sink.h"
 #include "refresh/refresh.h"
+#include "text/debug_text.h"
 
 namespace kestrune::connection {
 namespace {
@@ -39,7 +40,7 @@ app::CommandOutcome switch_account(const app::CommandContext& context, const app
                        [account_id = args.account_id](broker::Broker& b) { return b.switch_account(account_id); });
   if (!joined) return std::unexpected(joined.error());
   if (!*joined) {
-    log::write_line(context.debug_lines, "[gui-switch] switch failed: " + joined->error().text());
+    log::write_line(context.debug_lines, "[gui-switch] switch failed: " + text::line_safe(joined->error().text()));
     return std::unexpected("Switch failed: " + joined->error().text());
   }
   log::write_line(context.debug_lines, "[gui-switch] switch succeeded");

@@ -83,8 +83,8 @@ app::CommandOutcome search_symbol(const app::CommandContext& context, const app:
       app::call_broker(context.runtime, *handle, [key](broker::Broker& broker) { return broker.search_symbol(key); });
   if (!suggestions) return std::unexpected(suggestions.error());
   if (!*suggestions) {
-    log::write_line(lines,
-                    "[search] /api/suggest failed: " + suggestions->error().text() + ", trying /api/instruments/info");
+    log::write_line(lines, "[search] /api/suggest failed: " + text::line_safe(suggestions->error().text()) +
+                               ", trying /api/instruments/info");
   } else if ((*suggestions)->empty()) {
     log::write_line(lines, "[search] /api/suggest returned empty for '" + key + "'");
   } else {
@@ -97,7 +97,7 @@ app::CommandOutcome search_symbol(const app::CommandContext& context, const app:
                                         [key](broker::Broker& broker) { return broker.get_instrument_info(key); });
   if (!details) return std::unexpected(details.error());
   if (!*details) {
-    log::write_line(lines, "[search] REST get_instrument_info failed: " + details->error().text());
+    log::write_line(lines, "[search] REST get_instrument_info failed: " + text::line_safe(details->error().text()));
     return "null";
   }
   log::write_line(lines, "[search] REST instruments/info found: " + instrument_text(**details));

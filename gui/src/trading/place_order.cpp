@@ -62,9 +62,9 @@ app::CommandOutcome place_order(const app::CommandContext& context, const app::P
   if (!placed) return std::unexpected(std::move(placed.error()));
 
   if (*placed) {
-    log::write_line(lines.progress, "[order] success: " + **placed);
+    log::write_line(lines.progress, "[order] success: " + text::line_safe(**placed));
   } else {
-    log::write_line(lines.failures, "[order] FAILED: " + placed->error().text());
+    log::write_line(lines.failures, "[order] FAILED: " + text::line_safe(placed->error().text()));
   }
   return broker_text_reply(*placed);
 }

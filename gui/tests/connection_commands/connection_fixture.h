@@ -58,7 +58,7 @@ class ConnectionFixture : public ::testing::Test {
   // What the next connect of each kind answers, oldest first; an empty queue refuses.
   void will_connect(std::shared_ptr<fake_broker::FakeBroker> broker, state::AppState state = initial_state()) {
     std::lock_guard guard(m_mutex);
-    m_connects.push_back(broker::ConnectResult{std::move(state), broker, broker->stream_starter()});
+    m_connects.push_back(state::ConnectResult{std::move(state), broker, broker->stream_starter()});
   }
   void will_refuse(broker::BrokerError error) {
     std::lock_guard guard(m_mutex);
@@ -97,7 +97,7 @@ class ConnectionFixture : public ::testing::Test {
  private:
   // First, so that they outlive the tasks the runtime waits for when the test ends.
   mutable std::mutex m_mutex;
-  std::deque<broker::Result<broker::ConnectResult>> m_connects;
+  std::deque<broker::Result<state::ConnectResult>> m_connects;
   std::vector<std::string> m_called;
   std::vector<std::string> m_debug_lines;
   bool m_throw_next = false;
@@ -122,7 +122,7 @@ class ConnectionFixture : public ::testing::Test {
                           }}};
 
  private:
-  broker::Result<broker::ConnectResult> next_connect(std::string kind) {
+  broker::Result<state::ConnectResult> next_connect(std::string kind) {
     std::lock_guard guard(m_mutex);
     m_called.push_back(std::move(kind));
     if (std::exchange(m_throw_next, false)) throw std::runtime_error("connect blew up");

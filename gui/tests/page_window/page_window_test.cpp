@@ -95,11 +95,11 @@ class PageWindow : public ::testing::Test {
   bool m_picture_saved = false;
 
  private:
-  broker::Result<broker::ConnectResult> connect_fake() {
+  broker::Result<state::ConnectResult> connect_fake() {
     state::AppState state = app::samples::page_sample_state();
     state.connected = true;
     state.status = "Connected";
-    return broker::ConnectResult{std::move(state), m_broker, m_broker->stream_starter()};
+    return state::ConnectResult{std::move(state), m_broker, m_broker->stream_starter()};
   }
 
   void handle(std::string command, std::string args_json, shell::Reply reply) {

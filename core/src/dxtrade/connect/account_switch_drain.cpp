@@ -3,7 +3,6 @@
 #include <thread>
 
 #include "dxtrade/account_switch.h"
-#include "dxtrade/push/ws_frame.h"
 #include "dxtrade/push_connection/apply_ws_message.h"
 #include "dxtrade/push_connection/logged_io.h"
 #include "log/stderr_line.h"
@@ -25,7 +24,7 @@ void drain_into_state(PushConnection& push, const DxTradeConnectSettings& settin
     if (message->opcode == WsOpcode::Close) return;
     if (message->opcode != WsOpcode::Text) continue;
     // The tracking id of this socket was settled by its snapshot.
-    for (auto& decoded : push::parse_ws_frame(message->data).messages) {
+    for (auto& decoded : push.frames.read(message->data).messages) {
       push_connection::apply_ws_message(push.state, std::move(decoded));
     }
   }

@@ -8,15 +8,16 @@
 
 namespace kestrune::dxtrade::connect {
 
-broker::Result<broker::ConnectResult> dxtrade_connect(const config::Config& config,
-                                                      config::CredentialBackend& credentials,
-                                                      const DxTradeConnectSettings& settings) {
+broker::Result<state::ConnectResult> dxtrade_connect(const config::Config& config,
+                                                     config::CredentialBackend& credentials,
+                                                     const DxTradeConnectSettings& settings) {
   auto established = establish_session(config, credentials, settings);
   if (!established) return std::unexpected(established.error());
   auto broker = std::make_shared<DxTradeBroker>(std::move(established->session), std::move(established->stock_route),
                                                 std::make_shared<AccountIdSlot>(std::move(established->account_id)));
-  return broker::ConnectResult{std::move(established->state), std::move(broker),
-                               push_connection::push_stream_starter(std::move(established->socket), settings.push)};
+  return state::ConnectResult{std::move(established->state), std::move(broker),
+                              push_connection::push_stream_starter(std::move(established->socket),
+                                                                   std::move(established->frames), settings.push)};
 }
 
 }  // namespace kestrune::dxtrade::connect

@@ -84,8 +84,8 @@ broker::Result<EstablishedSession> establish_session(const config::Config& confi
   std::optional<std::string> account_id = configured ? configured : push->state.current_account_id();
   DxTradeSession session{base_url, std::move(*csrf_token), std::move(push->tracking_id), std::move(*agent),
                          std::make_shared<CookieJar>(std::move(cookies))};
-  return EstablishedSession{std::move(push->state), std::move(push->socket), std::move(session), std::move(stock_route),
-                            std::move(account_id)};
+  return EstablishedSession{std::move(push->state), std::move(push->socket), std::move(push->frames),
+                            std::move(session),     std::move(stock_route),  std::move(account_id)};
 }
 
 }  // namespace kestrune::dxtrade::connect

@@ -9,6 +9,7 @@
 #include "config/config.h"
 #include "config/credential_backend.h"
 #include "dxtrade/connect/connect_settings.h"
+#include "dxtrade/push/push_frame_stream.h"
 #include "dxtrade/session.h"
 #include "dxtrade/websocket/ws_socket.h"
 #include "state/app_state.h"
@@ -19,6 +20,8 @@ struct EstablishedSession {
   state::AppState state;
   // The push socket in use at the end; messages after the drains wait in it.
   websocket::WsSocket socket;
+  // Its frames, with a message that the drains left unfinished.
+  push::PushFrameStream frames;
   // The base URL without trailing "/", the CSRF token, the tracking id of `socket`, the
   // agent and the cookies.
   DxTradeSession session;

@@ -10,7 +10,8 @@ namespace kestrune::dxtrade::push {
 using PushLineSink = std::function<void(std::string_view)>;
 
 struct DecodeHooks {
-  // Where the "[ws] ORDER REJECTED" lines go; standard error, without a time stamp, by default.
+  // Where the decoding's lines go ("[ws] ORDER REJECTED", a dropped unfinished message);
+  // standard error, without a time stamp, by default.
   PushLineSink lines;
   // The time taken for a short locate whose creation time the server left out.
   std::function<std::chrono::system_clock::time_point()> now;

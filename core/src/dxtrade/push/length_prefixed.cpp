@@ -12,25 +12,28 @@ constexpr std::size_t max_length_digits = 9;
 
 bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 
+enum class Scan { Done, EndOfFrame, Malformed };
+
 // Reads `<digits>|` at `pos` and moves past it.
-std::optional<std::size_t> read_length(std::string_view frame, std::size_t& pos) {
-  std::size_t length = 0;
+Scan read_length(std::string_view frame, std::size_t& pos, std::size_t& length) {
+  length = 0;
   std::size_t digits = 0;
   while (pos < frame.size() && is_digit(frame[pos])) {
-    if (++digits > max_length_digits) return std::nullopt;
+    if (++digits > max_length_digits) return Scan::Malformed;
     length = length * 10 + static_cast<std::size_t>(frame[pos] - '0');
     ++pos;
   }
-  if (digits == 0 || pos == frame.size() || frame[pos] != '|') return std::nullopt;
+  if (pos == frame.size()) return digits == 0 ? Scan::Malformed : Scan::EndOfFrame;
+  if (digits == 0 || frame[pos] != '|') return Scan::Malformed;
   ++pos;
-  return length;
+  return Scan::Done;
 }
 
-// Moves `pos` past exactly `units` UTF-16 code units; fails at the end of the frame, on
-// invalid UTF-8, or when the last character would need more units than are left.
-bool skip_utf16_units(std::string_view frame, std::size_t& pos, std::size_t units) {
+// Moves `pos` past exactly `units` UTF-16 code units; malformed on invalid UTF-8 or when the
+// last character would need more units than are left.
+Scan skip_utf16_units(std::string_view frame, std::size_t& pos, std::size_t units) {
   while (units > 0) {
-    if (pos == frame.size()) return false;
+    if (pos == frame.size()) return Scan::EndOfFrame;
     const auto byte = static_cast<unsigned char>(frame[pos]);
     if (byte < 0x80) {
       ++pos;
@@ -38,28 +41,37 @@ bool skip_utf16_units(std::string_view frame, std::size_t& pos, std::size_t unit
       continue;
     }
     const auto scalar = text::next_scalar(frame, pos);
-    if (!scalar) return false;
+    if (!scalar) return Scan::Malformed;
     const std::size_t width = *scalar >= 0x10000 ? 2 : 1;
-    if (width > units) return false;
+    if (width > units) return Scan::Malformed;
     units -= width;
   }
-  return true;
+  return Scan::Done;
 }
 
 }  // namespace
 
-std::optional<std::vector<std::string_view>> split_length_prefixed(std::string_view frame) {
+std::optional<LengthPrefixedSplit> split_length_prefixed(std::string_view frame) {
   if (frame.empty()) return std::nullopt;
-  std::vector<std::string_view> messages;
+  LengthPrefixedSplit split;
   std::size_t pos = 0;
   while (pos < frame.size()) {
-    const auto length = read_length(frame, pos);
-    if (!length) return std::nullopt;
+    const std::size_t run_start = pos;
+    std::size_t length = 0;
+    const Scan prefix = read_length(frame, pos, length);
+    if (prefix == Scan::Malformed) return std::nullopt;
+    // Digits alone are a run's start only after a complete message, as in atmosphere.js.
+    if (prefix == Scan::EndOfFrame && split.messages.empty()) return std::nullopt;
     const std::size_t start = pos;
-    if (!skip_utf16_units(frame, pos, *length)) return std::nullopt;
-    messages.push_back(frame.substr(start, pos - start));
+    const Scan body = prefix == Scan::Done ? skip_utf16_units(frame, pos, length) : Scan::EndOfFrame;
+    if (body == Scan::Malformed) return std::nullopt;
+    if (body == Scan::EndOfFrame) {
+      split.unfinished = frame.substr(run_start);
+      return split;
+    }
+    split.messages.push_back(frame.substr(start, pos - start));
   }
-  return messages;
+  return split;
 }
 
 }  // namespace kestrune::dxtrade::push

@@ -156,10 +156,19 @@ ShortLocateStatus status_of(std::string_view word, const StatusWord (&table)[N])
   return ShortLocateStatus::Pending;
 }
 
+// A locate time in milliseconds, split into seconds and nanoseconds by truncating division:
+// a negative time with a fraction of a second gets a negative part that no instant has, so
+// it has no text, while a whole negative second is a time before 1970.
+std::string locate_time_text(std::int64_t milliseconds) {
+  const std::int64_t fraction = milliseconds % 1000;
+  if (fraction < 0) return {};
+  return format_utc_secs(milliseconds / 1000, static_cast<std::uint32_t>(fraction * 1'000'000)).value_or("");
+}
+
 // The time the server left out is the time of decoding.
 std::string now_text(const MessageInput& input) {
   const auto since_epoch = input.hooks.now().time_since_epoch();
-  return format_utc_millis(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
+  return locate_time_text(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
 }
 
 model::ShortLocateRequest request_from_order(ShortLocateOrderWire order, const MessageInput& input) {
@@ -169,7 +178,7 @@ model::ShortLocateRequest request_from_order(ShortLocateOrderWire order, const M
         .available_quantity = order.offer_quantity,
         .rate_per_share = order.offer_price,
         .total_cost = order.total_price,
-        .expires_at = order.expires_in > 0 ? format_utc_millis(order.expires_in) : std::string(),
+        .expires_at = order.expires_in > 0 ? locate_time_text(order.expires_in) : std::string(),
     };
   }
   return model::ShortLocateRequest{
@@ -179,7 +188,7 @@ model::ShortLocateRequest request_from_order(ShortLocateOrderWire order, const M
       .destination = std::move(order.provider),
       .status = status_of(order.state, order_states),
       .quote = std::move(quote),
-      .created_at = order.created_time > 0 ? format_utc_millis(order.created_time) : now_text(input),
+      .created_at = order.created_time > 0 ? locate_time_text(order.created_time) : now_text(input),
   };
 }
 
@@ -195,7 +204,7 @@ std::optional<model::ShortLocateQuote> quote_from_update(ShortLocateUpdateBody& 
   if (update.expires_at) {
     quote.expires_at = std::move(*update.expires_at);
   } else if (update.expiration_time) {
-    quote.expires_at = format_utc_millis(*update.expiration_time);
+    quote.expires_at = locate_time_text(*update.expiration_time);
   }
   return quote;
 }
@@ -213,7 +222,7 @@ std::optional<model::ShortLocateRequest> request_from_update(ShortLocateUpdateBo
       .destination = std::move(update.destination).value_or(""),
       .status = update.status ? status_of(*update.status, update_statuses) : ShortLocateStatus::Pending,
       .quote = std::move(quote),
-      .created_at = update.created_time ? format_utc_millis(*update.created_time) : now_text(input),
+      .created_at = update.created_time ? locate_time_text(*update.created_time) : now_text(input),
   };
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dxtrade/push/message_decoders.h"
+#include "text/debug_text.h"
 
 namespace kestrune::dxtrade::push {
 
@@ -52,7 +53,8 @@ std::optional<WsMessage> decode_trade_log(const nlohmann::json& body, const Mess
   for (const auto& entry : body) {
     auto rejection = rejection_of(entry);
     if (!rejection) continue;
-    input.hooks.lines("[ws] ORDER REJECTED: symbol=" + rejection->symbol + " reason=" + rejection->reason);
+    input.hooks.lines("[ws] ORDER REJECTED: symbol=" + text::line_safe(rejection->symbol) +
+                      " reason=" + text::line_safe(rejection->reason));
     rejections.push_back(std::move(*rejection));
   }
   if (rejections.empty()) return std::nullopt;

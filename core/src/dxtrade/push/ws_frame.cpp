@@ -43,13 +43,14 @@ class FrameReader {
     }
   }
 
+  void keep_unfinished(std::string_view start) { m_frame.unfinished = start; }
+
   ParsedFrame take() { return std::move(m_frame); }
 
  private:
   void read_piece(std::string_view piece) {
     if (piece.empty() || std::ranges::all_of(piece, is_digit)) return;
-    if (!m_frame.tracking_id && piece.size() == tracking_id_length &&
-        std::ranges::all_of(piece, is_tracking_id_byte)) {
+    if (!m_frame.tracking_id && piece.size() == tracking_id_length && std::ranges::all_of(piece, is_tracking_id_byte)) {
       m_frame.tracking_id = std::string(piece);
       return;
     }
@@ -66,8 +67,9 @@ class FrameReader {
 
 ParsedFrame parse_ws_frame(std::string_view text, const DecodeHooks& hooks) {
   FrameReader reader(hooks);
-  if (const auto messages = split_length_prefixed(text)) {
-    for (const auto message : *messages) reader.read_message(message);
+  if (const auto split = split_length_prefixed(text)) {
+    for (const auto message : split->messages) reader.read_message(message);
+    reader.keep_unfinished(split->unfinished);
   } else {
     reader.read_pieces(text);
   }

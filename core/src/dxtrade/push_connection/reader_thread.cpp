@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "dxtrade/push/ws_events.h"
-#include "dxtrade/push/ws_frame.h"
 #include "dxtrade/push_connection/logged_io.h"
 #include "dxtrade/push_connection/ws_diagnostics.h"
 #include "dxtrade/wire_log/close_frame.h"
@@ -31,9 +30,9 @@ std::string session_age(const WsDiagnostics& diagnostics, MonotonicTime now) {
 
 // Records and forwards the messages of one text frame; false when the receiver is gone, and
 // the rest of the frame is dropped.
-bool forward_frame(const std::string& text, WsDiagnostics& diagnostics,
+bool forward_frame(const std::string& text, push::PushFrameStream& frames, WsDiagnostics& diagnostics,
                    const broker::Sender<broker::BrokerEvent>& sender, MonotonicTime now) {
-  push::ParsedFrame frame = push::parse_ws_frame(text);
+  push::ParsedFrame frame = frames.read(text);
   if (frame.messages.empty()) {
     diag_record_message(diagnostics, std::nullopt, text.size(), now);
     return true;
@@ -59,7 +58,8 @@ void end_without_receiver(WsSocket& socket, const WsDiagnostics& diagnostics, st
 
 }  // namespace
 
-void ws_reader_loop(WsSocket& socket, const broker::Sender<broker::BrokerEvent>& sender, const PushSettings& settings) {
+void ws_reader_loop(WsSocket& socket, push::PushFrameStream& frames, const broker::Sender<broker::BrokerEvent>& sender,
+                    const PushSettings& settings) {
   WsDiagnostics diagnostics;
   diagnostics.session_start = settings.now();
   MonotonicTime summary_timer = diagnostics.session_start;
@@ -87,7 +87,7 @@ void ws_reader_loop(WsSocket& socket, const broker::Sender<broker::BrokerEvent>&
       SocketMessage& message = *received;
       switch (message.opcode) {
         case WsOpcode::Text:
-          if (!forward_frame(message.data, diagnostics, sender, now)) {
+          if (!forward_frame(message.data, frames, diagnostics, sender, now)) {
             end_without_receiver(socket, diagnostics, "CHANNEL_DISCONNECTED", "channel_disconnected", now);
             return;
           }
@@ -130,14 +130,16 @@ void ws_reader_loop(WsSocket& socket, const broker::Sender<broker::BrokerEvent>&
   }
 }
 
-broker::Result<broker::EventStream> start_ws_stream(WsSocket socket, PushSettings settings) {
+broker::Result<broker::EventStream> start_ws_stream(WsSocket socket, push::PushFrameStream frames,
+                                                    PushSettings settings) {
   set_ws_read_timeout(socket, settings.stream_read_timeout);
   auto [sender, receiver] = broker::make_channel<broker::BrokerEvent>();
   log::write_debug_line("[ws/diag] stream START keepalive_secs=DISABLED http_refresh_secs=DISABLED periodic_log_secs=" +
                         std::to_string(settings.periodic_summary.count()));
   try {
-    std::thread reader([socket = std::move(socket), sender = std::move(sender),
-                        settings = std::move(settings)]() mutable { ws_reader_loop(socket, sender, settings); });
+    std::thread reader(
+        [socket = std::move(socket), frames = std::move(frames), sender = std::move(sender),
+         settings = std::move(settings)]() mutable { ws_reader_loop(socket, frames, sender, settings); });
     return broker::EventStream{std::move(receiver), std::move(reader)};
   } catch (const std::system_error& failure) {
     return std::unexpected(
@@ -145,10 +147,11 @@ broker::Result<broker::EventStream> start_ws_stream(WsSocket socket, PushSetting
   }
 }
 
-broker::StreamStarter push_stream_starter(WsSocket socket, PushSettings settings) {
-  return broker::StreamStarter([socket = std::move(socket), settings = std::move(settings)]() mutable {
-    return start_ws_stream(std::move(socket), std::move(settings));
-  });
+broker::StreamStarter push_stream_starter(WsSocket socket, push::PushFrameStream frames, PushSettings settings) {
+  return broker::StreamStarter(
+      [socket = std::move(socket), frames = std::move(frames), settings = std::move(settings)]() mutable {
+        return start_ws_stream(std::move(socket), std::move(frames), std::move(settings));
+      });
 }
 
 }  // namespace kestrune::dxtrade::push_connection

@@ -8,21 +8,24 @@
 #include "broker/error.h"
 #include "broker/event.h"
 #include "broker/stream_starter.h"
+#include "dxtrade/push/push_frame_stream.h"
 #include "dxtrade/push_connection/push_settings.h"
 #include "dxtrade/websocket/ws_socket.h"
 
 namespace kestrune::dxtrade::push_connection {
 
 // The thread body. Closes the socket before it returns.
-void ws_reader_loop(websocket::WsSocket& socket, const broker::Sender<broker::BrokerEvent>& sender,
-                    const PushSettings& settings);
+void ws_reader_loop(websocket::WsSocket& socket, push::PushFrameStream& frames,
+                    const broker::Sender<broker::BrokerEvent>& sender, const PushSettings& settings);
 
 // Sets the stream read timeout, creates the channel, writes the START line and starts the
-// thread, which owns the socket from then on.
-broker::Result<broker::EventStream> start_ws_stream(websocket::WsSocket socket, PushSettings settings);
+// thread, which owns the socket and its frames from then on.
+broker::Result<broker::EventStream> start_ws_stream(websocket::WsSocket socket, push::PushFrameStream frames,
+                                                    PushSettings settings);
 
-// The connection's StreamStarter: holds the socket until called; dropped uncalled, it
-// closes the connection without a close message.
-broker::StreamStarter push_stream_starter(websocket::WsSocket socket, PushSettings settings);
+// The connection's StreamStarter: holds the socket and its frames until called; dropped
+// uncalled, it closes the connection without a close message.
+broker::StreamStarter push_stream_starter(websocket::WsSocket socket, push::PushFrameStream frames,
+                                          PushSettings settings);
 
 }  // namespace kestrune::dxtrade::push_connection

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "broker/error.h"
+#include "dxtrade/push/push_frame_stream.h"
 #include "dxtrade/push_connection/push_settings.h"
 #include "dxtrade/websocket/ws_socket.h"
 #include "state/app_state.h"
@@ -19,13 +20,15 @@ struct PushConnection {
   std::string tracking_id;
   // Open, with the snapshot read timeout still set; what arrived after the drain waits in it.
   websocket::WsSocket socket;
+  // The socket's frames: a message that the last frame read left unfinished.
+  push::PushFrameStream frames;
 };
 
 // Connects with the session's Cookie header text, then drains in two phases: the first
 // until the frame that carries the account list (a newer tracking id replaces the one
-// held; a close fails the connect as a stale session), the second for a short while
-// (a tracking id is taken only while none is held; a close ends it). Any other read error
-// ends the drain and the connect still succeeds. Writes the handshake lines and a wire line
+// held; a close fails the connect as a stale session, any other read error with the
+// client's error), the second for a short while (a tracking id is taken only while none is
+// held; a close or read error ends it and the connect still succeeds). Writes the handshake lines and a wire line
 // per message read. Errors are of kind WebSocket.
 broker::Result<PushConnection> ws_connect(std::string_view base_url, std::string_view cookie_header,
                                           const PushSettings& settings);

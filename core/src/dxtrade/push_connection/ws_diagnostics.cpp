@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "log/stderr_line.h"
+#include "text/debug_text.h"
 
 namespace kestrune::dxtrade::push_connection {
 namespace {
@@ -64,7 +65,7 @@ std::string format_diag_summary(const WsDiagnostics& diagnostics, std::string_vi
   line += "] top_types=[";
   for (std::size_t i = 0; i < top.size(); ++i) {
     if (i > 0) line += ',';
-    line += top[i].first;
+    line += text::line_safe(top[i].first);  // a type name is the server's text
     line += '=';
     line += std::to_string(top[i].second);
   }

@@ -209,12 +209,14 @@ class Connection final : public WsSocket::Session {
     return {};
   }
 
+  // The close message, the wait for its answer and the release of the connection share one
+  // close time limit, however long the peer stalls.
   void close() override {
+    const auto deadline = Clock::now() + m_settings.close_timeout;
     if (m_phase == Phase::Open && !m_peer_closed && m_ws.is_open()) {
-      await([&](auto done) { m_ws.async_close(ws::close_reason(ws::close_code::none), done); },
-            Clock::now() + m_settings.close_timeout);
+      await([&](auto done) { m_ws.async_close(ws::close_reason(ws::close_code::none), done); }, deadline);
     }
-    tear_down();
+    tear_down(deadline);
   }
 
  private:
@@ -319,14 +321,18 @@ class Connection final : public WsSocket::Session {
     });
   }
 
-  // Closes the transport and lets every pending operation finish with its error.
-  void tear_down() {
+  // Closes the transport and lets pending operations finish with their error until the
+  // deadline, once: a later call (the destructor's) does not wait again. Operations still
+  // pending then are dropped with the io_context, their handlers never run.
+  void tear_down(std::optional<Clock::time_point> deadline = std::nullopt) {
     m_phase = Phase::Finished;
+    if (m_torn_down) return;
+    m_torn_down = true;
     m_resolver.cancel();
     error_code ignored;
     beast::get_lowest_layer(m_ws).close(ignored);
     m_io.restart();
-    m_io.run_for(m_settings.close_timeout);
+    m_io.run_until(deadline.value_or(Clock::now() + m_settings.close_timeout));
   }
 
   const WsClientSettings m_settings;
@@ -338,6 +344,7 @@ class Connection final : public WsSocket::Session {
   Phase m_phase = Phase::Open;
   bool m_reading = false;
   bool m_peer_closed = false;
+  bool m_torn_down = false;
   std::optional<ReadResult> m_read_result;
   std::deque<SocketMessage> m_controls;
   std::size_t m_answered_pings = 0;

@@ -7,12 +7,12 @@
 #include "broker/stream_starter.h"
 #include "state/app_state.h"
 
-namespace kestrune::broker {
+namespace kestrune::state {
 
 struct ConnectResult {
-  state::AppState state;
-  std::shared_ptr<Broker> broker;
-  StreamStarter starter;
+  AppState state;
+  std::shared_ptr<broker::Broker> broker;
+  broker::StreamStarter starter;
 };
 
-}  // namespace kestrune::broker
+}  // namespace kestrune::state
