@@ -98,6 +98,12 @@ TEST(DxTradeEndToEnd, ConnectFollowsPushesSwitchesDisconnectsAndLogsEveryOrderVe
 
   ASSERT_EQ(call("disconnect"), "null");
   EXPECT_FALSE(gui->connected.load());
+  // Nobody takes the broker's events any more: its push reader ends at the next one and
+  // closes its socket, and that order version is not logged.
+  fake_dxtrade::FakePushScript after_disconnect;
+  after_disconnect.text(orders_envelope("[" + pushed_order(3, "CANCELLED") + "]"));
+  push->send(after_disconnect);
+  EXPECT_TRUE(push->wait_until_closed(5s));
   EXPECT_EQ(wait_for_logged_orders(folder.path() / "kestrune" / "orders.db", 2),
             (std::vector<std::string>{"o-2/1", "o-2/2"}));
 }
