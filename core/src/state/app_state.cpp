@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "log/debug_switch.h"
-#include "log/stderr_line.h"
 #include "text/debug_text.h"
 
 namespace kestrune::state {
@@ -14,8 +12,7 @@ using text::debug_text;
 
 // The server may name a position's instrument by id alone: a position without a symbol takes
 // it from the stored instrument with its key's id.
-void fill_position_symbols(std::vector<model::Position>& positions,
-                           const std::vector<model::Instrument>& instruments) {
+void fill_position_symbols(std::vector<model::Position>& positions, const std::vector<model::Instrument>& instruments) {
   for (auto& position : positions) {
     if (position.symbol || !position.position_key || !position.position_key->instrument_id) continue;
     const auto& wanted = *position.position_key->instrument_id;
@@ -66,8 +63,7 @@ class Applier {
       if (auto positions = take_buffered(m_state.buffered_positions, *new_id)) {
         fill_position_symbols(*positions, m_state.instruments);
         line([&] {
-          return "[state] Applying " + std::to_string(positions->size()) + " buffered positions for account " +
-                 *new_id;
+          return "[state] Applying " + std::to_string(positions->size()) + " buffered positions for account " + *new_id;
         });
         m_state.positions = std::move(*positions);
       }
@@ -199,8 +195,8 @@ class Applier {
     for (auto& order : m_state.orders) {
       const bool by_code = !e.order_code.empty() && ((order.order_code && *order.order_code == e.order_code) ||
                                                      (order.order_id && *order.order_id == e.order_code));
-      const bool by_symbol = !e.symbol.empty() && order.instrument && *order.instrument == e.symbol &&
-                             order.status && *order.status == "REJECTED";
+      const bool by_symbol = !e.symbol.empty() && order.instrument && *order.instrument == e.symbol && order.status &&
+                             *order.status == "REJECTED";
       if (by_code || by_symbol) {
         order.reject_reason = e.reason;
         matched = true;
@@ -255,10 +251,7 @@ class Applier {
 
 }  // namespace
 
-const StateLineSink& default_state_line_sink() {
-  static const StateLineSink sink = log::debug_enabled() ? StateLineSink(&log::write_stderr_line) : StateLineSink();
-  return sink;
-}
+const StateLineSink& default_state_line_sink() { return log::debug_line_sink(); }
 
 bool AppState::apply_event(broker::BrokerEvent event, const StateLineSink& lines) {
   return std::visit(Applier(*this, lines), std::move(event));

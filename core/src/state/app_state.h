@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "broker/event.h"
+#include "log/line_sink.h"
 #include "model/account.h"
 #include "model/instrument.h"
 #include "model/order.h"
@@ -24,7 +25,7 @@ class JsonWriter;
 namespace kestrune::state {
 
 // Receives each "[state]" line; an empty sink writes none.
-using StateLineSink = std::function<void(std::string_view)>;
+using StateLineSink = log::LineSink;
 
 // The sink the store uses by default: standard error while the debug switch is on.
 const StateLineSink& default_state_line_sink();

@@ -4,10 +4,12 @@
 #include <functional>
 #include <string_view>
 
+#include "log/line_sink.h"
+
 namespace kestrune::dxtrade::push {
 
 // Receives each diagnostic line of the decoding, without its line break.
-using PushLineSink = std::function<void(std::string_view)>;
+using PushLineSink = log::LineSink;
 
 struct DecodeHooks {
   // Where the decoding's lines go ("[ws] ORDER REJECTED", a dropped unfinished message);
