@@ -1,6 +1,6 @@
 #pragma once
-// The front end carried in the program: index.html, main.js and styles.css of this folder,
-// compressed at build time (gui/tools).
+// The front end carried in the program: index.html, styles.css and the scripts of this
+// folder, compressed at build time (gui/tools).
 #include "shell/asset_table.h"
 
 namespace kestrune::frontend {

@@ -37,13 +37,19 @@ const Asset& found(const AssetTable& table, std::string_view path) {
   return *asset;
 }
 
-TEST(ProductAssets, ThreeFilesServedAsWrittenWithTheirContentTypes) {
+// The page's scripts in their loading order.
+const std::vector<std::string_view> page_scripts{"/main.js",    "/views.js",   "/order_bar.js",
+                                                 "/hotkeys.js", "/locates.js", "/config_dialog.js"};
+
+TEST(ProductAssets, EveryFileServedAsWrittenWithItsContentType) {
   const AssetTable& table = frontend::asset_table();
-  EXPECT_EQ(paths_of(table), (std::vector<std::string_view>{"/styles.css", "/main.js", "/index.html"}));
-  const struct {
-    std::string_view path;
-    std::string_view content_type;
-  } expected[] = {{"/styles.css", "text/css"}, {"/main.js", "text/javascript"}, {"/index.html", "text/html"}};
+  std::vector<std::string_view> paths{"/styles.css"};
+  paths.insert(paths.end(), page_scripts.begin(), page_scripts.end());
+  paths.push_back("/index.html");
+  EXPECT_EQ(paths_of(table), paths);
+  std::vector<std::pair<std::string_view, std::string_view>> expected{{"/styles.css", "text/css"},
+                                                                      {"/index.html", "text/html"}};
+  for (const std::string_view script : page_scripts) expected.emplace_back(script, "text/javascript");
   for (const auto& [path, content_type] : expected) {
     const Asset& asset = found(table, path);
     EXPECT_EQ(asset.content_type, content_type);
@@ -59,9 +65,13 @@ TEST(ProductAssets, OnlyTheExactPathsAreFound) {
   }
 }
 
-TEST(ProductAssets, TheIndexPolicyAddsSelfAndTheTwoScriptHashes) {
+TEST(ProductAssets, TheIndexPolicyAddsSelfEveryScriptFileAndTheInlineScript) {
   const AssetTable& table = frontend::asset_table();
-  const std::string main_js = read_file(KESTRUNE_FRONTEND_DIR "/main.js");
+  std::string file_sources;
+  for (const std::string_view script : page_scripts) {
+    file_sources += tools::script_file_source(read_file(KESTRUNE_FRONTEND_DIR + std::string(script))) + " ";
+    EXPECT_TRUE(found(table, script).page_script_hashes.empty()) << script;
+  }
   const std::string index = read_file(KESTRUNE_FRONTEND_DIR "/index.html");
   // The version-badge script is the page's last script element and its only inline one.
   const std::size_t open = index.rfind("<script>") + 8;
@@ -70,10 +80,8 @@ TEST(ProductAssets, TheIndexPolicyAddsSelfAndTheTwoScriptHashes) {
   const std::string configured = product_shell_config().content_security_policy;
   EXPECT_EQ(configured, "default-src 'self'; style-src 'self' 'unsafe-inline';");
   EXPECT_EQ(configured.size(), 53u);
-  EXPECT_EQ(page_policy(configured, table, found(table, "/index.html")), configured + " script-src 'self' " +
-                                                                             tools::script_file_source(main_js) + " " +
-                                                                             sha256_source(badge_script) + ";");
-  EXPECT_TRUE(found(table, "/main.js").page_script_hashes.empty());
+  EXPECT_EQ(page_policy(configured, table, found(table, "/index.html")),
+            configured + " script-src 'self' " + file_sources + sha256_source(badge_script) + ";");
   EXPECT_TRUE(found(table, "/styles.css").page_script_hashes.empty());
 }
 

@@ -1,0 +1,2 @@
+// The configuration dialog.
+"use strict";

@@ -1,0 +1,2 @@
+// The order bar: symbol lookup, quote, quantity and price, sending orders.
+"use strict";
