@@ -105,6 +105,24 @@ let cachedPositions = new Map();
 let hotkeyMap = new Map();
 let splashOpen = false;
 
+// The price of a limit order on the quote: BUY from the bid, any other side from the ask,
+// each falling back to the last price; rounded to cents, halves upward. Null without a price.
+function getLimitPrice(symbol, side, offset) {
+  const quote = currentPrices.get(symbol);
+  if (!quote) return null;
+  const shift = offset ?? 0;
+  const quoted = side === "BUY" ? quote.bid : quote.ask;
+  const base = quoted ? quoted : quote.last;
+  if (!base) return null;
+  const price = side === "BUY" ? base + shift : base - shift;
+  return Math.round(price * 100) / 100;
+}
+
+// The side of the quote that prices a close: a long position is sold, anything else bought.
+function getPositionSide(symbol) {
+  return (cachedPositions.get(symbol) ?? 0) > 0 ? "SELL" : "BUY";
+}
+
 const brokerNames = { dxtrade: "dxTrade", ibkr: "IBKR" };
 
 function brokerLabel() {
