@@ -331,4 +331,10 @@ void FakeTws::disconnect_all() {
   for (const auto& peer : m_state->peers) peer->hang_up();
 }
 
+void FakeTws::push_pnl(const FakePnl& values) {
+  for (const auto& request : received_with_id("92")) {
+    send_to_all(pnl(m_state->options.server_version, field_integer(request, 1), values));
+  }
+}
+
 }  // namespace kestrune::fake_tws

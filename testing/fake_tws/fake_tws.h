@@ -54,6 +54,9 @@ class FakeTws {
   void send_bytes_to_all(const std::string& bytes);
   // Closes every open connection.
   void disconnect_all();
+  // Sends an update with `values` for every P&L subscription requested so far, as TWS pushes
+  // them while the figures change.
+  void push_pnl(const FakePnl& values);
 
  private:
   struct State;
