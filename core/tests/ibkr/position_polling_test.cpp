@@ -34,6 +34,7 @@ TEST(IbkrPositionPolling, EachCycleSleepsItsWholeLengthThenSendsTheCurrentAccoun
 TEST(IbkrPositionPolling, AShutdownDuringItsSleepEndsItAtTheNextSliceWithoutAnEvent) {
   // A cycle of twenty seconds: only the test before each slice can end it in time.
   StartedConnection connection;
+  std::this_thread::sleep_for(5 * quiet_polling.poll_slice);
   connection.broker->disconnect();
   ASSERT_TRUE(connection.lines.wait_for(polling_exited, generous));
   connection.polling.join();
