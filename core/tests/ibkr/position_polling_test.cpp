@@ -44,5 +44,26 @@ TEST(IbkrPositionPolling, AShutdownDuringItsSleepEndsItAtTheNextSliceWithoutAnEv
   EXPECT_EQ(connection.lines.count(polling_exited), 1u);
 }
 
+TEST(IbkrPositionPolling, AShutdownDuringItsRequestStillSendsThatCycleThenEndsIt) {
+  // TWS never answers the positions request, so each fetch ends when it goes quiet.
+  auto options = two_paper_accounts();
+  options.silent_requests = {61};
+  StartedConnection connection(options, {.poll_slice = 5ms, .poll_slices = 2, .order_idle_sleep = 1ms});
+  // The snapshot's request, then the first cycle's.
+  ASSERT_TRUE(connection.fake.wait_until(
+      [](const auto& frames) {
+        return std::ranges::count_if(frames, [](const auto& f) { return !f.empty() && f[0] == "61"; }) == 2;
+      },
+      generous));
+  connection.broker->disconnect();
+
+  const auto rest = connection.rest_until_closed();
+  ASSERT_TRUE(rest);
+  const auto positions = std::ranges::count_if(
+      *rest, [](const auto& event) { return std::holds_alternative<broker::event::Positions>(event); });
+  EXPECT_EQ(positions, 1);
+  EXPECT_EQ(connection.fake.received_with_id("61").size(), 2u);
+}
+
 }  // namespace
 }  // namespace kestrune::ibkr::testing

@@ -55,7 +55,7 @@ class StartedConnection {
     config.account.id = std::move(account);
     IbkrConnectSettings settings;
     settings.tws.connect_timeout = std::chrono::seconds(2);
-    settings.tws.fetch_quiet_timeout = std::chrono::seconds(2);
+    settings.tws.fetch_quiet_timeout = std::chrono::milliseconds(300);
     settings.lines = lines.sink();
     settings.threads = timings;
     auto connected = ibkr_connect(config, settings);
