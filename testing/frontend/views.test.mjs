@@ -476,7 +476,8 @@ test("markup in order and position texts is shown as text", async () => {
     const [row] = await tableRows(page, "orders-body");
     assert.equal(position.cells[0], MARKUP);
     assert.deepEqual([row.cells[0], row.cells[1], row.cells[2], row.cells[7]], [MARKUP, MARKUP, MARKUP, MARKUP]);
-    assert.deepEqual(await page.run(() => [document.querySelectorAll("img").length, window.__injected ?? null]), [0, null]);
+    const injected = await page.run(() => [document.querySelectorAll("img").length, window.__injected ?? null]);
+    assert.deepEqual(injected, [0, null]);
   } finally {
     await page.close();
   }
