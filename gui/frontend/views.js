@@ -1,4 +1,5 @@
-// The account, metrics, positions and orders views drawn from a state.
+// The account, metrics, positions and orders views drawn from a state, and the helpers that
+// every table of the page uses.
 "use strict";
 
 function fmt(value) {
@@ -50,6 +51,8 @@ function rowButton(label, className, onClick) {
   button.addEventListener("click", onClick);
   return button;
 }
+
+// ---------------------------------------------------------------- metrics and account
 
 function setSignedMetric(element, value) {
   const number = value ?? 0;
@@ -154,16 +157,16 @@ function isFinal(order) {
 }
 
 // Time texts compare as text; the empty text is the smallest. Both sorts are stable.
-function latestFirst(a, b) {
-  return orderTime(b).localeCompare(orderTime(a));
-}
-
 function earliestFirst(a, b) {
   return orderTime(a).localeCompare(orderTime(b));
 }
 
-// A final order of the symbol that filled some quantity at a known price, opening or closing.
-function isFilledLeg(order, positionEffect) {
+function latestFirst(a, b) {
+  return earliestFirst(b, a);
+}
+
+// A final order that filled some quantity of its symbol at a known price, with the given first-leg effect.
+function isFinalFill(order, positionEffect) {
   return (
     Boolean(order.instrument) &&
     order.legs?.[0]?.positionEffect === positionEffect &&
@@ -184,14 +187,14 @@ const TRANCHE_DUST = 0.0001;
 function fifoPnl(ordersEarliestFirst) {
   const openLots = new Map();
   for (const order of ordersEarliestFirst) {
-    if (!isFilledLeg(order, "OPENING")) continue;
+    if (!isFinalFill(order, "OPENING")) continue;
     if (!openLots.has(order.instrument)) openLots.set(order.instrument, []);
     openLots.get(order.instrument).push({ price: order.averagePrice, remaining: Math.abs(order.filledQuantity) });
   }
   const pnlByChain = new Map();
   for (const order of ordersEarliestFirst) {
     const queue = openLots.get(order.instrument);
-    if (!isFilledLeg(order, "CLOSING") || !queue || queue.length === 0) continue;
+    if (!isFinalFill(order, "CLOSING") || !queue || queue.length === 0) continue;
     const fill = order.averagePrice;
     let toFill = Math.abs(order.filledQuantity);
     let total = 0;
