@@ -280,6 +280,16 @@ test("session orders: merged by chain id else order id, shown latest first, stab
     assert.deepEqual(await types(), ["C2", "B", "A2", "D"]);
     assert.equal(await page.text("ord-count"), "4");
     assert.equal(await page.run(() => document.getElementById("orders-empty").checkVisibility()), false);
+    // The rows are swapped in with one change of the table, not added one by one.
+    await page.run(() => {
+      window.bodyChanges = 0;
+      new MutationObserver((records) => (window.bodyChanges += records.length)).observe(
+        document.getElementById("orders-body"),
+        { childList: true },
+      );
+    });
+    await page.emit("state-update", { state: { orders: [] } });
+    assert.equal(await page.run(() => window.bodyChanges), 1);
   } finally {
     await page.close();
   }
