@@ -1,6 +1,6 @@
 #pragma once
-// An IBKR broker on a real TWS client connection to the fake TWS on 127.0.0.1, with every
-// time limit short, and a look at the frames the fake received.
+// An IBKR broker on a real TWS client connection to the fake TWS on 127.0.0.1, and a look at
+// the frames the fake received.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,13 +17,15 @@
 
 namespace kestrune::ibkr::testing {
 
-inline tws::Settings short_limits() {
+// Limits that a loaded machine never reaches while the fake answers; a test that waits for
+// a limit to pass shortens that one.
+inline tws::Settings test_limits() {
   using namespace std::chrono_literals;
   tws::Settings settings;
-  settings.connect_timeout = 2s;
-  settings.lookup_timeout = 200ms;
-  settings.cancel_timeout = 200ms;
-  settings.fetch_quiet_timeout = 300ms;
+  settings.connect_timeout = 10s;
+  settings.lookup_timeout = 10s;
+  settings.cancel_timeout = 10s;
+  settings.fetch_quiet_timeout = 10s;
   return settings;
 }
 
@@ -61,7 +63,7 @@ inline fake_tws::FakeTwsOptions two_accounts() {
 }
 
 struct BrokerOnFakeTws {
-  explicit BrokerOnFakeTws(fake_tws::FakeTwsOptions options = two_accounts(), tws::Settings settings = short_limits())
+  explicit BrokerOnFakeTws(fake_tws::FakeTwsOptions options = two_accounts(), tws::Settings settings = test_limits())
       : fake(std::move(options)) {
     auto client = connect_tws_client(fake.address(), 1, settings);
     if (!client) throw std::runtime_error("cannot connect to the fake TWS: " + client.error().text);
@@ -76,7 +78,7 @@ struct BrokerOnFakeTws {
           return static_cast<std::size_t>(std::ranges::count_if(
                      received, [&](const auto& f) { return !f.empty() && f[0] == message_id; })) >= count;
         },
-        std::chrono::seconds(2));
+        std::chrono::seconds(10));
     return fake.received_with_id(message_id);
   }
 

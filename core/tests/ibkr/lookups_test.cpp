@@ -13,6 +13,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+tws::Settings quick_lookups() {
+  auto settings = test_limits();
+  settings.lookup_timeout = 100ms;
+  return settings;
+}
+
 TEST(IbkrSecurityType, NamesTheKnownCodesExactlyAndQuotesOthers) {
   const std::vector<std::pair<std::string, std::string>> cases{
       {"STK", "Stock"},
@@ -87,7 +93,7 @@ TEST(IbkrSearchSymbol, ALookupThatFailsCarriesTheClientText) {
   {
     auto options = with_samples();
     options.silent_requests = {81};
-    BrokerOnFakeTws tws(options);
+    BrokerOnFakeTws tws(options, quick_lookups());
     EXPECT_EQ(tws.broker->search_symbol("AAPL").error().text(),
               "config error: Symbol search failed: timed out waiting for TWS");
   }
@@ -178,22 +184,23 @@ TEST(IbkrInstrumentInfo, NoContractAndFailedLookupsAreErrors) {
     // TWS answers an unknown stock with "no security definition".
     EXPECT_EQ(tws.broker->get_instrument_info(" aapl").error().text(), "config error: No contract found for  aapl");
   }
+  auto options = two_accounts();
+  options.silent_requests = {9};
   {
-    auto options = two_accounts();
-    options.silent_requests = {9};
-    BrokerOnFakeTws tws(options);
+    BrokerOnFakeTws tws(options, quick_lookups());
     EXPECT_EQ(tws.broker->get_instrument_info("AAPL").error().text(),
               "config error: Contract details failed: timed out waiting for TWS");
-    auto info = std::async(std::launch::async, [&] { return tws.broker->get_instrument_info("AAPL"); });
-    const auto request_id = std::stoll(tws.frames("9", 2).at(1).at(2));
-    tws.fake.send_to_all(fake_tws::contract_data_end(request_id));
-    EXPECT_EQ(info.get().error().text(), "config error: No contract found for AAPL") << "an end marker only";
-    info = std::async(std::launch::async, [&] { return tws.broker->get_instrument_info("AAPL"); });
-    const auto next_id = std::stoll(tws.frames("9", 3).at(2).at(2));
-    tws.fake.send_to_all(fake_tws::error_message(176, next_id, 162, "Historical market data Service error"));
-    EXPECT_EQ(info.get().error().text(),
-              "config error: Contract details failed: TWS error 162: Historical market data Service error");
   }
+  BrokerOnFakeTws tws(options);
+  auto info = std::async(std::launch::async, [&] { return tws.broker->get_instrument_info("AAPL"); });
+  const auto request_id = std::stoll(tws.frames("9").at(0).at(2));
+  tws.fake.send_to_all(fake_tws::contract_data_end(request_id));
+  EXPECT_EQ(info.get().error().text(), "config error: No contract found for AAPL") << "an end marker only";
+  info = std::async(std::launch::async, [&] { return tws.broker->get_instrument_info("AAPL"); });
+  const auto next_id = std::stoll(tws.frames("9", 2).at(1).at(2));
+  tws.fake.send_to_all(fake_tws::error_message(176, next_id, 162, "Historical market data Service error"));
+  EXPECT_EQ(info.get().error().text(),
+            "config error: Contract details failed: TWS error 162: Historical market data Service error");
 }
 
 fake_tws::Fields::value_type account_of(const fake_tws::Fields& place_frame) { return place_frame.at(23); }

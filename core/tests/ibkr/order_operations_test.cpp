@@ -169,16 +169,17 @@ TEST(IbkrCancelOrder, RepliesOnceTwsReportsTheOrderCancelled) {
 
 // The cancel request goes unanswered; the test plays TWS's replies once it arrived.
 struct SilentCancel : BrokerOnFakeTws {
-  SilentCancel() : BrokerOnFakeTws(silent_on_cancel(), limits()) {}
+  explicit SilentCancel(std::chrono::milliseconds cancel_limit = test_limits().cancel_timeout)
+      : BrokerOnFakeTws(silent_on_cancel(), limits(cancel_limit)) {}
 
   static fake_tws::FakeTwsOptions silent_on_cancel() {
     auto options = two_accounts();
     options.silent_requests = {4};
     return options;
   }
-  static tws::Settings limits() {
-    auto settings = short_limits();
-    settings.cancel_timeout = 400ms;
+  static tws::Settings limits(std::chrono::milliseconds cancel_limit) {
+    auto settings = test_limits();
+    settings.cancel_timeout = cancel_limit;
     return settings;
   }
 
@@ -216,7 +217,9 @@ TEST(IbkrCancelOrder, AnUnconfirmedCancelIsAnError) {
   const std::string unconfirmed = "config error: Failed to cancel order: no cancel confirmation from TWS for order ";
   {
     // TWS's answer for an order it does not know is a notice only.
-    BrokerOnFakeTws tws;
+    auto limits = test_limits();
+    limits.cancel_timeout = 100ms;
+    BrokerOnFakeTws tws(two_accounts(), limits);
     const auto reply = tws.broker->cancel_order("DU111", "555");
     ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error().text(),
@@ -226,7 +229,7 @@ TEST(IbkrCancelOrder, AnUnconfirmedCancelIsAnError) {
   }
   {
     // Statuses that keep coming do not stretch the limit; the last notice explains.
-    SilentCancel tws;
+    SilentCancel tws(1s);
     auto reply = tws.cancel("7");
     tws.notice(7, 161, "Cancel attempted when order is not in a cancellable state.");
     tws.status(7, "Filled");
@@ -239,7 +242,7 @@ TEST(IbkrCancelOrder, AnUnconfirmedCancelIsAnError) {
               unconfirmed + "7: TWS error 161: Cancel attempted when order is not in a cancellable state.");
   }
   {
-    SilentCancel tws;
+    SilentCancel tws(100ms);
     EXPECT_EQ(tws.cancel("7").get().error().text(), unconfirmed + "7: timed out waiting for TWS");
   }
   {
