@@ -48,7 +48,10 @@ TEST(IbkrPositionPolling, AShutdownDuringItsRequestStillSendsThatCycleThenEndsIt
   // TWS never answers the positions request, so each fetch ends when it goes quiet.
   auto options = two_paper_accounts();
   options.silent_requests = {61};
-  StartedConnection connection(options, {.poll_slice = 5ms, .poll_slices = 2, .order_idle_sleep = 1ms});
+  auto limits = test_limits();
+  limits.fetch_quiet_timeout = 100ms;
+  StartedConnection connection(options, {.poll_slice = 5ms, .poll_slices = 2, .order_idle_sleep = 1ms}, std::nullopt,
+                               limits);
   // The snapshot's request, then the first cycle's.
   ASSERT_TRUE(connection.fake.wait_until(
       [](const auto& frames) {

@@ -9,10 +9,8 @@
 #include <thread>
 #include <variant>
 
-#include "fake_tws/fake_tws.h"
-#include "ibkr/ibkr_broker.h"
+#include "broker_on_fake_tws.h"
 #include "ibkr/ibkr_connect.h"
-#include "scripted_tws_api.h"
 
 namespace kestrune::ibkr::testing {
 
@@ -48,14 +46,14 @@ inline fake_tws::FakeTwsOptions two_paper_accounts(int server_version = 176) {
 class StartedConnection {
  public:
   explicit StartedConnection(fake_tws::FakeTwsOptions options = two_paper_accounts(),
-                             EventThreadTimings timings = quiet_polling, std::optional<std::string> account = {})
+                             EventThreadTimings timings = quiet_polling, std::optional<std::string> account = {},
+                             tws::Settings limits = test_limits())
       : fake(std::move(options)) {
     config::Config config;
     config.broker.gateway_address = fake.address();
     config.account.id = std::move(account);
     IbkrConnectSettings settings;
-    settings.tws.connect_timeout = std::chrono::seconds(2);
-    settings.tws.fetch_quiet_timeout = std::chrono::milliseconds(300);
+    settings.tws = limits;
     settings.lines = lines.sink();
     settings.threads = timings;
     auto connected = ibkr_connect(config, settings);
