@@ -30,6 +30,8 @@ struct FakeTwsOptions {
   std::set<int> close_mid_frame_on_requests;
   // Requests answered with a frame header announcing more than 16 MiB.
   std::set<int> oversize_on_requests;
+  // Placed orders are answered as TWS answers them: the open order, then a "Submitted" status.
+  bool acknowledge_orders = false;
 };
 
 class FakeTws {

@@ -87,6 +87,36 @@ TEST(IbkrOrderStream, PairsOpenOrdersAndStatusesByOrderIdAndIgnoresEverythingEls
   EXPECT_EQ(next_orders(connection, want.size()), want);
 }
 
+TEST(IbkrOrderStream, APlacedOrderComesBackAsTheEventsOfItsReports) {
+  for (const int server_version : {144, 176}) {
+    auto options = two_paper_accounts(server_version);
+    options.acknowledge_orders = true;
+    StartedConnection connection(options);
+    const auto reply = connection.broker->place_order("MSFT", "SELL", "LIMIT", 5, 310.5, std::nullopt, "GTC",
+                                                      std::nullopt, std::nullopt);
+    ASSERT_EQ(reply, "Order 100 submitted") << server_version;
+
+    // The open order alone, then paired with its status.
+    for (const std::optional<double> remaining : {std::optional<double>(), std::optional<double>(5)}) {
+      const auto event = connection.next<broker::event::Orders>();
+      ASSERT_TRUE(event) << server_version;
+      ASSERT_EQ(event->orders.size(), 1u);
+      const auto& order = event->orders[0];
+      EXPECT_EQ(event->account_id, "DU111");
+      EXPECT_EQ(order.order_id, "100");
+      EXPECT_EQ(order.instrument, "MSFT");
+      EXPECT_EQ(order.side, "SELL");
+      EXPECT_EQ(order.order_type, "LIMIT");
+      EXPECT_EQ(order.quantity, 5);
+      EXPECT_EQ(order.limit_price, 310.5);
+      EXPECT_EQ(order.tif, "GTC");
+      EXPECT_EQ(order.account, "DU111");
+      EXPECT_EQ(order.status, "WORKING");
+      EXPECT_EQ(order.remaining_quantity, remaining) << server_version;
+    }
+  }
+}
+
 TEST(IbkrOrderStream, KeepsPollingAClosedConnectionUntilShutdown) {
   StartedConnection connection;
   connection.fake.disconnect_all();
