@@ -1,7 +1,10 @@
 #pragma once
 // A TWS connection that answers from a script: each fetch hands out its replies in order,
 // then the end the script names. Records what the adapter asked for.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -130,11 +133,33 @@ struct ScriptedTwsApi final : public TwsApi {
   }
 };
 
-// Collects the lines a module writes.
+// Collects the lines a module writes. Threads may write while a test waits; read `lines`
+// directly only once no writer runs.
 struct CollectedLines {
+  struct Guard {
+    std::mutex lock;
+    std::condition_variable added;
+  };
   std::shared_ptr<std::vector<std::string>> lines = std::make_shared<std::vector<std::string>>();
+  std::shared_ptr<Guard> guard = std::make_shared<Guard>();
+
   log::LineSink sink() const {
-    return [lines = lines](std::string_view line) { lines->emplace_back(line); };
+    return [lines = lines, guard = guard](std::string_view line) {
+      {
+        std::lock_guard hold(guard->lock);
+        lines->emplace_back(line);
+      }
+      guard->added.notify_all();
+    };
+  }
+  std::size_t count(std::string_view line) const {
+    std::lock_guard hold(guard->lock);
+    return static_cast<std::size_t>(std::ranges::count(*lines, line));
+  }
+  // Waits until `line` has been written at least once, or `timeout` passes.
+  bool wait_for(std::string_view line, std::chrono::milliseconds timeout) const {
+    std::unique_lock hold(guard->lock);
+    return guard->added.wait_for(hold, timeout, [&] { return std::ranges::find(*lines, line) != lines->end(); });
   }
 };
 
