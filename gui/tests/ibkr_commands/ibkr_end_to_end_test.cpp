@@ -2,11 +2,16 @@
 // TWS client: no window, everything else as in the product.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
 #include "commands/command_dispatcher.h"
 #include "connection/product_connectors.h"
 #include "fake_app.h"
 #include "fake_tws/fake_tws.h"
 #include "memory_credential_backend.h"
+#include "order_log_rows.h"
 #include "reply_log.h"
 #include "scoped_env.h"
 
@@ -42,37 +47,84 @@ fake_tws::FakeTwsOptions paper_account() {
   return options;
 }
 
-TEST(IbkrEndToEnd, ConnectFillsTheStateFromTheFakeTwsAndDisconnects) {
-  fake_tws::FakeTws fake(paper_account());
-  const config::TempFolder folder;
-  const config::ScopedEnv appdata("APPDATA", folder.path().string());
-  config::MemoryCredentialBackend store;
-  config::Config config;
-  config.broker.broker_type = config::BrokerType::Ibkr;
-  config.broker.gateway_address = fake.address();
-  config.account.id = "DU222";
+// Whether the fake has received a message of this kind; the fake reads on its own thread.
+auto has_frame(std::string message_id) {
+  return [message_id = std::move(message_id)](const std::vector<fake_tws::Fields>& frames) {
+    return std::any_of(frames.begin(), frames.end(),
+                       [&](const fake_tws::Fields& frame) { return !frame.empty() && frame[0] == message_id; });
+  };
+}
 
-  ibkr::IbkrConnectSettings ibkr_settings;
-  ibkr_settings.tws.connect_timeout = 2s;
-  ibkr_settings.tws.fetch_quiet_timeout = 1s;
-  ibkr_settings.threads = {.poll_slice = 5ms, .poll_slices = 2, .order_idle_sleep = 5ms};
-  auto app = std::make_shared<app::FakeApp>();
-  auto gui = std::make_shared<app::GuiState>(config);
-  app::ReplyLog replies;
-  runtime::Runtime runtime;
-  commands::CommandDispatcher dispatcher{app::CommandContext{app,
-                                                             gui,
-                                                             runtime,
-                                                             store,
-                                                             product_connectors(store, {}, ibkr_settings),
-                                                             app::AppSettings{.event_wait = 20ms},
-                                                             {}}};
-  auto call = [&](const std::string& command, const std::string& args = "{}") {
+// The program's commands on a dispatcher whose IBKR connect reaches `fake`, with the
+// adapter's timings in milliseconds and the order log in a temporary folder.
+class IbkrCommands {
+ public:
+  explicit IbkrCommands(const fake_tws::FakeTws& fake)
+      : appdata("APPDATA", folder.path().string()),
+        gui(std::make_shared<app::GuiState>(ibkr_config(fake))),
+        dispatcher{app::CommandContext{app,
+                                       gui,
+                                       runtime,
+                                       store,
+                                       product_connectors(store, {}, fast_ibkr()),
+                                       app::AppSettings{.event_wait = 20ms},
+                                       {}}} {}
+
+  app::CommandOutcome call(const std::string& command, const std::string& args = "{}") {
     const std::size_t before = replies.replies().size();
     dispatcher.dispatch(app::Invocation{command, args, "main", replies.sink(command)});
-    if (!replies.wait_for(before + 1, 20s)) return app::CommandOutcome(std::unexpected("no reply"));
+    if (!replies.wait_for(before + 1, 20s)) return std::unexpected("no reply");
     return replies.replies()[before].outcome;
-  };
+  }
+
+  // Waits for a "state-update" after the first `after` events whose text holds `needle`.
+  bool wait_for_update_with(std::size_t after, std::string_view needle) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+      const auto events = app->events();
+      for (std::size_t i = after; i < events.size(); ++i) {
+        if (events[i].event == "state-update" && events[i].payload_json.find(needle) != std::string::npos) return true;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      app->wait_for_events(events.size() + 1, 50ms);
+    }
+  }
+
+  std::filesystem::path order_log() const { return folder.path() / "kestrune" / "orders.db"; }
+
+  const config::TempFolder folder;
+  const config::ScopedEnv appdata;
+  config::MemoryCredentialBackend store;
+  std::shared_ptr<app::FakeApp> app = std::make_shared<app::FakeApp>();
+  std::shared_ptr<app::GuiState> gui;
+  app::ReplyLog replies;
+  runtime::Runtime runtime;
+  commands::CommandDispatcher dispatcher;
+
+ private:
+  static config::Config ibkr_config(const fake_tws::FakeTws& fake) {
+    config::Config config;
+    config.broker.broker_type = config::BrokerType::Ibkr;
+    config.broker.gateway_address = fake.address();
+    config.account.id = "DU222";
+    return config;
+  }
+
+  static ibkr::IbkrConnectSettings fast_ibkr() {
+    ibkr::IbkrConnectSettings settings;
+    settings.tws.connect_timeout = 2s;
+    settings.tws.fetch_quiet_timeout = 1s;
+    settings.threads = {.poll_slice = 5ms, .poll_slices = 2, .order_idle_sleep = 5ms};
+    return settings;
+  }
+};
+
+TEST(IbkrEndToEnd, ConnectFillsTheStateFromTheFakeTwsAndDisconnects) {
+  fake_tws::FakeTws fake(paper_account());
+  IbkrCommands commands(fake);
+  auto call = [&](const std::string& command) { return commands.call(command); };
+  const auto& gui = commands.gui;
+  const auto& app = commands.app;
 
   ASSERT_EQ(call("connect"), "null");
   EXPECT_TRUE(gui->connected.load());
@@ -93,6 +145,47 @@ TEST(IbkrEndToEnd, ConnectFillsTheStateFromTheFakeTwsAndDisconnects) {
 
   ASSERT_EQ(call("disconnect"), "null");
   EXPECT_FALSE(gui->connected.load());
+}
+
+TEST(IbkrEndToEnd, APlacedLimitOrderComesBackAsStateUpdatesIsCancelledAndEveryVersionIsLogged) {
+  fake_tws::FakeTwsOptions options = paper_account();
+  options.acknowledge_orders = true;
+  fake_tws::FakeTws fake(options);
+  IbkrCommands commands(fake);
+  ASSERT_EQ(commands.call("connect"), "null");
+
+  const std::size_t before_order = commands.app->events().size();
+  const auto placed = commands.call(
+      "place_order", R"({"symbol":"AAPL","side":"BUY","orderType":"LIMIT","quantity":5,"price":150.25,"tif":"DAY"})");
+  ASSERT_TRUE(placed.has_value()) << placed.error();
+  ASSERT_TRUE(fake.wait_until(has_frame("3"), 5s));
+  const auto place_frames = fake.received_with_id("3");
+  ASSERT_EQ(place_frames.size(), 1u);
+  // The connection's first order id, the symbol and the current account.
+  EXPECT_EQ(place_frames[0].at(1), "100");
+  EXPECT_NE(std::find(place_frames[0].begin(), place_frames[0].end(), "AAPL"), place_frames[0].end());
+  EXPECT_NE(std::find(place_frames[0].begin(), place_frames[0].end(), "DU222"), place_frames[0].end());
+  // TWS's open order and "Submitted" status reach the page.
+  ASSERT_TRUE(commands.wait_for_update_with(before_order, R"("orderId":"100")"));
+
+  const std::size_t before_cancel = commands.app->events().size();
+  ASSERT_EQ(commands.call("cancel_order", R"({"orderChainId":"100"})"), R"("Order 100 cancelled")");
+  ASSERT_TRUE(fake.wait_until(has_frame("4"), 5s));
+  const auto cancel_frames = fake.received_with_id("4");
+  ASSERT_EQ(cancel_frames.size(), 1u);
+  EXPECT_EQ(cancel_frames[0].at(2), "100");
+  ASSERT_TRUE(commands.wait_for_update_with(before_cancel, R"("status":"CANCELLED")"));
+
+  ASSERT_EQ(commands.call("disconnect"), "null");
+  // The open order, its "Submitted" status and the cancel: a row each, beside the rows of
+  // the open order fetched at connect.
+  auto placed_rows = [&] {
+    const auto rows = logged_order_versions(commands.order_log());
+    return std::count_if(rows.begin(), rows.end(), [](const std::string& row) { return row.starts_with("100/"); });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (placed_rows() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(placed_rows(), 3) << ::testing::PrintToString(logged_order_versions(commands.order_log()));
 }
 
 }  // namespace
