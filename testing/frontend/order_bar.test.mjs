@@ -8,7 +8,10 @@ import { openPage, readFixture } from "./page_harness.mjs";
 const CONNECTED = readFixture("connection_status_connected.json");
 const DISCONNECTED = readFixture("connection_status_disconnected.json");
 const STATE_UPDATE = readFixture("state_update.json");
-const APPLE = { symbol: "AAPL", description: "Apple Inc.", borrow_status: "ETB" };
+// The native side's answers: from an instrument with borrow fields, and from a search match,
+// which has no borrow status.
+const APPLE = readFixture("symbol_info_instrument.json");
+const MICROSOFT = readFixture("symbol_info_match.json");
 const MARKUP = '<img src=x onerror="window.__injected=1">';
 
 // A state update of the fixture with some of its keys replaced.
@@ -122,6 +125,13 @@ test("what each lookup outcome shows and subscribes", async () => {
     },
     {
       name: "no borrow status empties the badge",
+      query: "msft",
+      reply: { value: MICROSOFT },
+      shown: ["Microsoft Corporation", "|", ""],
+      subscribed: [["MSFT"]],
+    },
+    {
+      name: "a null borrow status too",
       query: "ibm",
       reply: { value: { symbol: "IBM", description: "IBM Corp", borrow_status: null } },
       shown: ["IBM Corp", "|", ""],

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/event_payloads.h"
+#include "lookup/symbol_info.h"
 #include "page_sample_state.h"
 #include "settings/config_payload.h"
 
@@ -32,6 +33,9 @@ TEST(PageFixtures, AreTheNativeTextsOfTheirRecords) {
       {"connection_status_disconnected.json",
        json_text_of(ConnectionStatusPayload{false, std::nullopt, "Disconnected"})},
       {"config_payload.json", json_text_of(settings::ConfigPayload{})},
+      {"symbol_info_instrument.json", json_text_of(lookup::symbol_info_of(state.instruments.front()))},
+      {"symbol_info_match.json", json_text_of(lookup::symbol_info_of(broker::SymbolSuggestion{
+                                     .name = "MSFT", .description = "Microsoft Corporation"}))},
   };
   for (const auto& c : cases) EXPECT_EQ(fixture(c.file), c.native) << c.file;
 }
