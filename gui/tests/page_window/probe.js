@@ -66,8 +66,10 @@
     await connect();
     if (scenario === "order_entry") await orderEntry();
     else await connectedLook();
-    // Two frames, so the window shows what the DOM holds.
+    // Two frames and a moment for the window to composite them, so the picture shows what the
+    // DOM holds (the frames alone leave the window one paint behind).
     await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    await new Promise((resolve) => setTimeout(resolve, 250));
     await bridge.invoke("screenshot");
     await bridge.invoke("done");
   }
