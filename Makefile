@@ -22,7 +22,7 @@ test: build
 
 # The threaded suites again under ThreadSanitizer, in a build folder of their own.
 TSAN_DIR ?= build-tsan
-TSAN_AREAS ?= state app push_connect dxtrade_ops dxtrade_session forwarder refresh connection_commands tws
+TSAN_AREAS ?= state app push_connect dxtrade_ops dxtrade_session forwarder refresh connection_commands tws ibkr
 empty :=
 space := $(empty) $(empty)
 test-tsan: deps

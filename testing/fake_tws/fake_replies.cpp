@@ -14,6 +14,7 @@ constexpr int unrealized_pnl = 129;
 constexpr int market_cap_price = 131;
 constexpr int real_expiration_date = 134;
 constexpr int realized_pnl = 135;
+constexpr int last_liquidity = 136;
 constexpr int what_if_ext_fields = 142;
 constexpr int order_container = 145;
 constexpr int d_peg_orders = 148;
@@ -111,6 +112,24 @@ Fields order_status(int version, const FakeOrder& order) {
 }
 
 Fields open_order_end() { return {"53", "1"}; }
+
+Fields execution_data(int version, std::int64_t request_id, const FakeOrder& order, const std::string& exec_id) {
+  Fields out{"11"};
+  if (version < last_liquidity) out.emplace_back("10");
+  add(out, {text(request_id), text(order.order_id), text(order.con_id), order.symbol, order.sec_type, "", "0", "", "",
+            order.exchange, order.currency, order.symbol, order.symbol});
+  add(out, {exec_id, "20240102 10:00:01", order.account, order.exchange, order.action == "BUY" ? "BOT" : "SLD",
+            order.filled, order.average_fill_price, text(order.perm_id), "0", "0", order.filled,
+            order.average_fill_price, "", "", ""});   // … liquidation, cumulative quantity, average price, order
+                                                      // ref, economic value rule and multiplier
+  if (version >= models_support) out.emplace_back();  // model code
+  if (version >= last_liquidity) out.emplace_back("1");
+  return out;
+}
+
+Fields commission_report(const std::string& exec_id) {
+  return {"59", "1", exec_id, "1.0", "USD", "1.7976931348623157E308", "1.7976931348623157E308", "0"};
+}
 
 Fields pnl(int version, std::int64_t request_id, const FakePnl& values) {
   Fields out{"94", text(request_id), values.daily};

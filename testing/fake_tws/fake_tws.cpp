@@ -209,8 +209,11 @@ struct FakeTws::State {
         return true;
       case 3: {
         const auto order_id = field_integer(request, version < 145 ? 2 : 1);
-        std::lock_guard guard(lock);
-        known_orders.insert(order_id);
+        {
+          std::lock_guard guard(lock);
+          known_orders.insert(order_id);
+        }
+        if (options.acknowledge_orders) acknowledge_order(peer, request);
         return true;
       }
       case 4:
@@ -219,6 +222,30 @@ struct FakeTws::State {
       default:
         return true;  // cancels and anything else: no answer
     }
+  }
+
+  void acknowledge_order(Peer& peer, const Fields& request) {
+    // Below 145 a version field follows the order id and moves every later field by one.
+    const std::size_t shift = options.server_version < 145 ? 1 : 0;
+    const auto field = [&](std::size_t at) { return at + shift < request.size() ? request[at + shift] : ""; };
+    FakeOrder order;
+    order.order_id = field_integer(request, 1 + shift);
+    order.con_id = field_integer(request, 2 + shift);
+    order.symbol = field(3);
+    order.sec_type = field(4);
+    order.exchange = field(9);
+    order.currency = field(11);
+    order.action = field(16);
+    order.quantity = field(17);
+    order.order_type = field(18);
+    order.limit_price = field(19);
+    order.aux_price = field(20);
+    order.tif = field(21);
+    order.account = field(23);
+    order.status = "Submitted";
+    order.remaining = order.quantity;
+    peer.send(open_order(options.server_version, order));
+    peer.send(order_status(options.server_version, order));
   }
 
   void answer_contract_details(Peer& peer, const Fields& request) {
@@ -329,6 +356,12 @@ void FakeTws::send_bytes_to_all(const std::string& bytes) {
 void FakeTws::disconnect_all() {
   std::lock_guard guard(m_state->lock);
   for (const auto& peer : m_state->peers) peer->hang_up();
+}
+
+void FakeTws::push_pnl(const FakePnl& values) {
+  for (const auto& request : received_with_id("92")) {
+    send_to_all(pnl(m_state->options.server_version, field_integer(request, 1), values));
+  }
 }
 
 }  // namespace kestrune::fake_tws

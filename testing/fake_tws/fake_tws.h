@@ -30,6 +30,8 @@ struct FakeTwsOptions {
   std::set<int> close_mid_frame_on_requests;
   // Requests answered with a frame header announcing more than 16 MiB.
   std::set<int> oversize_on_requests;
+  // Placed orders are answered as TWS answers them: the open order, then a "Submitted" status.
+  bool acknowledge_orders = false;
 };
 
 class FakeTws {
@@ -54,6 +56,9 @@ class FakeTws {
   void send_bytes_to_all(const std::string& bytes);
   // Closes every open connection.
   void disconnect_all();
+  // Sends an update with `values` for every P&L subscription requested so far, as TWS pushes
+  // them while the figures change.
+  void push_pnl(const FakePnl& values);
 
  private:
   struct State;

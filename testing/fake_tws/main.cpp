@@ -1,9 +1,9 @@
 // fake-tws --data FILE [--port N] [--server-version V] [--log FILE] [--busy-client-id N]…
-//          [--silent-request ID]… [--close-on-request ID]…
+//          [--silent-request ID]… [--close-on-request ID]… [--acknowledge-orders]
 // Serves a fake TWS on 127.0.0.1 until interrupted, then writes the frames it received to
 // the log file as JSON lines (one array of fields per frame). The repeatable options script
 // a refused client id (error 326), requests left unanswered, and requests that close the
-// connection.
+// connection; --acknowledge-orders answers each placed order with its open order and status.
 #include <signal.h>
 
 #include <charconv>
@@ -21,7 +21,7 @@ namespace {
 int usage(std::string_view problem) {
   std::cerr << "fake-tws: " << problem
             << "\nusage: fake-tws --data FILE [--port N] [--server-version V] [--log FILE] [--busy-client-id N]...\n"
-               "                [--silent-request ID]... [--close-on-request ID]...\n";
+               "                [--silent-request ID]... [--close-on-request ID]... [--acknowledge-orders]\n";
   return 2;
 }
 
@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
       const auto version = number<int>(argv[++i]);
       if (!version) return usage("--server-version needs a number");
       options.server_version = *version;
+    } else if (argument == "--acknowledge-orders") {
+      options.acknowledge_orders = true;
     } else if (argument == "--data" && has_value) {
       data_file = argv[++i];
     } else if (argument == "--log" && has_value) {

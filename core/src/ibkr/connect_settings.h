@@ -1,12 +1,12 @@
 #pragma once
-// How the IBKR connect reaches TWS, where its lines go and how its starter's thread waits;
+// How the IBKR connect reaches TWS, where its lines go and the pace of its event threads;
 // tests replace the connection with a scripted one and shorten the waits.
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
 
+#include "ibkr/event_thread_timings.h"
 #include "ibkr/tws_api.h"
 #include "log/line_sink.h"
 #include "tws/settings.h"
@@ -21,8 +21,7 @@ struct IbkrConnectSettings {
   // Empty: the real TWS client with `tws`.
   TwsConnector connector;
   log::LineSink lines = log::stderr_line_sink();
-  // How often the started thread looks at the shutdown flag.
-  std::chrono::milliseconds shutdown_check{100};
+  EventThreadTimings threads;
 };
 
 }  // namespace kestrune::ibkr

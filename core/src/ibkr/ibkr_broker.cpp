@@ -1,14 +1,17 @@
 #include "ibkr/ibkr_broker.h"
 
+#include "ibkr/cancel_order.h"
 #include "ibkr/fetch_open_orders.h"
 #include "ibkr/fetch_positions.h"
+#include "ibkr/instrument_details.h"
+#include "ibkr/order_id_text.h"
+#include "ibkr/order_to_tws.h"
+#include "ibkr/stock_contract.h"
+#include "ibkr/submit_order.h"
+#include "ibkr/symbol_search.h"
 
 namespace kestrune::ibkr {
 namespace {
-
-broker::BrokerError not_available_yet(std::string_view operation) {
-  return broker::BrokerError::config(std::string(operation) + " is not available yet for Interactive Brokers");
-}
 
 broker::Result<void> short_locate_unsupported() {
   return std::unexpected(broker::BrokerError::http("Short locate not supported"));
@@ -34,27 +37,38 @@ std::string IbkrBroker::account_id() const {
   return m_account_id;
 }
 
-broker::Result<std::string> IbkrBroker::place_order(const std::string&, const std::string&, const std::string&, double,
-                                                    std::optional<double>, std::optional<double>, const std::string&,
-                                                    const std::optional<std::string>&,
+broker::Result<std::string> IbkrBroker::place_order(const std::string& symbol, const std::string& side,
+                                                    const std::string& order_type, double quantity,
+                                                    std::optional<double> limit_price, std::optional<double>,
+                                                    const std::string& time_in_force, const std::optional<std::string>&,
                                                     const std::optional<std::string>&) {
-  return std::unexpected(not_available_yet("Placing orders"));
+  auto order = order_to_tws(side, order_type, quantity, limit_price, time_in_force);
+  if (!order) return std::unexpected(order.error());
+  return submit_order(*this, stock_contract(symbol), std::move(*order));
 }
 
-broker::Result<std::string> IbkrBroker::cancel_order(const std::string&, const std::string&) {
-  return std::unexpected(not_available_yet("Cancelling orders"));
+broker::Result<std::string> IbkrBroker::cancel_order(const std::string&, const std::string& order_id) {
+  const auto id = parse_order_id(order_id);
+  if (!id) return std::unexpected(broker::BrokerError::config("Invalid order ID: " + order_id));
+  auto client = current_client();
+  if (!client) return std::unexpected(client.error());
+  return cancel_and_confirm(**client, *id);
 }
 
 broker::Result<std::string> IbkrBroker::close_position(const std::string&, const std::string& symbol) {
   return std::unexpected(broker::BrokerError::config("Use close_symbol_position for " + symbol + " instead"));
 }
 
-broker::Result<std::vector<broker::SymbolSuggestion>> IbkrBroker::search_symbol(const std::string&) {
-  return std::unexpected(not_available_yet("Symbol search"));
+broker::Result<std::vector<broker::SymbolSuggestion>> IbkrBroker::search_symbol(const std::string& query) {
+  auto client = current_client();
+  if (!client) return std::unexpected(client.error());
+  return search_symbols(**client, query);
 }
 
-broker::Result<model::Instrument> IbkrBroker::get_instrument_info(const std::string&) {
-  return std::unexpected(not_available_yet("Instrument lookup"));
+broker::Result<model::Instrument> IbkrBroker::get_instrument_info(const std::string& symbol) {
+  auto client = current_client();
+  if (!client) return std::unexpected(client.error());
+  return instrument_details(**client, symbol);
 }
 
 broker::Result<void> IbkrBroker::switch_account(const std::string& account_id) {

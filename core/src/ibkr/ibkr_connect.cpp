@@ -94,8 +94,9 @@ broker::Result<state::ConnectResult> ibkr_connect(const config::Config& config, 
 
   auto shutdown = std::make_shared<std::atomic<bool>>(false);
   auto record = std::make_shared<IbkrBroker>(shutdown, std::move(*client), account_id, settings.lines);
-  auto starter = ibkr_stream_starter(
-      StreamParts{record, std::move(shutdown), std::move(*order_updates), std::move(*pnl)}, settings.shutdown_check);
+  auto starter =
+      ibkr_stream_starter(StreamParts{record, std::move(shutdown), std::move(*order_updates), std::move(*pnl)},
+                          settings.threads, settings.lines);
   return state::ConnectResult{std::move(state), std::move(record), std::move(starter)};
 }
 

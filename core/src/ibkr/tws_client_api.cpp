@@ -1,5 +1,6 @@
 #include "ibkr/tws_client_api.h"
 
+#include <chrono>
 #include <utility>
 
 #include "tws/tws_client.h"
@@ -15,6 +16,20 @@ class RequestFeed final : public ReplyFeed {
 
  private:
   tws::RequestStream m_stream;
+};
+
+// A cancel's replies within one overall limit: TWS may keep answering with notices and
+// statuses that do not confirm it.
+class CancelReplies final : public ReplyFeed {
+ public:
+  CancelReplies(tws::RequestStream stream, std::chrono::milliseconds limit)
+      : m_stream(std::move(stream)), m_deadline(std::chrono::steady_clock::now() + limit) {}
+  tws::Taken next() override { return m_stream.next_before(m_deadline); }
+  void cancel() override { m_stream.cancel(); }
+
+ private:
+  tws::RequestStream m_stream;
+  std::chrono::steady_clock::time_point m_deadline;
 };
 
 class ClientOrderUpdates final : public OrderUpdateFeed {
@@ -42,7 +57,8 @@ tws::TwsResult<std::unique_ptr<ReplyFeed>> as_feed(tws::TwsResult<tws::RequestSt
 
 class ClientApi final : public TwsApi {
  public:
-  explicit ClientApi(std::unique_ptr<tws::TwsClient> client) : m_client(std::move(client)) {}
+  ClientApi(std::unique_ptr<tws::TwsClient> client, std::chrono::milliseconds cancel_limit)
+      : m_client(std::move(client)), m_cancel_limit(cancel_limit) {}
 
   int server_version() const override { return m_client->server_version(); }
   tws::TwsResult<std::vector<std::string>> managed_accounts() override { return m_client->managed_accounts(); }
@@ -61,8 +77,27 @@ class ClientApi final : public TwsApi {
   tws::TwsResult<std::unique_ptr<ReplyFeed>> positions() override { return as_feed(m_client->positions()); }
   tws::TwsResult<std::unique_ptr<ReplyFeed>> all_open_orders() override { return as_feed(m_client->all_open_orders()); }
 
+  std::int64_t next_order_id() override { return m_client->next_order_id(); }
+  tws::TwsResult<void> place_order(std::int64_t order_id, const tws::ContractSpec& contract,
+                                   const tws::OrderSpec& order) override {
+    return m_client->place_order(order_id, contract, order);
+  }
+  tws::TwsResult<std::unique_ptr<ReplyFeed>> cancel_order(std::int64_t order_id,
+                                                          const std::string& manual_cancel_time) override {
+    auto stream = m_client->cancel_order(order_id, manual_cancel_time);
+    if (!stream) return std::unexpected(stream.error());
+    return std::make_unique<CancelReplies>(std::move(*stream), m_cancel_limit);
+  }
+  tws::TwsResult<std::vector<tws::SymbolSample>> matching_symbols(const std::string& pattern) override {
+    return m_client->matching_symbols(pattern);
+  }
+  tws::TwsResult<std::vector<tws::ContractDetails>> contract_details(const tws::ContractSpec& contract) override {
+    return m_client->contract_details(contract);
+  }
+
  private:
   std::unique_ptr<tws::TwsClient> m_client;
+  std::chrono::milliseconds m_cancel_limit;
 };
 
 }  // namespace
@@ -71,7 +106,7 @@ tws::TwsResult<std::shared_ptr<TwsApi>> connect_tws_client(std::string_view addr
                                                            const tws::Settings& settings) {
   auto client = tws::TwsClient::connect(address, client_id, settings);
   if (!client) return std::unexpected(client.error());
-  return std::make_shared<ClientApi>(std::move(*client));
+  return std::make_shared<ClientApi>(std::move(*client), settings.cancel_timeout);
 }
 
 }  // namespace kestrune::ibkr

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "tws/fields.h"
+#include "tws/notice_text.h"
 #include "tws/replies.h"
 #include "tws/requests.h"
 #include "tws/server_version.h"
@@ -41,7 +42,7 @@ class StartReader {
   void note_error(const ErrorNotice& notice) {
     // 21xx are TWS's "farm connection OK" notices, not reasons for a refusal.
     if (notice.code >= 2100 && notice.code < 2200) return;
-    m_last_error = "TWS error " + std::to_string(notice.code) + ": " + notice.message;
+    m_last_error = notice_text(notice);
   }
 
   FrameBuffer take_buffer() { return std::move(m_buffer); }

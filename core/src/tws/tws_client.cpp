@@ -1,5 +1,6 @@
 #include "tws/tws_client.h"
 
+#include "tws/notice_text.h"
 #include "tws/server_version.h"
 #include "tws/session_start.h"
 
@@ -9,9 +10,7 @@ namespace {
 
 TwsError error_from(const StreamEnd& end) { return TwsError{end.text}; }
 
-TwsError error_from(const ErrorNotice& notice) {
-  return TwsError{"TWS error " + std::to_string(notice.code) + ": " + notice.message};
-}
+TwsError error_from(const ErrorNotice& notice) { return TwsError{notice_text(notice)}; }
 
 // TWS's code for "no security definition has been found for the request".
 constexpr int no_security_definition = 200;

@@ -68,7 +68,7 @@ struct ScriptedConnect {
   broker::Result<state::ConnectResult> run() {
     IbkrConnectSettings settings;
     settings.lines = lines.sink();
-    settings.shutdown_check = 1ms;
+    settings.threads = {.poll_slice = 1ms, .poll_slices = 2, .order_idle_sleep = 1ms};
     settings.connector = [this](std::string_view address, std::int32_t id) -> tws::TwsResult<std::shared_ptr<TwsApi>> {
       attempts.emplace_back(address, id);
       if (refusal) return std::unexpected(tws::TwsError{*refusal});
@@ -257,16 +257,20 @@ TEST(IbkrConnect, AStarterDroppedUncalledReleasesTheRecordAndTheConnection) {
   EXPECT_EQ(connect.client.use_count(), 1);
 }
 
-TEST(IbkrConnect, TheStartedThreadKeepsTheStreamOpenUntilDisconnect) {
+TEST(IbkrConnect, TheStartedThreadsKeepTheStreamOpenUntilDisconnectAndThenReleaseEverything) {
   ScriptedConnect connect;
   auto result = connect.run();
   ASSERT_TRUE(result);
   auto started = std::move(result->starter).start();
   ASSERT_TRUE(started);
-  EXPECT_EQ(started->events.recv_for(20ms).error(), broker::RecvError::Timeout);
+  // A scripted P&L subscription yields nothing, so only the other two threads run on.
+  ASSERT_TRUE(connect.lines.wait_for("[ibkr] P&L stream thread exited", 5s));
+  EXPECT_TRUE(std::holds_alternative<broker::event::Positions>(started->events.recv_for(5s).value()));
   result->broker->disconnect();
   started->thread.join();
-  EXPECT_EQ(started->events.recv_for(20ms).error(), broker::RecvError::Closed);
+  auto next = started->events.recv_for(5s);
+  while (next) next = started->events.recv_for(5s);
+  EXPECT_EQ(next.error(), broker::RecvError::Closed);
   result->broker.reset();
   EXPECT_EQ(connect.client.use_count(), 1);
 }

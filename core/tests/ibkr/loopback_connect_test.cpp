@@ -70,7 +70,7 @@ IbkrConnectSettings loopback_settings(const CollectedLines& lines) {
   settings.tws.connect_timeout = 2s;
   settings.tws.fetch_quiet_timeout = 300ms;
   settings.lines = lines.sink();
-  settings.shutdown_check = 1ms;
+  settings.threads = {.poll_slice = 1ms, .poll_slices = 1, .order_idle_sleep = 1ms};
   return settings;
 }
 

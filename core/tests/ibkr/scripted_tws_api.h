@@ -1,7 +1,10 @@
 #pragma once
 // A TWS connection that answers from a script: each fetch hands out its replies in order,
 // then the end the script names. Records what the adapter asked for.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -73,6 +76,11 @@ struct ScriptedTwsApi final : public TwsApi {
   FetchScript summary, position_rows, open_orders;
   std::shared_ptr<ScriptedLog> log = std::make_shared<ScriptedLog>();
   std::string summary_group, summary_tags, pnl_account, pnl_model_code;
+  std::atomic<std::int64_t> order_ids{1};
+  std::optional<std::string> place_refusal;
+  FetchScript cancel_replies;
+  tws::TwsResult<std::vector<tws::SymbolSample>> symbol_samples = std::vector<tws::SymbolSample>{};
+  tws::TwsResult<std::vector<tws::ContractDetails>> contracts = std::vector<tws::ContractDetails>{};
 
   int server_version() const override { return version; }
   tws::TwsResult<std::vector<std::string>> managed_accounts() override {
@@ -99,6 +107,23 @@ struct ScriptedTwsApi final : public TwsApi {
   }
   tws::TwsResult<std::unique_ptr<ReplyFeed>> positions() override { return feed("positions", position_rows); }
   tws::TwsResult<std::unique_ptr<ReplyFeed>> all_open_orders() override { return feed("all_open_orders", open_orders); }
+  std::int64_t next_order_id() override { return order_ids.fetch_add(1); }
+  tws::TwsResult<void> place_order(std::int64_t order_id, const tws::ContractSpec&, const tws::OrderSpec&) override {
+    log->add("place_order " + std::to_string(order_id));
+    if (place_refusal) return std::unexpected(tws::TwsError{*place_refusal});
+    return {};
+  }
+  tws::TwsResult<std::unique_ptr<ReplyFeed>> cancel_order(std::int64_t order_id, const std::string&) override {
+    return feed("cancel_order " + std::to_string(order_id), cancel_replies);
+  }
+  tws::TwsResult<std::vector<tws::SymbolSample>> matching_symbols(const std::string&) override {
+    log->add("matching_symbols");
+    return symbol_samples;
+  }
+  tws::TwsResult<std::vector<tws::ContractDetails>> contract_details(const tws::ContractSpec&) override {
+    log->add("contract_details");
+    return contracts;
+  }
 
  private:
   tws::TwsResult<std::unique_ptr<ReplyFeed>> feed(std::string name, const FetchScript& script) {
@@ -108,11 +133,33 @@ struct ScriptedTwsApi final : public TwsApi {
   }
 };
 
-// Collects the lines a module writes.
+// Collects the lines a module writes. Threads may write while a test waits; read `lines`
+// directly only once no writer runs.
 struct CollectedLines {
+  struct Guard {
+    std::mutex lock;
+    std::condition_variable added;
+  };
   std::shared_ptr<std::vector<std::string>> lines = std::make_shared<std::vector<std::string>>();
+  std::shared_ptr<Guard> guard = std::make_shared<Guard>();
+
   log::LineSink sink() const {
-    return [lines = lines](std::string_view line) { lines->emplace_back(line); };
+    return [lines = lines, guard = guard](std::string_view line) {
+      {
+        std::lock_guard hold(guard->lock);
+        lines->emplace_back(line);
+      }
+      guard->added.notify_all();
+    };
+  }
+  std::size_t count(std::string_view line) const {
+    std::lock_guard hold(guard->lock);
+    return static_cast<std::size_t>(std::ranges::count(*lines, line));
+  }
+  // Waits until `line` has been written at least once, or `timeout` passes.
+  bool wait_for(std::string_view line, std::chrono::milliseconds timeout) const {
+    std::unique_lock hold(guard->lock);
+    return guard->added.wait_for(hold, timeout, [&] { return std::ranges::find(*lines, line) != lines->end(); });
   }
 };
 

@@ -195,6 +195,10 @@ TEST(TwsReplies, OrdersAtEachServerVersion) {
     EXPECT_EQ(status.order_id, 12) << version;
     EXPECT_EQ(status.status, "PreSubmitted") << version;
     EXPECT_EQ(status.remaining, 10.0) << version;
+
+    const auto execution = decoded<ExecutionData>(version, fake_tws::execution_data(version, -1, order, "e1"));
+    EXPECT_EQ(execution, (ExecutionData{.request_id = -1, .order_id = 12})) << version;
+    EXPECT_EQ(decoded<CommissionReport>(version, fake_tws::commission_report("e1")), CommissionReport{}) << version;
   }
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/event_payloads.h"
+#include "app/short_locate_events.h"
+#include "fake_app.h"
 #include "lookup/symbol_info.h"
 #include "page_sample_state.h"
 #include "settings/config_payload.h"
@@ -21,6 +23,13 @@ std::string fixture(const std::string& name) {
   return text;
 }
 
+// The payload as the page receives it with the "short-locate-update" event.
+std::string short_locate_update_payload(const model::ShortLocateRequest& request) {
+  FakeApp app;
+  emit_short_locate_update(app, request);
+  return app.events().at(0).payload_json;
+}
+
 TEST(PageFixtures, AreTheNativeTextsOfTheirRecords) {
   const state::AppState state = samples::page_sample_state();
   const struct {
@@ -33,6 +42,7 @@ TEST(PageFixtures, AreTheNativeTextsOfTheirRecords) {
       {"connection_status_disconnected.json",
        json_text_of(ConnectionStatusPayload{false, std::nullopt, "Disconnected"})},
       {"config_payload.json", json_text_of(settings::ConfigPayload{})},
+      {"short_locate_quoted.json", short_locate_update_payload(samples::page_sample_locate())},
       {"symbol_info_instrument.json", json_text_of(lookup::symbol_info_of(state.instruments.front()))},
       {"symbol_info_match.json", json_text_of(lookup::symbol_info_of(broker::SymbolSuggestion{
                                      .name = "MSFT", .description = "Microsoft Corporation"}))},

@@ -55,7 +55,7 @@ TEST(IbkrEndToEnd, ConnectFillsTheStateFromTheFakeTwsAndDisconnects) {
   ibkr::IbkrConnectSettings ibkr_settings;
   ibkr_settings.tws.connect_timeout = 2s;
   ibkr_settings.tws.fetch_quiet_timeout = 1s;
-  ibkr_settings.shutdown_check = 5ms;
+  ibkr_settings.threads = {.poll_slice = 5ms, .poll_slices = 2, .order_idle_sleep = 5ms};
   auto app = std::make_shared<app::FakeApp>();
   auto gui = std::make_shared<app::GuiState>(config);
   app::ReplyLog replies;

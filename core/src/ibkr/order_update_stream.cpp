@@ -1,0 +1,35 @@
+#include "ibkr/order_update_stream.h"
+
+#include <thread>
+
+#include "ibkr/order_update_pairing.h"
+
+namespace kestrune::ibkr {
+namespace {
+
+void order_stream_loop(std::unique_ptr<OrderUpdateFeed> updates, const IbkrBroker& broker,
+                       const broker::Sender<broker::BrokerEvent>& events, const std::atomic<bool>& shutdown,
+                       std::chrono::milliseconds idle_sleep) {
+  OrderUpdatePairing pairing;
+  while (!shutdown.load()) {
+    // A closed connection only makes every take come back empty; the flag still ends the loop.
+    const auto taken = updates->try_next();
+    if (!taken || !*taken) {
+      std::this_thread::sleep_for(idle_sleep);
+      continue;
+    }
+    // Read per update, so each event names the account current when its report was taken.
+    std::string account_id = broker.account_id();
+    auto order = pairing.take(**taken);
+    if (order && !events.send(broker::event::Orders{std::move(account_id), {std::move(*order)}})) return;
+  }
+}
+
+}  // namespace
+
+void order_stream_thread(OrderStreamParts parts, std::chrono::milliseconds idle_sleep, const log::LineSink& lines) {
+  order_stream_loop(std::move(parts.updates), *parts.broker, parts.events, *parts.shutdown, idle_sleep);
+  log::write_line(lines, "[ibkr] order stream thread exited");
+}
+
+}  // namespace kestrune::ibkr

@@ -1,0 +1,135 @@
+// The order stream thread against reports that the fake TWS pushes on the connection.
+#include <gtest/gtest.h>
+
+#include "fake_tws/fake_replies.h"
+#include "started_connection.h"
+
+namespace kestrune::ibkr::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int version = 176;
+
+fake_tws::FakeOrder report(std::int64_t order_id, std::string account, std::string status, std::string filled = "0",
+                           std::string average_fill_price = "0") {
+  fake_tws::FakeOrder order;
+  order.order_id = order_id;
+  order.con_id = 265598;
+  order.symbol = "AAPL";
+  order.action = "BUY";
+  order.quantity = "10";
+  order.order_type = "LMT";
+  order.limit_price = "150.5";
+  order.account = std::move(account);
+  order.status = std::move(status);
+  order.filled = std::move(filled);
+  order.remaining = "10";
+  order.average_fill_price = std::move(average_fill_price);
+  return order;
+}
+
+// What the tests look at in each event: the account it names and its one order.
+struct Sent {
+  std::string account_id;
+  std::string order_id;
+  std::string status;
+  std::optional<double> filled;
+  std::optional<double> average_price;
+  friend bool operator==(const Sent&, const Sent&) = default;
+};
+
+void PrintTo(const Sent& sent, std::ostream* out) {
+  *out << sent.account_id << " " << sent.order_id << " " << sent.status << " filled=" << sent.filled.value_or(-1)
+       << " avg=" << sent.average_price.value_or(-1);
+}
+
+std::vector<Sent> next_orders(StartedConnection& connection, std::size_t count) {
+  std::vector<Sent> sent;
+  while (sent.size() < count) {
+    auto event = connection.next<broker::event::Orders>();
+    if (!event) break;
+    EXPECT_EQ(event->orders.size(), 1u);
+    const auto& order = event->orders.at(0);
+    sent.push_back({event->account_id, order.order_id.value_or(""), order.status.value_or(""), order.filled_quantity,
+                    order.average_price});
+  }
+  return sent;
+}
+
+TEST(IbkrOrderStream, PairsOpenOrdersAndStatusesByOrderIdAndIgnoresEverythingElse) {
+  StartedConnection connection;
+  auto& fake = connection.fake;
+  // Open order 5 before any status: built from the open order's own state.
+  fake.send_to_all(fake_tws::open_order(version, report(5, "DU111", "PreSubmitted")));
+  fake.send_to_all(fake_tws::order_status(version, report(5, "DU111", "Filled", "10", "150.25")));
+  // A status of order 9 before its open order: kept, nothing sent, paired when the order comes.
+  fake.send_to_all(fake_tws::order_status(version, report(9, "DU222", "Submitted")));
+  fake.send_to_all(fake_tws::open_order(version, report(9, "DU222", "PreSubmitted")));
+  // A newer status replaces the stored one; a repeated open order pairs with it.
+  fake.send_to_all(fake_tws::order_status(version, report(9, "DU222", "Cancelled")));
+  fake.send_to_all(fake_tws::open_order(version, report(9, "DU222", "PreSubmitted")));
+  // Executions, commission reports and notices of order 5: no event, no change to either table.
+  fake.send_to_all(fake_tws::execution_data(version, -1, report(5, "DU111", "Filled", "10", "150.25"), "e1"));
+  fake.send_to_all(fake_tws::commission_report("e1"));
+  fake.send_to_all(fake_tws::error_message(version, 5, 202, "Order Canceled - reason:"));
+  fake.send_to_all(fake_tws::open_order(version, report(5, "DU111", "Submitted")));
+
+  // Every report goes out under the current account, whichever account the order is of.
+  const std::vector<Sent> want = {
+      {"DU111", "5", "PENDING", std::nullopt, std::nullopt},
+      {"DU111", "5", "FILLED", 10, 150.25},
+      {"DU111", "9", "WORKING", 0, std::nullopt},
+      {"DU111", "9", "CANCELLED", 0, std::nullopt},
+      {"DU111", "9", "CANCELLED", 0, std::nullopt},
+      {"DU111", "5", "FILLED", 10, 150.25},
+  };
+  EXPECT_EQ(next_orders(connection, want.size()), want);
+}
+
+TEST(IbkrOrderStream, APlacedOrderComesBackAsTheEventsOfItsReports) {
+  for (const int server_version : {144, 176}) {
+    auto options = two_paper_accounts(server_version);
+    options.acknowledge_orders = true;
+    StartedConnection connection(options);
+    const auto reply = connection.broker->place_order("MSFT", "SELL", "LIMIT", 5, 310.5, std::nullopt, "GTC",
+                                                      std::nullopt, std::nullopt);
+    ASSERT_EQ(reply, "Order 100 submitted") << server_version;
+
+    // The open order alone, then paired with its status.
+    for (const std::optional<double> remaining : {std::optional<double>(), std::optional<double>(5)}) {
+      const auto event = connection.next<broker::event::Orders>();
+      ASSERT_TRUE(event) << server_version;
+      ASSERT_EQ(event->orders.size(), 1u);
+      const auto& order = event->orders[0];
+      EXPECT_EQ(event->account_id, "DU111");
+      EXPECT_EQ(order.order_id, "100");
+      EXPECT_EQ(order.instrument, "MSFT");
+      EXPECT_EQ(order.side, "SELL");
+      EXPECT_EQ(order.order_type, "LIMIT");
+      EXPECT_EQ(order.quantity, 5);
+      EXPECT_EQ(order.limit_price, 310.5);
+      EXPECT_EQ(order.tif, "GTC");
+      EXPECT_EQ(order.account, "DU111");
+      EXPECT_EQ(order.status, "WORKING");
+      EXPECT_EQ(order.remaining_quantity, remaining) << server_version;
+    }
+  }
+}
+
+TEST(IbkrOrderStream, KeepsPollingAClosedConnectionUntilShutdown) {
+  StartedConnection connection;
+  connection.fake.disconnect_all();
+  // The closed connection ends the P&L subscription, not the order stream.
+  ASSERT_TRUE(connection.lines.wait_for(pnl_exited, generous));
+  std::this_thread::sleep_for(20 * quiet_polling.order_idle_sleep);
+  EXPECT_EQ(connection.lines.count(orders_exited), 0u);
+
+  connection.broker->disconnect();
+  const auto rest = connection.rest_until_closed();
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(connection.lines.count(orders_exited), 1u);
+}
+
+}  // namespace
+}  // namespace kestrune::ibkr::testing
