@@ -9,6 +9,7 @@
 #include "app/event_payloads.h"
 #include "app/short_locate_events.h"
 #include "fake_app.h"
+#include "lookup/symbol_info.h"
 #include "page_sample_state.h"
 #include "settings/config_payload.h"
 
@@ -42,6 +43,9 @@ TEST(PageFixtures, AreTheNativeTextsOfTheirRecords) {
        json_text_of(ConnectionStatusPayload{false, std::nullopt, "Disconnected"})},
       {"config_payload.json", json_text_of(settings::ConfigPayload{})},
       {"short_locate_quoted.json", short_locate_update_payload(samples::page_sample_locate())},
+      {"symbol_info_instrument.json", json_text_of(lookup::symbol_info_of(state.instruments.front()))},
+      {"symbol_info_match.json", json_text_of(lookup::symbol_info_of(broker::SymbolSuggestion{
+                                     .name = "MSFT", .description = "Microsoft Corporation"}))},
   };
   for (const auto& c : cases) EXPECT_EQ(fixture(c.file), c.native) << c.file;
 }

@@ -1,15 +1,20 @@
 // The program's page in a real WebKitGTK window, with the real dispatcher and a FakeBroker
 // at the connect seam: a click on Connect shows the broker's account and metrics, and the
-// engine's own time and number formatting is recorded. A picture of the window is kept as
-// a test artefact.
+// engine's own time and number formatting is recorded; a limit order typed into the order
+// bar with real key presses reaches the broker. A picture of the window is kept as a test
+// artefact.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/setup_app.h"
 #include "commands/command_dispatcher.h"
@@ -30,20 +35,34 @@ using namespace std::chrono_literals;
 
 constexpr auto time_limit = 30s;
 
-// The first toplevel window's pixels, saved as a PNG.
-bool save_window_picture(const char* path) {
+// The program's one window as the windowing system has it, or null.
+GdkWindow* shown_window() {
   GList* toplevels = gtk_window_list_toplevels();
-  bool saved = false;
-  for (GList* item = toplevels; item != nullptr && !saved; item = item->next) {
+  GdkWindow* shown = nullptr;
+  for (GList* item = toplevels; item != nullptr && shown == nullptr; item = item->next) {
     GtkWidget* widget = GTK_WIDGET(item->data);
-    GdkWindow* window = gtk_widget_get_window(widget);
-    if (window == nullptr || !gtk_widget_get_visible(widget)) continue;
-    g_autoptr(GdkPixbuf) picture =
-        gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
-    saved = picture != nullptr && gdk_pixbuf_save(picture, path, "png", nullptr, nullptr);
+    if (gtk_widget_get_visible(widget)) shown = gtk_widget_get_window(widget);
   }
   g_list_free(toplevels);
-  return saved;
+  return shown;
+}
+
+// The window's pixels, saved as a PNG.
+bool save_window_picture(const std::string& path) {
+  GdkWindow* window = shown_window();
+  if (window == nullptr) return false;
+  g_autoptr(GdkPixbuf) picture =
+      gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
+  return picture != nullptr && gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr);
+}
+
+// Focuses the program's window and plays the xdotool commands, each a key or typing step,
+// through the X server's test extension: the page gets them as real key presses.
+void press_keys(std::vector<std::string> steps) {
+  if (std::system("timeout 5 xdotool search --sync --onlyvisible --name '^kestrune' windowfocus") != 0) return;
+  for (const std::string& step : steps) {
+    if (std::system(("xdotool " + step).c_str()) != 0) return;
+  }
 }
 
 class PageWindow : public ::testing::Test {
@@ -91,6 +110,11 @@ class PageWindow : public ::testing::Test {
     return m_reports.contains(name) ? m_reports.at(name) : nlohmann::json();
   }
 
+  // What the probe plays once connected, "connected" or "order_entry"; it names the picture.
+  std::string m_scenario = "connected";
+  // The xdotool steps of "order_entry".
+  std::vector<std::string> m_key_steps;
+  std::shared_ptr<fake_broker::FakeBroker> m_broker = std::make_shared<fake_broker::FakeBroker>();
   bool m_timed_out = false;
   bool m_picture_saved = false;
 
@@ -107,8 +131,14 @@ class PageWindow : public ::testing::Test {
       const auto args = nlohmann::json::parse(args_json);
       m_reports[args.at("name").get<std::string>()] = args.at("value");
       reply.resolve("null");
+    } else if (command == "scenario") {
+      reply.resolve(nlohmann::json(m_scenario).dump());
+    } else if (command == "keyboard") {
+      // Typed from a thread of its own: the page must go on handling the keys meanwhile.
+      m_keyboard = std::jthread(press_keys, m_key_steps);
+      reply.resolve("null");
     } else if (command == "screenshot") {
-      m_picture_saved = save_window_picture(KESTRUNE_ARTEFACT_DIR "/page_connected.png");
+      m_picture_saved = save_window_picture(KESTRUNE_ARTEFACT_DIR "/page_" + m_scenario + ".png");
       reply.resolve("null");
     } else if (command == "done") {
       reply.resolve("null");
@@ -125,12 +155,12 @@ class PageWindow : public ::testing::Test {
   config::ScopedEnv m_time_zone{"TZ", "America/New_York"};
   config::Config m_config;
   config::MemoryCredentialBackend m_credentials;
-  std::shared_ptr<fake_broker::FakeBroker> m_broker = std::make_shared<fake_broker::FakeBroker>();
   runtime::Runtime m_runtime{};
   std::shared_ptr<app::GuiState> m_gui;
   std::optional<commands::CommandDispatcher> m_dispatcher;
   std::unique_ptr<shell::Shell> m_shell;
   std::map<std::string, nlohmann::json> m_reports;
+  std::jthread m_keyboard;
 };
 
 TEST_F(PageWindow, ConnectShowsTheBrokersAccountAndMetrics) {
@@ -155,6 +185,51 @@ TEST_F(PageWindow, ConnectShowsTheBrokersAccountAndMetrics) {
   EXPECT_EQ(engine.value("grouped", ""), "12,500");
   EXPECT_EQ(engine.value("fixed", ""), "1.00");
 
+  EXPECT_TRUE(m_picture_saved);
+}
+
+TEST_F(PageWindow, LimitOrderTypedIntoTheOrderBarReachesTheBroker) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  m_scenario = "order_entry";
+  m_key_steps = {
+      // Past Connect and the account list to the symbol field; Enter looks it up at once.
+      "key --delay 60 Tab Tab Tab",
+      "type --delay 60 aapl",
+      "key Return",
+      // BUY, then SELL, chosen.
+      "key --delay 60 Tab Tab space",
+      // The order type stays LIMIT; the quantity replaces the 1 the field holds.
+      "key --delay 60 Tab Tab ctrl+a",
+      "type --delay 60 25",
+      "key Tab",
+      "type --delay 60 187.40",
+      // The time in force stays DAY; SEND.
+      "key --delay 60 Tab Tab Return",
+  };
+  run();
+  ASSERT_FALSE(m_timed_out) << "the order was not sent; the focus went " << report("focus trail") << "; the broker saw "
+                            << ::testing::PrintToString(m_broker->calls());
+
+  const nlohmann::json bar = report("order bar");
+  EXPECT_EQ(bar.value("status", ""), "Order sent");
+  EXPECT_EQ(bar.value("name", ""), "Apple Inc.");
+  EXPECT_EQ(bar.value("borrow", ""), "ETB");
+  EXPECT_EQ(bar.value("quote", ""), "187.45 / 187.50Last: 187.48");
+  EXPECT_EQ(bar.value("symbolField", ""), "aapl");
+
+  // The lookup subscribed to the symbol's quotes (Enter's and, when typing paused long enough,
+  // the delayed one: each subscribes). The order: symbol upper-cased, side, type, quantity,
+  // price, no stop price, time in force; no position effect, as the refresh after connecting
+  // left no position.
+  std::vector<std::string> calls = m_broker->calls();
+  std::erase_if(calls, [](const std::string& call) {
+    return !call.starts_with("subscribe_quotes") && !call.starts_with("place_order");
+  });
+  calls.erase(std::unique(calls.begin(), calls.end()), calls.end());
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       R"(subscribe_quotes(["AAPL"]))",
+                       R"(place_order("AAPL", "SELL", "LIMIT", 25.0, Some(187.4), None, "DAY", None, Some("3001")))",
+                   }));
   EXPECT_TRUE(m_picture_saved);
 }
 

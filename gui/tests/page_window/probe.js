@@ -1,5 +1,7 @@
 // Drives the real page as a trader would (Connect), waits until the connected state is
-// drawn, and reports what the page shows and how this engine formats times and numbers.
+// drawn, then plays the scenario the test names: report what the connected page shows and
+// how this engine formats times and numbers, or hand the keyboard to the test for an order
+// typed into the order bar and report what the bar shows once it is sent.
 "use strict";
 
 (() => {
@@ -11,20 +13,19 @@
     return bridge.invoke("report", { name, value });
   }
 
-  async function whenShown() {
-    while (!shown()) await new Promise((resolve) => setTimeout(resolve, 20));
+  async function until(condition) {
+    while (!condition()) await new Promise((resolve) => setTimeout(resolve, 20));
   }
 
-  async function probe() {
+  async function connect() {
     // Start-up has asked for the state once the splash is up; then connect.
-    while (!splashOpen) {
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    }
+    await until(() => splashOpen);
     dismissSplash();
     document.getElementById("connect-btn").click();
-    await whenShown();
-    // Two frames, so the window shows what the DOM holds.
-    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    await until(shown);
+  }
+
+  async function connectedLook() {
     await report("page", {
       status: text("status-text"),
       button: text("connect-btn"),
@@ -39,6 +40,36 @@
       grouped: (12500).toLocaleString(),
       fixed: (1.005).toFixed(2),
     });
+  }
+
+  // The test types; the page reports each focus move, so a lost key shows where it went.
+  async function orderEntry() {
+    const focusTrail = [];
+    document.addEventListener("focusin", (event) => {
+      focusTrail.push(event.target.id || event.target.tagName);
+      report("focus trail", focusTrail);
+    });
+    await bridge.invoke("keyboard");
+    const status = () => text("ob-status");
+    await until(() => status() === "Order sent" || status().startsWith("Error: "));
+    await report("order bar", {
+      status: status(),
+      name: text("ob-symbol-name"),
+      borrow: text("ob-borrow"),
+      quote: text("ob-quote"),
+      symbolField: document.getElementById("ob-symbol").value,
+    });
+  }
+
+  async function probe() {
+    const scenario = await bridge.invoke("scenario");
+    await connect();
+    if (scenario === "order_entry") await orderEntry();
+    else await connectedLook();
+    // Two frames and a moment for the window to composite them, so the picture shows what the
+    // DOM holds (the frames alone leave the window one paint behind).
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    await new Promise((resolve) => setTimeout(resolve, 250));
     await bridge.invoke("screenshot");
     await bridge.invoke("done");
   }
