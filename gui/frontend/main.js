@@ -238,12 +238,10 @@ function clearDisconnectedViews() {
   select.dataset.ids = "";
   $("account-desc").textContent = "";
   resetMetrics();
-  $("positions-body").replaceChildren();
-  $("pos-count").textContent = "0";
-  $("positions-empty").style.display = "";
-  $("orders-body").replaceChildren();
-  $("ord-count").textContent = "0";
-  $("orders-empty").style.display = "";
+  showRows(POSITIONS_TABLE, []);
+  // The rows only: the session's orders come back with the next connection.
+  showRows(ORDERS_TABLE, []);
+  resetLocatePane();
   $("last-update").textContent = "--";
 }
 
@@ -281,6 +279,7 @@ bridge.listen("connection-status", (event) => onConnectionStatus(event.payload))
 bridge.listen("state-update", (event) => onStateUpdate(event.payload?.state));
 bridge.listen("hotkeys-updated", () => loadHotkeys());
 bridge.listen("short-locate-destinations", (event) => updateLocateDestinations(event.payload));
+bridge.listen("short-locate-update", (event) => onShortLocateUpdate(event.payload));
 
 // ---------------------------------------------------------------- start-up
 

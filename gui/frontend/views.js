@@ -1,9 +1,58 @@
-// The account, metrics, positions and orders views drawn from a state.
+// The account, metrics, positions and orders views drawn from a state, and the helpers that
+// every table of the page uses.
 "use strict";
 
 function fmt(value) {
   return value === null || value === undefined ? "--" : value.toFixed(2);
 }
+
+function textOf(value) {
+  return value === null || value === undefined ? "" : String(value);
+}
+
+// Appends a cell holding `text` as plain text, never as markup.
+function td(row, text, className) {
+  const cell = document.createElement("td");
+  cell.textContent = text;
+  if (className) cell.className = className;
+  row.append(cell);
+  return cell;
+}
+
+function signColour(value) {
+  return value >= 0 ? "var(--positive)" : "var(--negative)";
+}
+
+// The local time of day of a date-time text; "--" when it is missing or unreadable.
+function timeOfDay(text) {
+  const time = text ? Date.parse(text) : NaN;
+  return Number.isNaN(time) ? "--" : new Date(time).toLocaleTimeString();
+}
+
+// The page's tables: a body, its empty message and, for the two main tables, a count.
+const POSITIONS_TABLE = { body: "positions-body", empty: "positions-empty", count: "pos-count" };
+const ORDERS_TABLE = { body: "orders-body", empty: "orders-empty", count: "ord-count" };
+
+// Swaps the rows, built off the document, into the table in one step, so each update lays
+// the table out once however often the state changes.
+function showRows(table, rows) {
+  if (table.count) $(table.count).textContent = String(rows.length);
+  $(table.empty).style.display = rows.length === 0 ? "" : "none";
+  const fragment = document.createDocumentFragment();
+  fragment.append(...rows);
+  $(table.body).replaceChildren(fragment);
+}
+
+function rowButton(label, className, onClick) {
+  const button = document.createElement("button");
+  button.type = "button";
+  button.className = className;
+  button.textContent = label;
+  button.addEventListener("click", onClick);
+  return button;
+}
+
+// ---------------------------------------------------------------- metrics and account
 
 function setSignedMetric(element, value) {
   const number = value ?? 0;
@@ -42,10 +91,6 @@ function updateAccountInfo(account) {
   $("account-desc").textContent = parts.join(ACCOUNT_SEPARATOR);
 }
 
-function textOf(value) {
-  return value === null || value === undefined ? "" : String(value);
-}
-
 function updateAccountSelect(accounts, currentAccount) {
   if (!accounts || accounts.length === 0) return;
   const select = $("account-select");
@@ -65,9 +110,159 @@ function updateAccountSelect(accounts, currentAccount) {
   if (currentId !== "" && select.value !== currentId) select.value = currentId;
 }
 
+// ---------------------------------------------------------------- positions
+
+function positionRow(position) {
+  const symbol = position.symbol || position.positionKey?.positionCode || "?";
+  const quantity = position.quantity ?? 0;
+  const row = document.createElement("tr");
+  td(row, symbol);
+  td(row, quantity.toFixed(1), "num").style.color = signColour(quantity);
+  td(row, fmt(position.cost), "num");
+  td(row, fmt(position.costBasis), "num");
+  const action = td(row, "", "action");
+  if (quantity !== 0) action.append(rowButton("Close", "btn-close", () => handleClosePosition(symbol)));
+  return row;
+}
+
+function updatePositions(positions) {
+  showRows(POSITIONS_TABLE, (positions ?? []).map(positionRow));
+}
+
+// Closes the whole position of the symbol with a limit order 0.05 inside the quote.
+async function handleClosePosition(symbol) {
+  const price = getLimitPrice(symbol, getPositionSide(symbol.toUpperCase()), 0.05);
+  try {
+    await invoke("close_symbol_position", { symbol, fraction: 1, price });
+    $("ob-status").textContent = "Closed " + symbol;
+  } catch (error) {
+    $("ob-status").textContent = "Close error: " + error;
+  }
+}
+
+// ---------------------------------------------------------------- orders
+
+const finalStatuses = new Set(["FILLED", "COMPLETED", "CANCELLED", "CANCELED", "REJECTED", "EXPIRED"]);
+
+function orderKey(order) {
+  return textOf(order.orderChainId) || textOf(order.orderId);
+}
+
+function orderTime(order) {
+  return order.transactionTime || order.issueTime || "";
+}
+
+function isFinal(order) {
+  return finalStatuses.has(order.status);
+}
+
+// Time texts compare as text; the empty text is the smallest. Both sorts are stable.
+function earliestFirst(a, b) {
+  return orderTime(a).localeCompare(orderTime(b));
+}
+
+function latestFirst(a, b) {
+  return earliestFirst(b, a);
+}
+
+// A final order that filled some quantity of its symbol at a known price, with the given first-leg effect.
+function isFinalFill(order, positionEffect) {
+  return (
+    Boolean(order.instrument) &&
+    order.legs?.[0]?.positionEffect === positionEffect &&
+    order.averagePrice !== null &&
+    order.averagePrice !== undefined &&
+    Math.abs(order.filledQuantity ?? 0) !== 0 &&
+    isFinal(order)
+  );
+}
+
+// A tranche this close to empty is float dust, not shares.
+const TRANCHE_DUST = 0.0001;
+
+// The realised P&L of each filled closing order, by order key, first in first out. Every
+// opening tranche is queued before any close is matched, so a close is matched against the
+// oldest tranches of its symbol even when they filled after it. The side of the closing
+// order alone gives the sign: BUY covers a short.
+function fifoPnl(ordersEarliestFirst) {
+  const openLots = new Map();
+  for (const order of ordersEarliestFirst) {
+    if (!isFinalFill(order, "OPENING")) continue;
+    if (!openLots.has(order.instrument)) openLots.set(order.instrument, []);
+    openLots.get(order.instrument).push({ price: order.averagePrice, remaining: Math.abs(order.filledQuantity) });
+  }
+  const pnlByChain = new Map();
+  for (const order of ordersEarliestFirst) {
+    const queue = openLots.get(order.instrument);
+    if (!isFinalFill(order, "CLOSING") || !queue || queue.length === 0) continue;
+    const fill = order.averagePrice;
+    let toFill = Math.abs(order.filledQuantity);
+    let total = 0;
+    while (toFill > 0 && queue.length > 0) {
+      const tranche = queue[0];
+      const matched = Math.min(toFill, tranche.remaining);
+      total += (order.side === "BUY" ? tranche.price - fill : fill - tranche.price) * matched;
+      tranche.remaining -= matched;
+      toFill -= matched;
+      if (tranche.remaining <= TRANCHE_DUST) queue.shift();
+    }
+    pnlByChain.set(orderKey(order), total);
+  }
+  return pnlByChain;
+}
+
+function orderRow(order, pnl) {
+  const row = document.createElement("tr");
+  if (isFinal(order)) row.style.opacity = "0.5";
+  const side = order.side || "?";
+  td(row, order.instrument || "?");
+  td(row, side, side === "BUY" ? "buy" : "sell");
+  td(row, order.type || "?");
+  td(row, Math.abs(order.quantity ?? 0).toFixed(1), "num");
+  td(row, fmt(order.limitPrice), "num");
+  td(row, fmt(order.averagePrice), "num");
+  const pnlCell = td(row, pnl === undefined ? "--" : (pnl >= 0 ? "+" : "") + fmt(pnl), "num");
+  if (pnl !== undefined) {
+    pnlCell.style.color = signColour(pnl);
+    pnlCell.style.fontWeight = "600";
+  }
+  td(row, order.status || "?");
+  td(row, timeOfDay(orderTime(order)));
+  const action = td(row, "", "action");
+  const chainId = textOf(order.orderChainId);
+  if (chainId && !isFinal(order)) action.append(rowButton("Cancel", "btn-cancel", () => handleCancelOrder(chainId)));
+  return row;
+}
+
+// Merges the orders into the session's by key (a known key keeps its place), then draws
+// every session order, latest first, with the P&L of the filled closing ones.
+function updateOrders(orders) {
+  for (const order of orders ?? []) {
+    const key = orderKey(order);
+    if (key) sessionOrders.set(key, order);
+  }
+  const displayOrder = [...sessionOrders.values()].sort(latestFirst);
+  const pnlByChain = fifoPnl([...displayOrder].sort(earliestFirst));
+  const pnlOf = (order) => (textOf(order.orderChainId) ? pnlByChain.get(orderKey(order)) : undefined);
+  showRows(ORDERS_TABLE, displayOrder.map((order) => orderRow(order, pnlOf(order))));
+}
+
+// Success shows nothing: the new status comes with a later state.
+async function handleCancelOrder(orderChainId) {
+  try {
+    await invoke("cancel_order", { orderChainId });
+  } catch (error) {
+    $("ob-status").textContent = "Cancel error: " + error;
+  }
+}
+
+// ---------------------------------------------------------------- one state
+
 // The views of one state, always in this order.
 function drawState(state) {
   updateMetrics(state.metrics);
+  updatePositions(state.positions);
+  updateOrders(state.orders);
   updateAccountInfo(state.current_account);
   updateAccountSelect(state.accounts, state.current_account);
 }

@@ -41,7 +41,13 @@ test("a full state updates the page state and draws the views in order", async (
     // Record the order in which the views are drawn.
     await page.run(() => {
       window.drawn = [];
-      for (const name of ["updateMetrics", "updateAccountInfo", "updateAccountSelect"]) {
+      for (const name of [
+        "updateMetrics",
+        "updatePositions",
+        "updateOrders",
+        "updateAccountInfo",
+        "updateAccountSelect",
+      ]) {
         const view = window[name];
         window[name] = (...args) => {
           window.drawn.push(name);
@@ -50,7 +56,13 @@ test("a full state updates the page state and draws the views in order", async (
       }
     });
     await page.emit("state-update", STATE_UPDATE);
-    assert.deepEqual(await page.run(() => window.drawn), ["updateMetrics", "updateAccountInfo", "updateAccountSelect"]);
+    assert.deepEqual(await page.run(() => window.drawn), [
+      "updateMetrics",
+      "updatePositions",
+      "updateOrders",
+      "updateAccountInfo",
+      "updateAccountSelect",
+    ]);
     assert.deepEqual(await views(page), FIXTURE_VIEWS);
     const state = await page.run(() => ({
       metrics: currentMetrics,

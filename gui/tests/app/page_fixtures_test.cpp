@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/event_payloads.h"
+#include "app/short_locate_events.h"
+#include "fake_app.h"
 #include "page_sample_state.h"
 #include "settings/config_payload.h"
 
@@ -18,6 +20,13 @@ std::string fixture(const std::string& name) {
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
+}
+
+// The payload as the page receives it with the "short-locate-update" event.
+std::string short_locate_update_payload(const model::ShortLocateRequest& request) {
+  FakeApp app;
+  emit_short_locate_update(app, request);
+  return app.events().at(0).payload_json;
 }
 
 TEST(PageFixtures, AreTheNativeTextsOfTheirRecords) {
@@ -32,6 +41,7 @@ TEST(PageFixtures, AreTheNativeTextsOfTheirRecords) {
       {"connection_status_disconnected.json",
        json_text_of(ConnectionStatusPayload{false, std::nullopt, "Disconnected"})},
       {"config_payload.json", json_text_of(settings::ConfigPayload{})},
+      {"short_locate_quoted.json", short_locate_update_payload(samples::page_sample_locate())},
   };
   for (const auto& c : cases) EXPECT_EQ(fixture(c.file), c.native) << c.file;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The account state of the page's shared test fixtures (testing/frontend/fixtures): two
 // accounts, metrics, a long and a short position, a filled order with its leg carrying a
-// dxTrade server time text, an instrument with borrow fields and a quote.
+// dxTrade server time text, an instrument with borrow fields and a quote; and a short-locate
+// offer.
 #include <string>
 #include <vector>
 
+#include "model/short_locate.h"
 #include "state/app_state.h"
 
 namespace kestrune::app::samples {
@@ -119,6 +121,22 @@ inline state::AppState page_sample_state() {
   quote.volume = 1200345;
   s.prices["AAPL"] = quote;
   return s;
+}
+
+// Quoted 45 s before it lapses, counted from the page tests' clock (2026-03-02T14:30:00Z).
+inline model::ShortLocateRequest page_sample_locate() {
+  return model::ShortLocateRequest{
+      .id = "LOC-1",
+      .symbol = "GME",
+      .requested_quantity = 12500,
+      .destination = "NSDQ_SHORT_LOCATE",
+      .status = model::ShortLocateStatus::Quoted,
+      .quote = model::ShortLocateQuote{.available_quantity = 12500,
+                                       .rate_per_share = 0.0125,
+                                       .total_cost = 12.5,
+                                       .expires_at = "2026-03-02T14:30:45Z"},
+      .created_at = "2026-03-02T14:29:58Z",
+  };
 }
 
 }  // namespace kestrune::app::samples
