@@ -265,7 +265,10 @@ function onStateUpdate(state) {
   drawState(state);
   if (state.prices) {
     for (const [symbol, quote] of Object.entries(state.prices)) currentPrices.set(symbol, quote);
+    const working = orderBarSymbol();
+    if (working && currentPrices.has(working)) updateQuoteDisplay(working);
   }
+  if (state.instruments) updateBorrowBadge(state.instruments);
   if (!updatePending) {
     updatePending = true;
     setTimeout(() => {
