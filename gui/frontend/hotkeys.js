@@ -143,10 +143,6 @@ function normalizeKeyEvent(event) {
 
 // ---------------------------------------------------------------- trading actions
 
-function setOrderStatus(text) {
-  $("ob-status").textContent = text;
-}
-
 // Runs a native call and shows its outcome in the order bar's status.
 async function reportOrderCall(call, successText) {
   try {
@@ -195,7 +191,7 @@ async function closeHotkeyPosition(binding, symbol, fraction, doing, done) {
 }
 
 async function dispatchHotkey(binding) {
-  const symbol = $("ob-symbol").value.trim().toUpperCase();
+  const symbol = orderBarSymbol();
   if (!symbol) {
     setOrderStatus("Enter symbol first");
     return;
