@@ -5,137 +5,19 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <chrono>
-#include <memory>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 
-#include "app/setup_app.h"
-#include "commands/command_dispatcher.h"
-#include "fake_broker/fake_broker.h"
-#include "memory_credential_backend.h"
-#include "page_sample_state.h"
+#include "page_window_fixture.h"
 #include "probed_page.h"
-#include "runtime/runtime.h"
-#include "scoped_env.h"
-#include "shell/app_context.h"
-#include "shell/gtk_shell.h"
-#include "startup/shell_adapter.h"
 
 namespace kestrune::page_window {
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr auto time_limit = 30s;
-
-// The first toplevel window's pixels, saved as a PNG.
-bool save_window_picture(const char* path) {
-  GList* toplevels = gtk_window_list_toplevels();
-  bool saved = false;
-  for (GList* item = toplevels; item != nullptr && !saved; item = item->next) {
-    GtkWidget* widget = GTK_WIDGET(item->data);
-    GdkWindow* window = gtk_widget_get_window(widget);
-    if (window == nullptr || !gtk_widget_get_visible(widget)) continue;
-    g_autoptr(GdkPixbuf) picture =
-        gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
-    saved = picture != nullptr && gdk_pixbuf_save(picture, path, "png", nullptr, nullptr);
-  }
-  g_list_free(toplevels);
-  return saved;
-}
-
-class PageWindow : public ::testing::Test {
- protected:
-  PageWindow() {
-    config::Config loaded;
-    loaded.broker.base_url = "https://broker.invalid";
-    m_config = loaded;
-  }
-
-  // Runs the window until the probe is done or the time limit closes it.
-  void run() {
-    auto handler = [this](std::string command, std::string args_json, shell::Reply reply) {
-      handle(std::move(command), std::move(args_json), std::move(reply));
-    };
-    auto setup = [this](shell::Shell& shell) {
-      auto app = std::make_shared<startup::ShellAppHandle>(shell);
-      m_gui = app::setup_app(*app, m_config);
-      m_dispatcher.emplace(
-          app::CommandContext{app, m_gui, m_runtime, m_credentials,
-                              app::BrokerConnectors{.dxtrade = [this](const config::Config&) { return connect_fake(); },
-                                                    .ibkr = [this](const config::Config&) { return connect_fake(); }},
-                              app::AppSettings{.event_wait = 20ms}});
-    };
-    auto context = shell::build_app_context(probed_page());
-    ASSERT_TRUE(context) << context.error();
-    auto shell = shell::create_gtk_shell(std::move(*context), handler, setup);
-    ASSERT_TRUE(shell) << shell.error();
-    m_shell = std::move(*shell);
-    const guint limit = g_timeout_add_seconds(
-        static_cast<guint>(time_limit.count()),
-        [](gpointer data) -> gboolean {
-          auto* self = static_cast<PageWindow*>(data);
-          self->m_timed_out = true;
-          if (auto window = self->m_shell->window("main")) window->close();
-          return G_SOURCE_REMOVE;
-        },
-        this);
-    m_shell->run();
-    if (!m_timed_out) g_source_remove(limit);
-    if (m_gui) m_gui->stop_flag.with([](std::stop_source& stop) { stop.request_stop(); });
-  }
-
-  nlohmann::json report(const std::string& name) const {
-    return m_reports.contains(name) ? m_reports.at(name) : nlohmann::json();
-  }
-
-  bool m_timed_out = false;
-  bool m_picture_saved = false;
-
- private:
-  broker::Result<state::ConnectResult> connect_fake() {
-    state::AppState state = app::samples::page_sample_state();
-    state.connected = true;
-    state.status = "Connected";
-    return state::ConnectResult{std::move(state), m_broker, m_broker->stream_starter()};
-  }
-
-  void handle(std::string command, std::string args_json, shell::Reply reply) {
-    if (command == "report") {
-      const auto args = nlohmann::json::parse(args_json);
-      m_reports[args.at("name").get<std::string>()] = args.at("value");
-      reply.resolve("null");
-    } else if (command == "screenshot") {
-      m_picture_saved = save_window_picture(KESTRUNE_ARTEFACT_DIR "/page_connected.png");
-      reply.resolve("null");
-    } else if (command == "done") {
-      reply.resolve("null");
-      if (auto window = m_shell->window("main")) window->close();
-    } else if (m_dispatcher) {
-      m_dispatcher->dispatch(startup::invocation_from_page(std::move(command), std::move(args_json), std::move(reply)));
-    }
-  }
-
-  config::TempFolder m_folder;
-  config::ScopedEnv m_appdata{"APPDATA", m_folder.path().string()};
-  // A trader's desktop: the web process inherits both.
-  config::ScopedEnv m_language{"LANG", "en_US.UTF-8"};
-  config::ScopedEnv m_time_zone{"TZ", "America/New_York"};
-  config::Config m_config;
-  config::MemoryCredentialBackend m_credentials;
-  std::shared_ptr<fake_broker::FakeBroker> m_broker = std::make_shared<fake_broker::FakeBroker>();
-  runtime::Runtime m_runtime{};
-  std::shared_ptr<app::GuiState> m_gui;
-  std::optional<commands::CommandDispatcher> m_dispatcher;
-  std::unique_ptr<shell::Shell> m_shell;
-  std::map<std::string, nlohmann::json> m_reports;
-};
-
 TEST_F(PageWindow, ConnectShowsTheBrokersAccountAndMetrics) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-  run();
+  m_picture_path = KESTRUNE_ARTEFACT_DIR "/page_connected.png";
+  run(probed_page());
   ASSERT_FALSE(m_timed_out) << "the probe never finished; it reported " << report("probe failed");
 
   const nlohmann::json page = report("page");
