@@ -44,8 +44,13 @@ TEST(PageFixtures, AreTheNativeTextsOfTheirRecords) {
       {"config_payload.json", json_text_of(settings::ConfigPayload{})},
       {"short_locate_quoted.json", short_locate_update_payload(samples::page_sample_locate())},
       {"symbol_info_instrument.json", json_text_of(lookup::symbol_info_of(state.instruments.front()))},
-      {"symbol_info_match.json", json_text_of(lookup::symbol_info_of(broker::SymbolSuggestion{
-                                     .name = "MSFT", .description = "Microsoft Corporation"}))},
+      {"symbol_info_match.json",
+       json_text_of(lookup::symbol_info_of(broker::SymbolSuggestion{.id = std::nullopt,
+                                                                    .name = "MSFT",
+                                                                    .description = "Microsoft Corporation",
+                                                                    .type = std::nullopt,
+                                                                    .exchange = std::nullopt,
+                                                                    .tick_size = std::nullopt}))},
   };
   for (const auto& c : cases) EXPECT_EQ(fixture(c.file), c.native) << c.file;
 }

@@ -1,7 +1,5 @@
 // Drives the real page as a trader would (Connect), waits until the connected state is
-// drawn, then plays the scenario the test names: report what the connected page shows and
-// how this engine formats times and numbers, or hand the keyboard to the test for an order
-// typed into the order bar and report what the bar shows once it is sent.
+// drawn, and reports what the page shows and how this engine formats times and numbers.
 "use strict";
 
 (() => {
@@ -13,19 +11,22 @@
     return bridge.invoke("report", { name, value });
   }
 
-  async function until(condition) {
-    while (!condition()) await new Promise((resolve) => setTimeout(resolve, 20));
+  async function whenShown() {
+    while (!shown()) await new Promise((resolve) => setTimeout(resolve, 20));
   }
 
-  async function connect() {
+  async function probe() {
     // Start-up has asked for the state once the splash is up; then connect.
-    await until(() => splashOpen);
+    while (!splashOpen) {
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
     dismissSplash();
     document.getElementById("connect-btn").click();
-    await until(shown);
-  }
-
-  async function connectedLook() {
+    await whenShown();
+    // Two frames and a moment for the window to composite them, so the picture shows what the
+    // DOM holds (the frames alone leave the window one paint behind).
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    await new Promise((resolve) => setTimeout(resolve, 250));
     await report("page", {
       status: text("status-text"),
       button: text("connect-btn"),
@@ -40,36 +41,6 @@
       grouped: (12500).toLocaleString(),
       fixed: (1.005).toFixed(2),
     });
-  }
-
-  // The test types; the page reports each focus move, so a lost key shows where it went.
-  async function orderEntry() {
-    const focusTrail = [];
-    document.addEventListener("focusin", (event) => {
-      focusTrail.push(event.target.id || event.target.tagName);
-      report("focus trail", focusTrail);
-    });
-    await bridge.invoke("keyboard");
-    const status = () => text("ob-status");
-    await until(() => status() === "Order sent" || status().startsWith("Error: "));
-    await report("order bar", {
-      status: status(),
-      name: text("ob-symbol-name"),
-      borrow: text("ob-borrow"),
-      quote: text("ob-quote"),
-      symbolField: document.getElementById("ob-symbol").value,
-    });
-  }
-
-  async function probe() {
-    const scenario = await bridge.invoke("scenario");
-    await connect();
-    if (scenario === "order_entry") await orderEntry();
-    else await connectedLook();
-    // Two frames and a moment for the window to composite them, so the picture shows what the
-    // DOM holds (the frames alone leave the window one paint behind).
-    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-    await new Promise((resolve) => setTimeout(resolve, 250));
     await bridge.invoke("screenshot");
     await bridge.invoke("done");
   }

@@ -1,9 +1,14 @@
 #pragma once
-// The embedded front end with the probe script added after the page's own script.
+// The embedded front end, each with one probe script added after the page's own scripts.
 #include "shell/asset_table.h"
 
 namespace kestrune::page_window {
 
+// Connects and reports what the page and the engine show (probe.js).
 const shell::AssetTable& probed_page();
+// Drives the trading hotkeys and application keys with real key presses (hotkey_probe.js).
+const shell::AssetTable& hotkey_page();
+// Types a limit order into the order bar with real key presses (order_entry_probe.js).
+const shell::AssetTable& order_entry_page();
 
 }  // namespace kestrune::page_window

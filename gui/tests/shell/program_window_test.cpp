@@ -1,6 +1,6 @@
 // The real program on the X server: the window "main" titled by the setup hook with its
 // minimum size, a picture of the page kept as a test artefact, and the process ending with
-// status 0 when the user closes the window. (The page switches text selection off, so what
+// status 0 when the user closes the window or presses Ctrl+W. (The page switches text selection off, so what
 // it shows is read in gui/tests/page_window, where a probe script reports it.)
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
@@ -116,6 +116,25 @@ TEST(ProgramWindow, TitledRenderedAndClosedByTheUser) {
       << "the page never showed in the window";
   ask_to_close(xid);
   EXPECT_EQ(program->wait_for(5s), 0) << program->standard_error();
+}
+
+TEST(ProgramWindow, CtrlWClosesTheWindowAndTheProcessEndsWithZero) {
+  auto program = child_process::ChildProcess::start(
+      KESTRUNE_PROGRAM, {KESTRUNE_PROGRAM},
+      {{"APPDATA", KESTRUNE_ARTEFACT_DIR "/no-config"}, {"KESTRUNE_DEBUG", std::nullopt}}, KESTRUNE_ARTEFACT_DIR);
+  ASSERT_TRUE(program) << program.error();
+  const std::string id = visible_window_of(program->pid(), 10s);
+  ASSERT_FALSE(id.empty()) << "no window; the program wrote: " << program->standard_error();
+
+  // Pressed until the window goes: a press before the page listens does nothing, and the
+  // first one after the start-up splash shows only dismisses it.
+  const auto deadline = Clock::now() + 15s;
+  std::optional<int> status;
+  while (!status && Clock::now() < deadline) {
+    command_output("xdotool windowfocus --sync " + id + " key ctrl+w 2>/dev/null");
+    status = program->wait_for(200ms);
+  }
+  EXPECT_EQ(status, 0) << program->standard_error();
 }
 
 }  // namespace

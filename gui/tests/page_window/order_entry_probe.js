@@ -1,0 +1,61 @@
+// Enters a limit order in the order bar with real key presses that the test sends to the
+// window (xdotool), as a trader would without the mouse, and reports what the bar shows once
+// it is sent; the test checks what reached the broker. The page reports each focus move, so
+// a lost key shows where it went.
+"use strict";
+
+(() => {
+  const bridge = window.__KESTRUNE__;
+  const text = (id) => document.getElementById(id).textContent;
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const report = (name, value) => bridge.invoke("report", { name, value });
+  // xdotool commands, e.g. press("key", "Tab").
+  const press = (...keys) => bridge.invoke("press", { keys });
+
+  async function until(condition) {
+    while (!condition()) await pause(20);
+  }
+
+  const focusTrail = [];
+  document.addEventListener("focusin", (event) => {
+    focusTrail.push(event.target.id || event.target.tagName);
+    report("focus trail", focusTrail);
+  });
+
+  async function probe() {
+    await until(() => splashOpen);
+    dismissSplash();
+    document.getElementById("connect-btn").click();
+    await until(() => connected && text("m-equity") !== "--");
+
+    // Past Connect and the account list to the symbol field; Enter looks it up at once.
+    await press("key", "--delay", "60", "Tab", "Tab", "Tab");
+    await press("type", "--delay", "60", "aapl");
+    await press("key", "Return");
+    // BUY, then SELL, chosen.
+    await press("key", "--delay", "60", "Tab", "Tab", "space");
+    // The order type stays LIMIT; the quantity replaces the 1 the field holds.
+    await press("key", "--delay", "60", "Tab", "Tab", "ctrl+a");
+    await press("type", "--delay", "60", "25");
+    await press("key", "Tab");
+    await press("type", "--delay", "60", "187.40");
+    // The time in force stays DAY; SEND.
+    await press("key", "--delay", "60", "Tab", "Tab", "Return");
+
+    const status = () => text("ob-status");
+    await until(() => status() === "Order sent" || status().startsWith("Error: "));
+    await report("order bar", {
+      status: status(),
+      name: text("ob-symbol-name"),
+      borrow: text("ob-borrow"),
+      quote: text("ob-quote"),
+      symbolField: document.getElementById("ob-symbol").value,
+    });
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    await pause(250);
+    await bridge.invoke("screenshot");
+    await bridge.invoke("done");
+  }
+
+  probe().catch((error) => report("probe failed", String(error)).then(() => bridge.invoke("done")));
+})();

@@ -1,0 +1,67 @@
+#pragma once
+// The program's page in a real WebKitGTK window with the real dispatcher and a FakeBroker at
+// the connect seam. The page's probe script drives it through the bridge with the test's
+// own commands: "report" (name, value) keeps a value, "screenshot" saves a picture of the
+// window, "press" (keys) sends real key presses to the window with xdotool, "done" closes
+// the window.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/setup_app.h"
+#include "commands/command_dispatcher.h"
+#include "fake_broker/fake_broker.h"
+#include "memory_credential_backend.h"
+#include "runtime/runtime.h"
+#include "scoped_env.h"
+#include "shell/asset_table.h"
+#include "shell/shell.h"
+
+namespace kestrune::page_window {
+
+class PageWindow : public ::testing::Test {
+ protected:
+  PageWindow();
+  ~PageWindow() override;
+
+  // Runs the window on `page` until the page closes it or the time limit does; the shell's
+  // exit status.
+  int run(const shell::AssetTable& page);
+
+  nlohmann::json report(const std::string& name) const;
+
+  // Where "screenshot" saves the window's picture.
+  std::string m_picture_path = KESTRUNE_ARTEFACT_DIR "/page.png";
+  bool m_timed_out = false;
+  bool m_picture_saved = false;
+  std::shared_ptr<fake_broker::FakeBroker> m_broker = std::make_shared<fake_broker::FakeBroker>();
+
+ private:
+  broker::Result<state::ConnectResult> connect_fake();
+  void handle(std::string command, std::string args_json, shell::Reply reply);
+  void press(const nlohmann::json& keys, shell::Reply reply);
+
+  config::TempFolder m_folder;
+  config::ScopedEnv m_appdata{"APPDATA", m_folder.path().string()};
+  // A trader's desktop: the web process inherits both.
+  config::ScopedEnv m_language{"LANG", "en_US.UTF-8"};
+  config::ScopedEnv m_time_zone{"TZ", "America/New_York"};
+  config::Config m_config;
+  config::MemoryCredentialBackend m_credentials;
+  runtime::Runtime m_runtime{};
+  std::shared_ptr<app::GuiState> m_gui;
+  std::optional<commands::CommandDispatcher> m_dispatcher;
+  std::unique_ptr<shell::Shell> m_shell;
+  std::map<std::string, nlohmann::json> m_reports;
+  // Key presses run beside the window's loop, which must go on for the keys to arrive.
+  std::vector<std::jthread> m_presses;
+};
+
+}  // namespace kestrune::page_window
