@@ -49,10 +49,12 @@ function(kestrune_test area)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   kestrune_compile_options(${target})
-  set(labels ${area} ${ARG_LABELS})
+  # Test discovery writes each property value out as separate words, so a list would keep
+  # only its first entry: the further labels go on the folder, which gives them to its tests.
+  set_property(DIRECTORY APPEND PROPERTY LABELS ${ARG_LABELS})
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "${ARG_ENVIRONMENT}")
+    PROPERTIES LABELS ${area} ENVIRONMENT "${ARG_ENVIRONMENT}")
 endfunction()
 
 # Adds every direct subfolder of DIR that has a CMakeLists.txt, so a new folder needs no
