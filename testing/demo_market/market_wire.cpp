@@ -76,17 +76,18 @@ json accounts_body() {
   return {{"currentAccount", account}, {"availableAccounts", json::array({account})}};
 }
 
+// In cents, as the platform reports money.
 json metrics_body(const BookMetrics& metrics) {
   return {{"allMetrics",
-           {{"equity", metrics.equity},
-            {"netLiquidation", metrics.equity},
-            {"cashWithoutLoan", metrics.cash},
-            {"availableFunds", metrics.available_funds},
-            {"stockBuyingPower", metrics.stock_buying_power},
-            {"initialMargin", metrics.initial_margin},
-            {"openPl", metrics.open_pl},
-            {"dayClosedPl", metrics.day_closed_pl},
-            {"dayNetPl", metrics.day_closed_pl + metrics.open_pl}}}};
+           {{"equity", to_cents(metrics.equity)},
+            {"netLiquidation", to_cents(metrics.equity)},
+            {"cashWithoutLoan", to_cents(metrics.cash)},
+            {"availableFunds", to_cents(metrics.available_funds)},
+            {"stockBuyingPower", to_cents(metrics.stock_buying_power)},
+            {"initialMargin", to_cents(metrics.initial_margin)},
+            {"openPl", to_cents(metrics.open_pl)},
+            {"dayClosedPl", to_cents(metrics.day_closed_pl)},
+            {"dayNetPl", to_cents(metrics.day_closed_pl + metrics.open_pl)}}}};
 }
 
 json positions_body(const AccountBook& book, std::int64_t now_ms) {
@@ -99,7 +100,7 @@ json positions_body(const AccountBook& book, std::int64_t now_ms) {
                       {"positionCode", position.symbol + "-" + std::string(demo_account_id)}}},
                     {"symbol", position.symbol},
                     {"quantity", position.quantity},
-                    {"cost", position.quantity * position.average_price},
+                    {"cost", to_cents(position.quantity * position.average_price)},
                     {"costBasis", position.average_price},
                     {"modifiedTime", now_ms}});
   }

@@ -114,7 +114,8 @@ TEST_F(TradingTest, AMarketableOrderWorksThenFillsAndThePositionAndMetricsFollow
   const auto metrics = next<AccountMetrics>([](const AccountMetrics&) { return true; });
   ASSERT_TRUE(metrics && metrics->metrics.day_closed_pl);
   EXPECT_EQ(metrics->account_id, "10001");
-  EXPECT_NEAR(*metrics->metrics.day_closed_pl, 110 * (*sell_fill.average_price - basis), 1e-6);
+  // Reported in cents.
+  EXPECT_NEAR(*metrics->metrics.day_closed_pl, 110 * (*sell_fill.average_price - basis), 0.005);
 }
 
 TEST_F(TradingTest, AnOrderAwayFromTheQuoteKeepsWorkingUntilCancelled) {
