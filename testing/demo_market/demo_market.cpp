@@ -74,10 +74,12 @@ DemoMarket::~DemoMarket() {
 
 void DemoMarket::add_routes() {
   m_connector = m_fake.connector();
-  const auto on = [this](const char* method, const char* path, FakeReply (DemoMarket::*handler)(const FakeRequest&)) {
-    m_fake.route(method, path, [this, handler](const FakeRequest& request) { return (this->*handler)(request); });
+  const auto on = [this](std::string method, std::string_view path,
+                         FakeReply (DemoMarket::*handler)(const FakeRequest&)) {
+    m_fake.route(std::move(method), std::string(path),
+                 [this, handler](const FakeRequest& request) { return (this->*handler)(request); });
   };
-  on("GET", fake_dxtrade::connector_path.data(), &DemoMarket::open_push);
+  on("GET", fake_dxtrade::connector_path, &DemoMarket::open_push);
   on("POST", "/api/orders/single", &DemoMarket::place_order);
   on("DELETE", "/api/orders/cancel", &DemoMarket::cancel_order);
   on("POST", "/api/positions/close", &DemoMarket::close_position);
@@ -85,8 +87,8 @@ void DemoMarket::add_routes() {
   on("POST", "/api/shortlocate/issue", &DemoMarket::issue_locate);
   on("POST", "/api/shortlocate/accept", &DemoMarket::accept_locate);
   on("POST", "/api/shortlocate/decline", &DemoMarket::decline_locate);
-  m_fake.route("GET", "/api/suggest/multiasset", [this](const FakeRequest& request) { return search(request); });
-  m_fake.route("GET", "/api/instruments/info", [this](const FakeRequest& request) { return instrument_info(request); });
+  on("GET", "/api/suggest/multiasset", &DemoMarket::search);
+  on("GET", "/api/instruments/info", &DemoMarket::instrument_info);
 }
 
 // A connection that holds a session starts with the market as it stands, and from then on
@@ -185,7 +187,7 @@ DemoMarket::FakeReply DemoMarket::subscribe_quotes(const FakeRequest& request) {
   return FakeReply::json("{}");
 }
 
-DemoMarket::FakeReply DemoMarket::search(const FakeRequest& request) const {
+DemoMarket::FakeReply DemoMarket::search(const FakeRequest& request) {
   const std::string text = query_value(request.target, "text").value_or("");
   json suggests = json::array();
   for (const auto& symbol : demo_symbols()) {
@@ -199,11 +201,11 @@ DemoMarket::FakeReply DemoMarket::search(const FakeRequest& request) const {
   return FakeReply::json(json{{"root", {{"suggests", suggests}}}}.dump());
 }
 
-DemoMarket::FakeReply DemoMarket::instrument_info(const FakeRequest& request) const {
+DemoMarket::FakeReply DemoMarket::instrument_info(const FakeRequest& request) {
   const std::string text = query_value(request.target, "symbol").value_or("");
   const auto symbol = find_demo_symbol(text);
   if (!symbol) return refusal("Unknown symbol " + text, 404);
-  return FakeReply::json(demo_market::instrument_info(*symbol).dump());
+  return FakeReply::json(instrument_info_body(*symbol).dump());
 }
 
 DemoMarket::FakeReply DemoMarket::issue_locate(const FakeRequest& request) {

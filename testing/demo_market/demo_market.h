@@ -45,8 +45,8 @@ class DemoMarket {
   FakeReply cancel_order(const FakeRequest& request);
   FakeReply close_position(const FakeRequest& request);
   FakeReply subscribe_quotes(const FakeRequest& request);
-  FakeReply search(const FakeRequest& request) const;
-  FakeReply instrument_info(const FakeRequest& request) const;
+  FakeReply search(const FakeRequest& request);
+  FakeReply instrument_info(const FakeRequest& request);
   FakeReply issue_locate(const FakeRequest& request);
   FakeReply accept_locate(const FakeRequest& request);
   FakeReply decline_locate(const FakeRequest& request);

@@ -134,7 +134,7 @@ json locate_body(const DemoLocate& locate) {
   return body;
 }
 
-json instrument_info(const DemoSymbol& symbol) {
+json instrument_info_body(const DemoSymbol& symbol) {
   return {{"id", symbol.instrument_id},
           {"symbol", symbol.symbol},
           {"description", symbol.description},

@@ -32,6 +32,6 @@ nlohmann::json orders_body(const std::vector<DemoOrder>& orders);
 nlohmann::json quotes_body(const std::vector<std::pair<std::string, Quote>>& quotes, std::int64_t now_ms);
 nlohmann::json locate_body(const DemoLocate& locate);
 // The instrument details a lookup answers with.
-nlohmann::json instrument_info(const DemoSymbol& symbol);
+nlohmann::json instrument_info_body(const DemoSymbol& symbol);
 
 }  // namespace kestrune::demo_market

@@ -1,7 +1,9 @@
 #pragma once
 // The moving prices of the demo symbols: each tick moves every mid price by a small random
 // step, and the quote is a cent-rounded bid and ask around it.
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <variant>
 
 #include "config/memory_credential_backend.h"
@@ -40,7 +41,7 @@ inline dxtrade::connect::DxTradeConnectSettings fast_connect() {
 
 class MarketSession : public ::testing::Test {
  protected:
-  explicit MarketSession(DemoMarketSettings settings = fast_market()) : market({}, settings) {
+  MarketSession() : market({}, fast_market()) {
     store.store_secret("kestrune", "username", market.fake().options().username);
     store.store_secret("kestrune", "password", market.fake().options().password);
     config::Config config;

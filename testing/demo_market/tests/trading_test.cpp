@@ -144,6 +144,26 @@ TEST_F(TradingTest, ClosingAPositionSellsItAtTheQuote) {
   EXPECT_FALSE(broker->close_position("TSLA-10001", "TSLA"));
 }
 
+TEST_F(TradingTest, ANewConnectionStartsFromTheMarketAsItStands) {
+  const std::string buy =
+      placed_id(broker->place_order("TSLA", "BUY", "MARKET", 5, std::nullopt, std::nullopt, "DAY", std::nullopt, "10"));
+  const std::string resting =
+      placed_id(broker->place_order("GME", "SELL", "LIMIT", 7, 500.0, std::nullopt, "DAY", std::nullopt, "8"));
+  ASSERT_TRUE(next<Orders>(order_has_status(buy, "FILLED")));
+
+  config::Config config;
+  config.broker.base_url = market.fake().base_url();
+  const auto again = dxtrade::connect::dxtrade_connect(config, store, fast_connect());
+  ASSERT_TRUE(again) << again.error().text();
+  const auto& positions = again->state.positions;
+  ASSERT_TRUE(find_position(positions, "TSLA"));
+  EXPECT_EQ(find_position(positions, "TSLA")->quantity, 5.0);
+  EXPECT_EQ(find_position(positions, "AAPL")->quantity, 100.0);
+  const Orders orders{"10001", again->state.orders};
+  EXPECT_EQ(find_order(orders, buy)->status, "FILLED");
+  EXPECT_EQ(find_order(orders, resting)->status, "WORKING");
+}
+
 TEST_F(TradingTest, OrdersTheMarketCannotTakeAreRefused) {
   struct Case {
     std::string symbol;
