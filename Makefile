@@ -1,10 +1,10 @@
-# The two commands of the project: `make run` and `make test`. Both install what is missing
-# first (scripts/install-deps.sh, Debian packages only).
+# The commands of the project: `make run`, `make test` and `make demo`. Each installs what is
+# missing first (scripts/install-deps.sh, Debian packages only).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test test-tsan test-asan run clean
+.PHONY: all deps configure build test test-tsan test-asan run demo clean
 
 all: build
 
@@ -46,6 +46,12 @@ test-asan: deps
 
 run: build
 	@exec $(BUILD_DIR)/gui/kestrune-gui $(ARGS)
+
+# The program against the fake dxTrade platform with a small moving market, in a throw-away
+# configuration folder and keyring; closing the window ends the fake too.
+demo: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target kestrune-gui fake-dxtrade
+	@bash scripts/demo.sh $(BUILD_DIR) $(ARGS)
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -1,6 +1,7 @@
-// fake-dxtrade --port N [--tls] [--username U] [--password P]
+// fake-dxtrade --port N [--tls] [--market] [--username U] [--password P]
 // Serves the fake platform on 127.0.0.1 until interrupted. With --tls it makes a certificate
 // authority for this run and writes its certificate to a file, for the client to trust.
+// With --market a small moving market stands behind it (see demo_market.h).
 #include <signal.h>
 
 #include <charconv>
@@ -9,13 +10,15 @@
 #include <optional>
 #include <string_view>
 
+#include "demo_market/demo_market.h"
 #include "fake_dxtrade/fake_dxtrade.h"
 #include "test_tls/certificate_authority.h"
 
 namespace {
 
 int usage(std::string_view problem) {
-  std::cerr << "fake-dxtrade: " << problem << "\nusage: fake-dxtrade --port N [--tls] [--username U] [--password P]\n";
+  std::cerr << "fake-dxtrade: " << problem
+            << "\nusage: fake-dxtrade --port N [--tls] [--market] [--username U] [--password P]\n";
   return 2;
 }
 
@@ -33,11 +36,14 @@ int main(int argc, char** argv) {
   fake_dxtrade::FakeDxTradeOptions options;
   std::optional<std::uint16_t> port;
   bool tls = false;
+  bool market = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     const bool has_value = i + 1 < argc;
     if (argument == "--tls") {
       tls = true;
+    } else if (argument == "--market") {
+      market = true;
     } else if (argument == "--port" && has_value) {
       port = port_number(argv[++i]);
       if (!port) return usage("--port needs a number from 0 to 65535");
@@ -67,7 +73,9 @@ int main(int argc, char** argv) {
     options.tls = fake_dxtrade::FakeTls{certificate.certificate_pem, certificate.private_key_pem};
     authority_file.emplace(authority->certificate_pem());
   }
-  fake_dxtrade::FakeDxTrade fake(options);
+  std::optional<demo_market::DemoMarket> demo;
+  std::optional<fake_dxtrade::FakeDxTrade> plain;
+  fake_dxtrade::FakeDxTrade& fake = market ? demo.emplace(options).fake() : plain.emplace(options);
   std::cout << "fake-dxtrade listening on " << fake.base_url();
   if (authority_file) std::cout << " ca-file=" << authority_file->path().string();
   std::cout << std::endl;

@@ -1,0 +1,20 @@
+#pragma once
+// The pace of the demo market: every wait is a setting, so tests run it in milliseconds.
+#include <chrono>
+#include <cstdint>
+
+namespace kestrune::demo_market {
+
+struct DemoMarketSettings {
+  // How often prices move and subscribed symbols get a quote.
+  std::chrono::milliseconds tick_interval{250};
+  // How long a new order works before it may fill.
+  std::chrono::milliseconds fill_delay{800};
+  // How long a locate request waits for its offer, and how long the offer stands.
+  std::chrono::milliseconds locate_quote_delay{1'500};
+  std::chrono::milliseconds locate_offer_lifetime{60'000};
+  // The same seed gives the same price path.
+  std::uint32_t seed = 20'240'601;
+};
+
+}  // namespace kestrune::demo_market
