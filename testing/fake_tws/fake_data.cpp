@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace kestrune::fake_tws {
 
@@ -22,6 +23,21 @@ std::string wire_text(const json& object, const char* key, std::string fallback 
 std::int64_t integer(const json& object, const char* key) { return object.value(key, std::int64_t{0}); }
 
 }  // namespace
+
+FakeOrder working_apple_order(std::int64_t order_id, std::string account) {
+  FakeOrder order;
+  order.order_id = order_id;
+  order.con_id = 265598;
+  order.symbol = "AAPL";
+  order.action = "BUY";
+  order.quantity = "10";
+  order.order_type = "LMT";
+  order.limit_price = "150.5";
+  order.account = std::move(account);
+  order.status = "Submitted";
+  order.remaining = "10";
+  return order;
+}
 
 FakeData read_fake_data(const std::string& json_text) {
   const json root = json::parse(json_text);

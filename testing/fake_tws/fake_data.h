@@ -57,6 +57,9 @@ struct FakeData {
 };
 
 // Throws std::runtime_error (or nlohmann's errors) on a file that does not fit.
+// A working limit order, BUY 10 AAPL at 150.5 with nothing filled: the tests' usual open order.
+FakeOrder working_apple_order(std::int64_t order_id, std::string account);
+
 FakeData read_fake_data(const std::string& json_text);
 FakeData read_fake_data_file(const std::string& path);
 

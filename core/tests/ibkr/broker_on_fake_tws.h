@@ -47,18 +47,7 @@ inline fake_tws::FakeTwsOptions two_accounts() {
   microsoft.symbol = "MSFT";
   microsoft.position = "-20";
   data.positions = {apple, microsoft};
-  fake_tws::FakeOrder open;
-  open.order_id = 7;
-  open.con_id = 265598;
-  open.symbol = "AAPL";
-  open.action = "BUY";
-  open.quantity = "10";
-  open.order_type = "LMT";
-  open.limit_price = "150.5";
-  open.account = "DU111";
-  open.status = "Submitted";
-  open.remaining = "10";
-  data.open_orders = {open};
+  data.open_orders = {fake_tws::working_apple_order(7, "DU111")};
   return options;
 }
 

@@ -13,18 +13,9 @@ constexpr int version = 176;
 
 fake_tws::FakeOrder report(std::int64_t order_id, std::string account, std::string status, std::string filled = "0",
                            std::string average_fill_price = "0") {
-  fake_tws::FakeOrder order;
-  order.order_id = order_id;
-  order.con_id = 265598;
-  order.symbol = "AAPL";
-  order.action = "BUY";
-  order.quantity = "10";
-  order.order_type = "LMT";
-  order.limit_price = "150.5";
-  order.account = std::move(account);
+  fake_tws::FakeOrder order = fake_tws::working_apple_order(order_id, std::move(account));
   order.status = std::move(status);
   order.filled = std::move(filled);
-  order.remaining = "10";
   order.average_fill_price = std::move(average_fill_price);
   return order;
 }

@@ -16,18 +16,7 @@ inline fake_tws::FakeData sample_data() {
   data.positions = {{"DU111", 265598, "AAPL", "STK", "NASDAQ", "USD", "100", "150.25"},
                     {"DU222", 272093, "MSFT", "STK", "NASDAQ", "USD", "-20.5", "310.5"}};
   data.account_summary = {{"DU111", "NetLiquidation", "100000.50", "USD"}, {"DU111", "BuyingPower", "4e5", "USD"}};
-  fake_tws::FakeOrder order;
-  order.order_id = 7;
-  order.con_id = 265598;
-  order.symbol = "AAPL";
-  order.action = "BUY";
-  order.quantity = "10";
-  order.order_type = "LMT";
-  order.limit_price = "150.5";
-  order.account = "DU111";
-  order.status = "Submitted";
-  order.remaining = "10";
-  data.open_orders = {order};
+  data.open_orders = {fake_tws::working_apple_order(7, "DU111")};
   data.pnl = {"12.5", "1.7976931348623157E308", "-3.25"};
   fake_tws::FakeContract contract;
   contract.con_id = 265598;

@@ -31,17 +31,7 @@ fake_tws::FakeTwsOptions paper_account() {
   position.position = "100";
   position.average_cost = "150.25";
   options.data.positions = {position};
-  fake_tws::FakeOrder order;
-  order.order_id = 7;
-  order.symbol = "AAPL";
-  order.action = "BUY";
-  order.quantity = "10";
-  order.order_type = "LMT";
-  order.limit_price = "150.5";
-  order.account = "DU111";
-  order.status = "Submitted";
-  order.remaining = "10";
-  options.data.open_orders = {order};
+  options.data.open_orders = {fake_tws::working_apple_order(7, "DU111")};
   options.data.account_summary = {{"DU222", "NetLiquidation", "100000.5", "USD"}};
   options.data.pnl = {"12.5", "3", "-1"};
   return options;
