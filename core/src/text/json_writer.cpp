@@ -6,6 +6,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "text/append_in_place.h"
 #include "text/real_format.h"
 #include "text/utf8.h"
 
@@ -16,10 +17,9 @@ constexpr char hex_digits[] = "0123456789abcdef";
 
 template <class Integer>
 void append_integer(std::string& out, Integer value) {
-  char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  (void)ec;
-  out.append(buffer, end);
+  // A sign and 20 digits at most.
+  constexpr std::size_t longest = 21;
+  append_in_place(out, longest, [value](char* at) { return std::to_chars(at, at + longest, value).ptr; });
 }
 
 // Bytes that go into a JSON string unchanged: printable ASCII other than '"' and '\\'.
@@ -29,20 +29,16 @@ constexpr auto plain_bytes = [] {
   return plain;
 }();
 
-// Appends [,]"text"[:] with one size check; `text` needs no escapes.
+// Appends [,]"text"[:] in one step; `text` needs no escapes.
 void append_plain_quoted(std::string& out, bool comma, std::string_view text, bool colon) {
-  const std::size_t old_size = out.size();
-  const std::size_t new_size = old_size + comma + text.size() + 2 + colon;
-  // Return our own size: libstdc++ 12 may pass the grown capacity instead of the size asked for.
-  out.resize_and_overwrite(new_size, [&](char* buffer, std::size_t) {
-    char* at = buffer + old_size;
+  append_in_place(out, text.size() + 4, [&](char* at) {
     if (comma) *at++ = ',';
     *at++ = '"';
     std::memcpy(at, text.data(), text.size());
     at += text.size();
     *at++ = '"';
-    if (colon) *at = ':';
-    return new_size;
+    if (colon) *at++ = ':';
+    return at;
   });
 }
 
@@ -67,13 +63,27 @@ void append_escaped_tail(std::string& out, std::string_view value) {
     }
     ++pos;
     switch (byte) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         out += "\\u00";
         out += hex_digits[byte >> 4];
@@ -82,18 +92,28 @@ void append_escaped_tail(std::string& out, std::string_view value) {
   }
 }
 
-// Length of the leading run of plain bytes, eight bytes at a time where it can.
-std::size_t plain_prefix_length(std::string_view value) {
+// Non-zero when one of the eight bytes of `word` is not plain.
+std::uint64_t special_bytes(std::uint64_t word) {
   constexpr std::uint64_t ones = 0x0101010101010101ULL;
   constexpr std::uint64_t highs = 0x8080808080808080ULL;
-  const auto has_zero_byte = [](std::uint64_t word) { return (word - ones) & ~word & highs; };
+  const auto has_zero_byte = [](std::uint64_t bytes) { return (bytes - ones) & ~bytes & highs; };
+  return (word & highs) | ((word - 0x20 * ones) & ~word & highs) | has_zero_byte(word ^ ('"' * ones)) |
+         has_zero_byte(word ^ ('\\' * ones));
+}
+
+// Length of the leading run of plain bytes, eight bytes at a time; a last piece shorter than
+// eight is padded with a plain byte, so short texts need no byte-by-byte loop.
+std::size_t plain_prefix_length(std::string_view value) {
   std::size_t at = 0;
   for (; at + 8 <= value.size(); at += 8) {
     std::uint64_t word;
     std::memcpy(&word, value.data() + at, 8);
-    const std::uint64_t special = (word & highs) | ((word - 0x20 * ones) & ~word & highs) |
-                                  has_zero_byte(word ^ ('"' * ones)) | has_zero_byte(word ^ ('\\' * ones));
-    if (special != 0) break;
+    if (special_bytes(word) != 0) break;
+  }
+  if (at + 8 > value.size()) {
+    std::uint64_t word = 'a' * 0x0101010101010101ULL;
+    std::memcpy(&word, value.data() + at, value.size() - at);
+    if (special_bytes(word) == 0) return value.size();
   }
   while (at < value.size() && plain_bytes[static_cast<unsigned char>(value[at])]) ++at;
   return at;
@@ -149,7 +169,13 @@ JsonWriter& JsonWriter::end_array() {
   return *this;
 }
 
-JsonWriter& JsonWriter::key(std::string_view name) {
+JsonWriter& JsonWriter::key(JsonName name) {
+  append_plain_quoted(m_out, m_need_comma, name.text(), true);
+  m_need_comma = false;
+  return *this;
+}
+
+JsonWriter& JsonWriter::data_key(std::string_view name) {
   append_string(m_out, m_need_comma, name, true);
   m_need_comma = false;
   return *this;
@@ -195,13 +221,20 @@ JsonWriter& JsonWriter::raw(const nlohmann::json& value) {
   using Kind = nlohmann::json::value_t;
   switch (value.type()) {
     case Kind::null:
-    case Kind::discarded: return null();
-    case Kind::boolean: return boolean(value.get<bool>());
-    case Kind::number_integer: return integer(value.get<std::int64_t>());
-    case Kind::number_unsigned: return unsigned_integer(value.get<std::uint64_t>());
-    case Kind::number_float: return real(value.get<double>());
-    case Kind::string: return string(value.get_ref<const std::string&>());
-    case Kind::binary: return null();
+    case Kind::discarded:
+      return null();
+    case Kind::boolean:
+      return boolean(value.get<bool>());
+    case Kind::number_integer:
+      return integer(value.get<std::int64_t>());
+    case Kind::number_unsigned:
+      return unsigned_integer(value.get<std::uint64_t>());
+    case Kind::number_float:
+      return real(value.get<double>());
+    case Kind::string:
+      return string(value.get_ref<const std::string&>());
+    case Kind::binary:
+      return null();
     case Kind::array:
       begin_array();
       for (const auto& element : value) raw(element);
@@ -210,7 +243,7 @@ JsonWriter& JsonWriter::raw(const nlohmann::json& value) {
       // nlohmann's default object is a std::map: its iteration order is byte order.
       begin_object();
       for (const auto& [name, member] : value.items()) {
-        key(name);
+        data_key(name);
         raw(member);
       }
       return end_object();
@@ -222,9 +255,7 @@ JsonWriter& JsonWriter::string(const std::optional<std::string>& value) {
   return value ? string(std::string_view(*value)) : null();
 }
 
-JsonWriter& JsonWriter::integer(const std::optional<std::int64_t>& value) {
-  return value ? integer(*value) : null();
-}
+JsonWriter& JsonWriter::integer(const std::optional<std::int64_t>& value) { return value ? integer(*value) : null(); }
 
 JsonWriter& JsonWriter::integer(const std::optional<std::int32_t>& value) {
   return value ? integer(static_cast<std::int64_t>(*value)) : null();
