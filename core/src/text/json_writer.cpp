@@ -29,20 +29,7 @@ constexpr auto plain_bytes = [] {
   return plain;
 }();
 
-// Appends [,]"text"[:] in one step; `text` needs no escapes.
-void append_plain_quoted(std::string& out, bool comma, std::string_view text, bool colon) {
-  append_in_place(out, text.size() + 4, [&](char* at) {
-    if (comma) *at++ = ',';
-    *at++ = '"';
-    std::memcpy(at, text.data(), text.size());
-    at += text.size();
-    *at++ = '"';
-    if (colon) *at++ = ':';
-    return at;
-  });
-}
-
-void append_escaped_tail(std::string& out, std::string_view value) {
+void append_escaped(std::string& out, std::string_view value) {
   std::size_t pos = 0;
   while (pos < value.size()) {
     std::size_t run = pos;
@@ -101,35 +88,50 @@ std::uint64_t special_bytes(std::uint64_t word) {
          has_zero_byte(word ^ ('\\' * ones));
 }
 
-// Length of the leading run of plain bytes, eight bytes at a time; a last piece shorter than
-// eight is padded with a plain byte, so short texts need no byte-by-byte loop.
-std::size_t plain_prefix_length(std::string_view value) {
-  std::size_t at = 0;
-  for (; at + 8 <= value.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, value.data() + at, 8);
-    if (special_bytes(word) != 0) break;
-  }
-  if (at + 8 > value.size()) {
-    std::uint64_t word = 'a' * 0x0101010101010101ULL;
-    std::memcpy(&word, value.data() + at, value.size() - at);
-    if (special_bytes(word) == 0) return value.size();
-  }
-  while (at < value.size() && plain_bytes[static_cast<unsigned char>(value[at])]) ++at;
-  return at;
+// A word of plain bytes, to pad a last piece shorter than eight bytes.
+constexpr std::uint64_t plain_padding = 'a' * 0x0101010101010101ULL;
+
+// Writes [,]"value"[:] and returns true when every byte of `value` is plain; otherwise
+// writes nothing and returns false. Bytes are checked and copied eight at a time, so the
+// common short text takes no byte-by-byte loop.
+bool append_if_plain(std::string& out, bool comma, std::string_view value, bool colon) {
+  bool plain = true;
+  // The last word may spill up to seven bytes past the text; those past the end are dropped.
+  append_in_place(out, value.size() + 4 + 7, [&](char* const start) {
+    char* at = start;
+    if (comma) *at++ = ',';
+    *at++ = '"';
+    // Stores a word of the text, or clears `plain` at the first word that is not.
+    const auto copy_if_plain = [&](std::uint64_t word, std::size_t done) {
+      if (special_bytes(word) != 0) return plain = false;
+      std::memcpy(at + done, &word, 8);
+      return true;
+    };
+    std::size_t done = 0;
+    for (; done + 8 <= value.size(); done += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, value.data() + done, 8);
+      if (!copy_if_plain(word, done)) return start;
+    }
+    if (done < value.size()) {
+      std::uint64_t word = plain_padding;
+      std::memcpy(&word, value.data() + done, value.size() - done);
+      if (!copy_if_plain(word, done)) return start;
+    }
+    at += value.size();
+    *at++ = '"';
+    if (colon) *at++ = ':';
+    return at;
+  });
+  return plain;
 }
 
-// [,] the quoted string [:]; the common all-plain text takes one append.
+// [,] the quoted string [:].
 void append_string(std::string& out, bool comma, std::string_view value, bool colon) {
-  const std::size_t plain_length = plain_prefix_length(value);
-  if (plain_length == value.size()) {
-    append_plain_quoted(out, comma, value, colon);
-    return;
-  }
+  if (append_if_plain(out, comma, value, colon)) return;
   if (comma) out += ',';
   out += '"';
-  out.append(value.substr(0, plain_length));
-  append_escaped_tail(out, value.substr(plain_length));
+  append_escaped(out, value);
   out += '"';
   if (colon) out += ':';
 }
@@ -166,12 +168,6 @@ JsonWriter& JsonWriter::begin_array() {
 JsonWriter& JsonWriter::end_array() {
   m_out += ']';
   m_need_comma = true;
-  return *this;
-}
-
-JsonWriter& JsonWriter::key(JsonName name) {
-  append_plain_quoted(m_out, m_need_comma, name.text(), true);
-  m_need_comma = false;
   return *this;
 }
 
