@@ -171,6 +171,20 @@ JsonWriter& JsonWriter::end_array() {
   return *this;
 }
 
+JsonWriter& JsonWriter::key(JsonName name) {
+  append_in_place(m_out, name.text().size() + 4, [&, comma = m_need_comma](char* at) {
+    if (comma) *at++ = ',';
+    *at++ = '"';
+    std::memcpy(at, name.text().data(), name.text().size());
+    at += name.text().size();
+    *at++ = '"';
+    *at++ = ':';
+    return at;
+  });
+  m_need_comma = false;
+  return *this;
+}
+
 JsonWriter& JsonWriter::data_key(std::string_view name) {
   append_string(m_out, m_need_comma, name, true);
   m_need_comma = false;

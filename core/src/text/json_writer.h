@@ -3,13 +3,10 @@
 // as valid UTF-8 (invalid input bytes become U+FFFD); reals use the JSON real layout.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "text/append_in_place.h"
 
 namespace kestrune::text {
 
@@ -39,20 +36,7 @@ class JsonWriter {
   JsonWriter& end_object();
   JsonWriter& begin_array();
   JsonWriter& end_array();
-  JsonWriter& key(JsonName name) {
-    // Inline, so the name's length is known where it is written and the copy is a few moves.
-    append_in_place(m_out, name.text().size() + 4, [&, comma = m_need_comma](char* at) {
-      if (comma) *at++ = ',';
-      *at++ = '"';
-      std::memcpy(at, name.text().data(), name.text().size());
-      at += name.text().size();
-      *at++ = '"';
-      *at++ = ':';
-      return at;
-    });
-    m_need_comma = false;
-    return *this;
-  }
+  JsonWriter& key(JsonName name);
   // A member name from data (a symbol, a broker's attribute name), escaped as needed.
   JsonWriter& data_key(std::string_view name);
 
