@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -88,37 +89,64 @@ std::uint64_t special_bytes(std::uint64_t word) {
          has_zero_byte(word ^ ('\\' * ones));
 }
 
-// A word of plain bytes, to pad a last piece shorter than eight bytes.
-constexpr std::uint64_t plain_padding = 'a' * 0x0101010101010101ULL;
+// The word tricks below put the first byte of a text in the low byte of a word.
+static_assert(std::endian::native == std::endian::little);
+
+std::uint64_t load_word(const char* data) {
+  std::uint64_t word;
+  std::memcpy(&word, data, 8);
+  return word;
+}
+
+// A text of 1…7 bytes in the low bytes of a word and plain bytes above it, read with two
+// overlapping loads: copying it through memory first stalls the load that follows.
+std::uint64_t load_short(const char* data, std::size_t size) {
+  std::uint64_t word;
+  if (size >= 4) {
+    std::uint32_t low, high;
+    std::memcpy(&low, data, 4);
+    std::memcpy(&high, data + size - 4, 4);
+    word = low | (std::uint64_t{high} << (8 * (size - 4)));
+  } else if (size >= 2) {
+    std::uint16_t low, high;
+    std::memcpy(&low, data, 2);
+    std::memcpy(&high, data + size - 2, 2);
+    word = low | (std::uint64_t{high} << (8 * (size - 2)));
+  } else {
+    word = static_cast<unsigned char>(data[0]);
+  }
+  constexpr std::uint64_t plain_padding = 'a' * 0x0101010101010101ULL;
+  return word | (plain_padding << (8 * size));
+}
 
 // Writes [,]"value"[:] and returns true when every byte of `value` is plain; otherwise
-// writes nothing and returns false. Bytes are checked and copied eight at a time, so the
-// common short text takes no byte-by-byte loop.
+// writes nothing and returns false. Bytes are checked and copied a word at a time in one
+// pass, with no byte-by-byte loop.
 bool append_if_plain(std::string& out, bool comma, std::string_view value, bool colon) {
   bool plain = true;
-  // The last word may spill up to seven bytes past the text; those past the end are dropped.
+  // A short text's word may spill up to seven bytes past it; those past the end are dropped.
   append_in_place(out, value.size() + 4 + 7, [&](char* const start) {
     char* at = start;
     if (comma) *at++ = ',';
     *at++ = '"';
-    // Stores a word of the text, or clears `plain` at the first word that is not.
-    const auto copy_if_plain = [&](std::uint64_t word, std::size_t done) {
+    // Stores a word of the text at `offset`, or clears `plain` when the word is not plain.
+    const auto copy_if_plain = [&](std::uint64_t word, std::size_t offset) {
       if (special_bytes(word) != 0) return plain = false;
-      std::memcpy(at + done, &word, 8);
+      std::memcpy(at + offset, &word, 8);
       return true;
     };
-    std::size_t done = 0;
-    for (; done + 8 <= value.size(); done += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, value.data() + done, 8);
-      if (!copy_if_plain(word, done)) return start;
+    const std::size_t size = value.size();
+    if (size < 8) {
+      if (size > 0 && !copy_if_plain(load_short(value.data(), size), 0)) return start;
+    } else {
+      std::size_t done = 0;
+      for (; done + 8 <= size; done += 8) {
+        if (!copy_if_plain(load_word(value.data() + done), done)) return start;
+      }
+      // The rest as the last eight bytes, which overlap some already copied.
+      if (done < size && !copy_if_plain(load_word(value.data() + size - 8), size - 8)) return start;
     }
-    if (done < value.size()) {
-      std::uint64_t word = plain_padding;
-      std::memcpy(&word, value.data() + done, value.size() - done);
-      if (!copy_if_plain(word, done)) return start;
-    }
-    at += value.size();
+    at += size;
     *at++ = '"';
     if (colon) *at++ = ':';
     return at;
