@@ -101,9 +101,10 @@ bool append_non_finite_word(std::string& out, double value, bool lower_nan) {
 }  // namespace
 
 void append_real_json(std::string& out, double value) {
-  // Shortest round-trip digits have a first-digit exponent of -5…15 exactly for magnitudes
-  // in [1e-5, 1e16): no shorter text reads back across either bound. There the positional
-  // form is to_chars' shortest fixed form, written in place, plus ".0" on a whole value.
+  // The shortest digits start at a decimal exponent of -5…15 exactly when the magnitude is
+  // in [1e-5, 1e16): a decimal beyond either bound reads back beyond it too. There the
+  // positional form is to_chars' shortest fixed form, written in place, plus ".0" on a
+  // whole value.
   const double magnitude = std::abs(value);
   if (value == 0.0 || (magnitude >= 1e-5 && magnitude < 1e16)) {
     // "-0.0000" and 17 significant digits at most, or 16 whole digits and ".0".
