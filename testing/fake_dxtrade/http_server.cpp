@@ -150,6 +150,9 @@ struct FakeHttpServer::Impl {
       error_code failure;
       tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, failure));
       if (failure) co_return;
+      // Replies and push frames go out in several small writes; with Nagle's algorithm each
+      // one after the first waits for the client's delayed acknowledgement (tens of ms).
+      socket.set_option(tcp::no_delay(true), failure);
       const std::size_t connection = next_connection++;
       if (tls) {
         asio::co_spawn(io, serve_tls(std::move(socket), connection), asio::detached);

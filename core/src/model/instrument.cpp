@@ -61,7 +61,7 @@ void write_json(text::JsonWriter& out, const Instrument& instrument) {
   out.key("additionalFields");
   if (instrument.additional_fields) {
     out.begin_object();
-    for (const auto& [name, value] : *instrument.additional_fields) out.key(name).string(value);
+    for (const auto& [name, value] : *instrument.additional_fields) out.data_key(name).string(value);
     out.end_object();
   } else {
     out.null();

@@ -37,7 +37,7 @@ void write_json(text::JsonWriter& out, const AppState& state) {
   write_list(out, state.instruments);
   out.key("prices").begin_object();
   for (const auto& [symbol, quote] : state.prices) {
-    out.key(symbol);
+    out.data_key(symbol);
     write_json(out, quote);
   }
   out.end_object();

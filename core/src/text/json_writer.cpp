@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "text/append_in_place.h"
 #include "text/real_format.h"
 #include "text/utf8.h"
 
@@ -16,10 +18,9 @@ constexpr char hex_digits[] = "0123456789abcdef";
 
 template <class Integer>
 void append_integer(std::string& out, Integer value) {
-  char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  (void)ec;
-  out.append(buffer, end);
+  // A sign and 20 digits at most.
+  constexpr std::size_t longest = 21;
+  append_in_place(out, longest, [value](char* at) { return std::to_chars(at, at + longest, value).ptr; });
 }
 
 // Bytes that go into a JSON string unchanged: printable ASCII other than '"' and '\\'.
@@ -29,24 +30,7 @@ constexpr auto plain_bytes = [] {
   return plain;
 }();
 
-// Appends [,]"text"[:] with one size check; `text` needs no escapes.
-void append_plain_quoted(std::string& out, bool comma, std::string_view text, bool colon) {
-  const std::size_t old_size = out.size();
-  const std::size_t new_size = old_size + comma + text.size() + 2 + colon;
-  // Return our own size: libstdc++ 12 may pass the grown capacity instead of the size asked for.
-  out.resize_and_overwrite(new_size, [&](char* buffer, std::size_t) {
-    char* at = buffer + old_size;
-    if (comma) *at++ = ',';
-    *at++ = '"';
-    std::memcpy(at, text.data(), text.size());
-    at += text.size();
-    *at++ = '"';
-    if (colon) *at = ':';
-    return new_size;
-  });
-}
-
-void append_escaped_tail(std::string& out, std::string_view value) {
+void append_escaped(std::string& out, std::string_view value) {
   std::size_t pos = 0;
   while (pos < value.size()) {
     std::size_t run = pos;
@@ -67,13 +51,27 @@ void append_escaped_tail(std::string& out, std::string_view value) {
     }
     ++pos;
     switch (byte) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         out += "\\u00";
         out += hex_digits[byte >> 4];
@@ -82,34 +80,86 @@ void append_escaped_tail(std::string& out, std::string_view value) {
   }
 }
 
-// Length of the leading run of plain bytes, eight bytes at a time where it can.
-std::size_t plain_prefix_length(std::string_view value) {
+// Non-zero when one of the eight bytes of `word` is not plain.
+std::uint64_t special_bytes(std::uint64_t word) {
   constexpr std::uint64_t ones = 0x0101010101010101ULL;
   constexpr std::uint64_t highs = 0x8080808080808080ULL;
-  const auto has_zero_byte = [](std::uint64_t word) { return (word - ones) & ~word & highs; };
-  std::size_t at = 0;
-  for (; at + 8 <= value.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, value.data() + at, 8);
-    const std::uint64_t special = (word & highs) | ((word - 0x20 * ones) & ~word & highs) |
-                                  has_zero_byte(word ^ ('"' * ones)) | has_zero_byte(word ^ ('\\' * ones));
-    if (special != 0) break;
-  }
-  while (at < value.size() && plain_bytes[static_cast<unsigned char>(value[at])]) ++at;
-  return at;
+  const auto has_zero_byte = [](std::uint64_t bytes) { return (bytes - ones) & ~bytes & highs; };
+  return (word & highs) | ((word - 0x20 * ones) & ~word & highs) | has_zero_byte(word ^ ('"' * ones)) |
+         has_zero_byte(word ^ ('\\' * ones));
 }
 
-// [,] the quoted string [:]; the common all-plain text takes one append.
-void append_string(std::string& out, bool comma, std::string_view value, bool colon) {
-  const std::size_t plain_length = plain_prefix_length(value);
-  if (plain_length == value.size()) {
-    append_plain_quoted(out, comma, value, colon);
-    return;
+// The word tricks below put the first byte of a text in the low byte of a word.
+static_assert(std::endian::native == std::endian::little);
+
+std::uint64_t load_word(const char* data) {
+  std::uint64_t word;
+  std::memcpy(&word, data, 8);
+  return word;
+}
+
+// A text of 1…7 bytes in the low bytes of a word and plain bytes above it, read with two
+// overlapping loads: copying it through memory first stalls the load that follows.
+std::uint64_t load_short(const char* data, std::size_t size) {
+  std::uint64_t word;
+  if (size >= 4) {
+    std::uint32_t low, high;
+    std::memcpy(&low, data, 4);
+    std::memcpy(&high, data + size - 4, 4);
+    word = low | (std::uint64_t{high} << (8 * (size - 4)));
+  } else if (size >= 2) {
+    std::uint16_t low, high;
+    std::memcpy(&low, data, 2);
+    std::memcpy(&high, data + size - 2, 2);
+    word = low | (std::uint64_t{high} << (8 * (size - 2)));
+  } else {
+    word = static_cast<unsigned char>(data[0]);
   }
+  constexpr std::uint64_t plain_padding = 'a' * 0x0101010101010101ULL;
+  return word | (plain_padding << (8 * size));
+}
+
+// Writes [,]"value"[:] and returns true when every byte of `value` is plain; otherwise
+// writes nothing and returns false. Bytes are checked and copied a word at a time in one
+// pass, with no byte-by-byte loop.
+bool append_if_plain(std::string& out, bool comma, std::string_view value, bool colon) {
+  bool plain = true;
+  // A short text's word may spill up to seven bytes past it; those past the end are dropped.
+  append_in_place(out, value.size() + 4 + 7, [&](char* const start) {
+    char* at = start;
+    if (comma) *at++ = ',';
+    *at++ = '"';
+    // Stores a word of the text at `offset`, or clears `plain` when the word is not plain.
+    const auto copy_if_plain = [&](std::uint64_t word, std::size_t offset) {
+      if (special_bytes(word) != 0) return plain = false;
+      std::memcpy(at + offset, &word, 8);
+      return true;
+    };
+    const std::size_t size = value.size();
+    if (size < 8) {
+      if (size > 0 && !copy_if_plain(load_short(value.data(), size), 0)) return start;
+    } else {
+      std::size_t done = 0;
+      for (; done + 8 <= size; done += 8) {
+        if (!copy_if_plain(load_word(value.data() + done), done)) return start;
+      }
+      // The rest as the last eight bytes, which overlap some already copied.
+      if (done < size && !copy_if_plain(load_word(value.data() + size - 8), size - 8)) return start;
+    }
+    at += size;
+    *at++ = '"';
+    if (colon) *at++ = ':';
+    return at;
+  });
+  return plain;
+}
+
+// [,] the quoted string [:].
+void append_string(std::string& out, bool comma, std::string_view value, bool colon) {
+  if (append_if_plain(out, comma, value, colon)) return;
   if (comma) out += ',';
   out += '"';
-  out.append(value.substr(0, plain_length));
-  append_escaped_tail(out, value.substr(plain_length));
+  append_escaped(out, value);
   out += '"';
   if (colon) out += ':';
 }
@@ -149,7 +199,21 @@ JsonWriter& JsonWriter::end_array() {
   return *this;
 }
 
-JsonWriter& JsonWriter::key(std::string_view name) {
+JsonWriter& JsonWriter::key(JsonName name) {
+  append_in_place(m_out, name.text().size() + 4, [&, comma = m_need_comma](char* at) {
+    if (comma) *at++ = ',';
+    *at++ = '"';
+    std::memcpy(at, name.text().data(), name.text().size());
+    at += name.text().size();
+    *at++ = '"';
+    *at++ = ':';
+    return at;
+  });
+  m_need_comma = false;
+  return *this;
+}
+
+JsonWriter& JsonWriter::data_key(std::string_view name) {
   append_string(m_out, m_need_comma, name, true);
   m_need_comma = false;
   return *this;
@@ -195,13 +259,20 @@ JsonWriter& JsonWriter::raw(const nlohmann::json& value) {
   using Kind = nlohmann::json::value_t;
   switch (value.type()) {
     case Kind::null:
-    case Kind::discarded: return null();
-    case Kind::boolean: return boolean(value.get<bool>());
-    case Kind::number_integer: return integer(value.get<std::int64_t>());
-    case Kind::number_unsigned: return unsigned_integer(value.get<std::uint64_t>());
-    case Kind::number_float: return real(value.get<double>());
-    case Kind::string: return string(value.get_ref<const std::string&>());
-    case Kind::binary: return null();
+    case Kind::discarded:
+      return null();
+    case Kind::boolean:
+      return boolean(value.get<bool>());
+    case Kind::number_integer:
+      return integer(value.get<std::int64_t>());
+    case Kind::number_unsigned:
+      return unsigned_integer(value.get<std::uint64_t>());
+    case Kind::number_float:
+      return real(value.get<double>());
+    case Kind::string:
+      return string(value.get_ref<const std::string&>());
+    case Kind::binary:
+      return null();
     case Kind::array:
       begin_array();
       for (const auto& element : value) raw(element);
@@ -210,7 +281,7 @@ JsonWriter& JsonWriter::raw(const nlohmann::json& value) {
       // nlohmann's default object is a std::map: its iteration order is byte order.
       begin_object();
       for (const auto& [name, member] : value.items()) {
-        key(name);
+        data_key(name);
         raw(member);
       }
       return end_object();
@@ -222,9 +293,7 @@ JsonWriter& JsonWriter::string(const std::optional<std::string>& value) {
   return value ? string(std::string_view(*value)) : null();
 }
 
-JsonWriter& JsonWriter::integer(const std::optional<std::int64_t>& value) {
-  return value ? integer(*value) : null();
-}
+JsonWriter& JsonWriter::integer(const std::optional<std::int64_t>& value) { return value ? integer(*value) : null(); }
 
 JsonWriter& JsonWriter::integer(const std::optional<std::int32_t>& value) {
   return value ? integer(static_cast<std::int64_t>(*value)) : null();

@@ -1,6 +1,7 @@
 #pragma once
 // Streaming writer of compact JSON text into one growing buffer. Strings always come out
 // as valid UTF-8 (invalid input bytes become U+FFFD); reals use the JSON real layout.
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -8,6 +9,24 @@
 #include <string_view>
 
 namespace kestrune::text {
+
+// A member name written in the code. It is checked when compiling, so writing it needs no
+// escape scan.
+class JsonName {
+ public:
+  template <std::size_t Size>
+  consteval JsonName(const char (&name)[Size]) : m_text(name, Size - 1) {
+    for (const char byte : m_text) {
+      // Not a constant expression, so a name that would need escapes does not compile.
+      if (byte < 0x20 || byte == '"' || byte == '\\') throw "member name needs escapes";
+    }
+  }
+
+  std::string_view text() const { return m_text; }
+
+ private:
+  std::string_view m_text;
+};
 
 class JsonWriter {
  public:
@@ -17,7 +36,9 @@ class JsonWriter {
   JsonWriter& end_object();
   JsonWriter& begin_array();
   JsonWriter& end_array();
-  JsonWriter& key(std::string_view name);
+  JsonWriter& key(JsonName name);
+  // A member name from data (a symbol, a broker's attribute name), escaped as needed.
+  JsonWriter& data_key(std::string_view name);
 
   JsonWriter& string(std::string_view value);
   JsonWriter& string(const std::string& value) { return string(std::string_view(value)); }

@@ -1,9 +1,12 @@
 #include "text/real_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+
+#include "text/append_in_place.h"
 
 namespace kestrune::text {
 namespace {
@@ -98,16 +101,29 @@ bool append_non_finite_word(std::string& out, double value, bool lower_nan) {
 }  // namespace
 
 void append_real_json(std::string& out, double value) {
+  // The shortest digits start at a decimal exponent of -5…15 exactly when the magnitude is
+  // in [1e-5, 1e16): a decimal beyond either bound reads back beyond it too. There the
+  // positional form is to_chars' shortest fixed form, written in place, plus ".0" on a
+  // whole value.
+  const double magnitude = std::abs(value);
+  if (value == 0.0 || (magnitude >= 1e-5 && magnitude < 1e16)) {
+    // "-0.0000" and 17 significant digits at most, or 16 whole digits and ".0".
+    constexpr std::size_t longest = 32;
+    append_in_place(out, longest, [value](char* at) {
+      char* end = std::to_chars(at, at + longest, value, std::chars_format::fixed).ptr;
+      if (std::find(at, end, '.') == end) {
+        *end++ = '.';
+        *end++ = '0';
+      }
+      return end;
+    });
+    return;
+  }
   if (!std::isfinite(value)) {
     out += "null";
     return;
   }
-  const auto d = shortest_digits(value);
-  if (value == 0.0 || (d.exponent >= -5 && d.exponent <= 15)) {
-    append_positional(out, d, true);
-  } else {
-    append_exponential(out, d, true);
-  }
+  append_exponential(out, shortest_digits(value), true);
 }
 
 void append_real_debug(std::string& out, double value) {

@@ -30,6 +30,24 @@ TEST(JsonWriter, StringEscapes) {
   }
 }
 
+// Texts are checked eight bytes at a time: an escape at every place around those steps.
+TEST(JsonWriter, EscapeAtEveryPlaceOfALongText) {
+  const std::string plain = "abcdefghijklmnopqrstuvwx";
+  for (std::size_t length = 0; length <= plain.size(); ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string in = plain.substr(0, length);
+      in[at] = '\n';
+      std::string out;
+      append_json_string(out, in);
+      ASSERT_EQ(out, "\"" + plain.substr(0, at) + "\\n" + plain.substr(at + 1, length - at - 1) + "\"")
+          << "length " << length << ", escape at " << at;
+    }
+    std::string out;
+    append_json_string(out, plain.substr(0, length));
+    ASSERT_EQ(out, "\"" + plain.substr(0, length) + "\"");
+  }
+}
+
 TEST(JsonWriter, InvalidUtf8InValidJsonOut) {
   const std::string cases[] = {
       "\xff", "a\xc3", "\xc3(", "\xe2\x82", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xc0\xaf", "x\x80y",
@@ -63,8 +81,8 @@ TEST(JsonWriter, CompactStructure) {
 }
 
 TEST(JsonWriter, RawValuesKeepKindsAndSortKeys) {
-  const auto value = nlohmann::json::parse(
-      R"({"b":1,"a":[1.5,2,-3,18446744073709551615,1e16,true,null,"s"],"C":{"z":{},"y":[]}})");
+  const auto value =
+      nlohmann::json::parse(R"({"b":1,"a":[1.5,2,-3,18446744073709551615,1e16,true,null,"s"],"C":{"z":{},"y":[]}})");
   EXPECT_EQ(json_text(value), R"({"C":{"y":[],"z":{}},"a":[1.5,2,-3,18446744073709551615,1e+16,true,null,"s"],"b":1})");
   EXPECT_EQ(json_text(nlohmann::json::parse("100.0")), "100.0");
 }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace kestrune::text {
 namespace {
@@ -65,6 +69,50 @@ TEST(RealFormat, ExtremesReadBackExactly) {
   EXPECT_EQ(real_toml(5e-324), "5e-324");
   EXPECT_EQ(real_toml(-std::numeric_limits<double>::max()), "-1.7976931348623157e308");
   EXPECT_EQ(real_debug(std::numeric_limits<double>::max()), "1.7976931348623157e308");
+}
+
+// Values at the edges of the JSON layouts and of exact integers, prices as they come, and
+// random bit patterns across the whole range.
+std::vector<double> sample_reals() {
+  std::vector<double> values;
+  for (double edge : {1e-5, 1e16, 9007199254740992.0, 1e15, 1.0, 0.1}) {
+    double below = edge;
+    double above = edge;
+    for (int step = 0; step < 4; ++step) {
+      values.insert(values.end(), {below, above, -below, -above});
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, inf);
+    }
+  }
+  std::mt19937_64 random(20261214);
+  std::uniform_int_distribution<std::int64_t> ticks(0, 100'000'000);
+  for (int i = 0; i < 20'000; ++i) {
+    values.push_back(static_cast<double>(ticks(random)) / 100.0);
+    values.push_back(static_cast<double>(ticks(random)) / 1e8);
+    values.push_back(static_cast<double>(ticks(random)) * 1e8);
+    const auto bits = std::bit_cast<double>(random());
+    if (std::isfinite(bits)) values.push_back(bits);
+  }
+  return values;
+}
+
+// The JSON layout is the TOML one inside its positional range and the debug one, with a
+// '+' on the exponent, outside it; each value reads back exactly.
+TEST(RealFormat, JsonAgreesWithTheOtherLayouts) {
+  for (const double value : sample_reals()) {
+    const auto json = real_json(value);
+    SCOPED_TRACE(json);
+    const double magnitude = std::abs(value);
+    if (value == 0.0 || (magnitude >= 1e-5 && magnitude < 1e16)) {
+      ASSERT_EQ(json, real_toml(value));
+    } else {
+      auto expected = real_debug(value);
+      const auto e_at = expected.find('e');
+      if (expected[e_at + 1] != '-') expected.insert(e_at + 1, "+");
+      ASSERT_EQ(json, expected);
+    }
+    ASSERT_EQ(std::strtod(json.c_str(), nullptr), value);
+  }
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view fallback_route = "SMART";
 
 void write_settings_object(text::JsonWriter& out, std::string_view key, std::string_view route) {
-  out.begin_object().key("settings").begin_object().key(key).string(route).end_object().end_object();
+  out.begin_object().key("settings").begin_object().data_key(key).string(route).end_object().end_object();
 }
 
 // The settings endpoint takes only these three headers; its reply's cookies are not kept.
