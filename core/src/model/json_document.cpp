@@ -1,6 +1,5 @@
 #include "model/json_document.h"
 
-#include <algorithm>
 #include <charconv>
 
 namespace kestrune::model {
@@ -16,18 +15,36 @@ std::string_view number_token(DocValue& value) {
   return end == std::string_view::npos ? token : token.substr(0, end);
 }
 
-// JSON's integer grammar: an optional '-', then 0 or digits without a leading zero.
-bool is_integer_text(std::string_view token) {
-  if (token.starts_with('-')) token.remove_prefix(1);
-  if (token.empty() || !std::ranges::all_of(token, is_digit)) return false;
-  return token.size() == 1 || token[0] != '0';
+// Moves past the digits at `pos`; false when there are none.
+bool skip_digits(std::string_view token, std::size_t& pos) {
+  const std::size_t start = pos;
+  while (pos < token.size() && is_digit(token[pos])) ++pos;
+  return pos > start;
+}
+
+// JSON's number grammar: an optional '-', 0 or digits without a leading zero, then an
+// optional fraction and exponent.
+bool is_number_text(std::string_view token) {
+  std::size_t pos = token.starts_with('-') ? 1 : 0;
+  const std::size_t integer_start = pos;
+  if (!skip_digits(token, pos) || (token[integer_start] == '0' && pos - integer_start > 1)) return false;
+  if (pos < token.size() && token[pos] == '.' && !skip_digits(token, ++pos)) return false;
+  if (pos < token.size() && (token[pos] == 'e' || token[pos] == 'E')) {
+    ++pos;
+    if (pos < token.size() && (token[pos] == '+' || token[pos] == '-')) ++pos;
+    if (!skip_digits(token, pos)) return false;
+  }
+  return pos == token.size();
 }
 
 bool is_float_token(std::string_view token) { return token.find_first_of(".eE") != std::string_view::npos; }
 
-template <class Integer>
-std::optional<Integer> integer_of(std::string_view token) {
-  Integer number = 0;
+// The number of a token of the grammar above; nothing when it is out of the type's range (a
+// double that underflows included, which the tree reads as zero). simdjson's own double
+// parsing is not used: version 3.0 misreads mantissas of many digits.
+template <class Number>
+std::optional<Number> number_of(std::string_view token) {
+  Number number = 0;
   const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), number);
   if (error != std::errc() || end != token.data() + token.size()) return std::nullopt;
   return number;
@@ -85,18 +102,18 @@ DocKind kind_of(DocValue& value) {
 
 std::optional<DocNumber> read_number(DocValue& value) {
   const std::string_view token = number_token(value);
+  if (!is_number_text(token)) return std::nullopt;
   if (is_float_token(token)) {
-    double number = 0.0;
-    if (value.get_double().get(number)) return std::nullopt;
-    return DocNumber{.kind = DocNumber::Kind::Float, .float_value = number};
+    const auto number = number_of<double>(token);
+    if (!number) return std::nullopt;
+    return DocNumber{.kind = DocNumber::Kind::Float, .float_value = *number};
   }
-  if (!is_integer_text(token)) return std::nullopt;
   if (token.starts_with('-')) {
-    const auto number = integer_of<std::int64_t>(token);
+    const auto number = number_of<std::int64_t>(token);
     if (!number) return std::nullopt;
     return DocNumber{.kind = DocNumber::Kind::Signed, .signed_value = *number};
   }
-  const auto number = integer_of<std::uint64_t>(token);
+  const auto number = number_of<std::uint64_t>(token);
   if (!number) return std::nullopt;
   return DocNumber{.kind = DocNumber::Kind::Unsigned, .unsigned_value = *number};
 }
