@@ -1,5 +1,6 @@
 #include "model/json_document.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace kestrune::model {
@@ -8,11 +9,14 @@ namespace {
 
 bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 
+bool is_blank(char byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n'; }
+
 // The number's own text: the token runs on to the next token, blanks included.
 std::string_view number_token(DocValue& value) {
   const std::string_view token = value.raw_json_token();
-  const auto end = token.find_first_of(" \t\r\n");
-  return end == std::string_view::npos ? token : token.substr(0, end);
+  std::size_t end = 0;
+  while (end < token.size() && !is_blank(token[end])) ++end;
+  return token.substr(0, end);
 }
 
 // Moves past the digits at `pos`; false when there are none.
@@ -37,7 +41,9 @@ bool is_number_text(std::string_view token) {
   return pos == token.size();
 }
 
-bool is_float_token(std::string_view token) { return token.find_first_of(".eE") != std::string_view::npos; }
+bool is_float_token(std::string_view token) {
+  return std::ranges::any_of(token, [](char byte) { return byte == '.' || byte == 'e' || byte == 'E'; });
+}
 
 // The number of a token of the grammar above; nothing when it is out of the type's range (a
 // double that underflows included, which the tree reads as zero). simdjson's own double
