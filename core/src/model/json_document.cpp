@@ -250,8 +250,4 @@ ReadError invalid_type(DocValue& found, std::string_view expected) {
   return {"invalid type: " + describe_doc_value(found) + ", expected " + std::string(expected)};
 }
 
-ReadError invalid_value(DocValue& found, std::string_view expected) {
-  return {"invalid value: " + describe_doc_value(found) + ", expected " + std::string(expected)};
-}
-
 }  // namespace kestrune::model

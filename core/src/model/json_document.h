@@ -56,6 +56,5 @@ std::optional<nlohmann::json> to_tree(DocValue& value, std::size_t depth);
 // The value as the error texts name it (see describe_value); takes the value.
 std::string describe_doc_value(DocValue& value);
 ReadError invalid_type(DocValue& found, std::string_view expected);
-ReadError invalid_value(DocValue& found, std::string_view expected);
 
 }  // namespace kestrune::model

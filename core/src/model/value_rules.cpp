@@ -8,6 +8,8 @@ namespace kestrune::model {
 
 namespace {
 
+ReadError unreadable() { return {"invalid JSON"}; }
+
 // Integers by their JSON kind: a float is the wrong kind, an integer out of range a wrong value.
 template <class Integer>
 ReadResult<Integer> read_integer(const nlohmann::json& value, std::string_view expected) {
@@ -25,30 +27,14 @@ ReadResult<Integer> read_integer(const nlohmann::json& value, std::string_view e
   return std::unexpected(invalid_type(value, expected));
 }
 
-// A number of a document as the tree holds it, so that both give the same outcome.
-std::optional<nlohmann::json> number_tree(DocValue& value) {
-  if (kind_of(value) != DocKind::Number) return std::nullopt;
-  const auto number = read_number(value);
-  if (!number) return std::nullopt;
-  switch (number->kind) {
-    case DocNumber::Kind::Signed:
-      return nlohmann::json(number->signed_value);
-    case DocNumber::Kind::Unsigned:
-      return nlohmann::json(number->unsigned_value);
-    case DocNumber::Kind::Float:
-      return nlohmann::json(number->float_value);
-  }
-  return std::nullopt;
-}
-
+// The number as the tree holds it, so that both give the same outcome.
 template <class Integer>
 ReadResult<Integer> read_integer(DocValue& value, std::string_view expected) {
-  const auto number = number_tree(value);
-  if (!number) return std::unexpected(invalid_type(value, expected));
+  if (kind_of(value) != DocKind::Number) return std::unexpected(invalid_type(value, expected));
+  const auto number = to_tree(value, 0);
+  if (!number) return std::unexpected(unreadable());
   return read_integer<Integer>(*number, expected);
 }
-
-ReadError unreadable() { return {"invalid JSON"}; }
 
 }  // namespace
 
