@@ -5,9 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "dxtrade/push/length_prefixed.h"
 #include "dxtrade/push/ws_events.h"
 #include "dxtrade/push/ws_frame.h"
 
@@ -147,6 +149,24 @@ void BM_DecodeFrameMix(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_DecodeFrameMix);
+
+// The anchor for the figure above: nlohmann's parse alone of the same messages, counted
+// over the same frame bytes.
+void BM_NlohmannParseFrameMix(benchmark::State& state) {
+  const auto frames = frame_mix();
+  std::int64_t bytes = 0;
+  std::vector<std::string_view> messages;
+  for (const auto& frame : frames) {
+    bytes += static_cast<std::int64_t>(frame.size());
+    const auto split = split_length_prefixed(frame);
+    messages.insert(messages.end(), split->messages.begin(), split->messages.end());
+  }
+  for (auto _ : state) {
+    for (const auto message : messages) benchmark::DoNotOptimize(nlohmann::json::parse(message, nullptr, false));
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_NlohmannParseFrameMix);
 
 void BM_DecodeOrdersFrame(benchmark::State& state) {
   const auto frame = orders_frame();

@@ -12,6 +12,7 @@
 #include "model/lenient_value.h"
 #include "model/order.h"
 #include "model/position.h"
+#include "model/record_reader.h"
 #include "model/text_reader.h"
 #include "model/value_rules.h"
 #include "text/debug_text.h"
@@ -61,7 +62,8 @@ void write_json_form(text::JsonWriter& out, const std::optional<AccountMetrics>&
 }
 
 template <class T>
-void exercise(std::string_view input, const ParsedText* parsed, ReadResult<T> (*read)(const nlohmann::json&, ReadContext&)) {
+void exercise(std::string_view input, const ParsedText* parsed,
+              ReadResult<T> (*read)(const nlohmann::json&, ReadContext&)) {
   const auto from_text = read_json_text(input, read);
   if (!parsed) {
     check(!from_text);
@@ -88,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ParsedText* tree = parsed ? &*parsed : nullptr;
 
   exercise(input, tree, &Order::read);
-  exercise(input, tree, &list_of<Order::read>);
+  exercise(
+      input, tree,
+      +[](const nlohmann::json& value, ReadContext& context) { return list_of<read_as<Order>>(value, context); });
   exercise(input, tree, &Position::read);
   exercise(input, tree, &Instrument::read);
   exercise(input, tree, &AccountMetrics::read);

@@ -11,7 +11,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # core libraries
-  nlohmann-json3-dev libtomlplusplus-dev libsqlite3-dev libicu-dev
+  nlohmann-json3-dev libsimdjson-dev libtomlplusplus-dev libsqlite3-dev libicu-dev
   libhowardhinnant-date-dev libcli11-dev libbrotli-dev brotli
   libcurl4-openssl-dev libboost-dev libssl-dev openssl
   # credential store and its test service

@@ -22,7 +22,7 @@ constexpr model::Field<DxTradeSuggest> suggest_fields[] = {
 constexpr model::RecordTable<DxTradeSuggest> suggest_table{"DxTradeSuggest", suggest_fields};
 
 constexpr model::Field<MultiAssetSuggestResponse> response_fields[] = {
-    field<&MultiAssetSuggestResponse::suggests, model::list_of<DxTradeSuggest::read>>("suggests"),
+    field<&MultiAssetSuggestResponse::suggests, model::list_of<model::read_as<DxTradeSuggest>>>("suggests"),
 };
 constexpr model::RecordTable<MultiAssetSuggestResponse> response_table{"MultiAssetSuggestResponse", response_fields};
 
@@ -37,12 +37,20 @@ model::ReadResult<DxTradeSuggest> DxTradeSuggest::read(const nlohmann::json& val
   return model::read_record(value, context, suggest_table);
 }
 
+model::ReadResult<DxTradeSuggest> DxTradeSuggest::read(model::DocValue& value, model::ReadContext& context) {
+  return model::read_record(value, context, suggest_table);
+}
+
 model::ReadResult<MultiAssetSuggestResponse> parse_suggest_response(const nlohmann::json& value,
                                                                     model::ReadContext& context) {
   return model::read_record(value, context, response_table);
 }
 
 model::ReadResult<MultiAssetRoot> MultiAssetRoot::read(const nlohmann::json& value, model::ReadContext& context) {
+  return model::read_record(value, context, root_table);
+}
+
+model::ReadResult<MultiAssetRoot> MultiAssetRoot::read(model::DocValue& value, model::ReadContext& context) {
   return model::read_record(value, context, root_table);
 }
 

@@ -25,6 +25,8 @@ struct DxTradeSuggest {
 
   static model::ReadResult<DxTradeSuggest> read(const nlohmann::json& value, model::ReadContext& context);
 
+  static model::ReadResult<DxTradeSuggest> read(model::DocValue& value, model::ReadContext& context);
+
   friend bool operator==(const DxTradeSuggest&, const DxTradeSuggest&) = default;
 };
 
@@ -40,6 +42,8 @@ struct MultiAssetRoot {
   MultiAssetSuggestResponse root;  // no matches when the member is missing
 
   static model::ReadResult<MultiAssetRoot> read(const nlohmann::json& value, model::ReadContext& context);
+
+  static model::ReadResult<MultiAssetRoot> read(model::DocValue& value, model::ReadContext& context);
 };
 
 // The id becomes its JSON value text (123 gives "123"); the other fields move over unchanged.

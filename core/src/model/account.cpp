@@ -26,8 +26,11 @@ constexpr RecordTable<AccountMetrics> account_metrics_table{"AccountMetrics", ac
 
 }  // namespace
 
-ReadResult<std::optional<AccountMetrics>> AccountMetrics::read(const nlohmann::json& value,
-                                                                      ReadContext& context) {
+ReadResult<std::optional<AccountMetrics>> AccountMetrics::read(const nlohmann::json& value, ReadContext& context) {
+  return optional_of<record_rule<account_metrics_table>>(value, context);
+}
+
+ReadResult<std::optional<AccountMetrics>> AccountMetrics::read(DocValue& value, ReadContext& context) {
   return optional_of<record_rule<account_metrics_table>>(value, context);
 }
 

@@ -42,6 +42,7 @@ struct AccountMetrics {
   // Null is absent; otherwise an object or an array of the figures.
   static ReadResult<std::optional<AccountMetrics>> deserialize(const nlohmann::json& value);
   static ReadResult<std::optional<AccountMetrics>> read(const nlohmann::json& value, ReadContext& context);
+  static ReadResult<std::optional<AccountMetrics>> read(DocValue& value, ReadContext& context);
 
   friend bool operator==(const AccountMetrics&, const AccountMetrics&) = default;
 };

@@ -35,6 +35,10 @@ ReadResult<Instrument> Instrument::read(const nlohmann::json& value, ReadContext
   return read_record(value, context, instrument_table);
 }
 
+ReadResult<Instrument> Instrument::read(DocValue& value, ReadContext& context) {
+  return read_record(value, context, instrument_table);
+}
+
 ReadResult<Instrument> Instrument::deserialize(const nlohmann::json& value) {
   ReadContext context;
   return read(value, context);

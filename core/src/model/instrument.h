@@ -1,8 +1,8 @@
 #pragma once
 // One tradable instrument as the broker describes it.
 #include <cstdint>
-#include <optional>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 
 #include "model/read_context.h"
@@ -37,6 +37,7 @@ struct Instrument {
   // read_json_text(text, &Instrument::read).
   static ReadResult<Instrument> deserialize(const nlohmann::json& value);
   static ReadResult<Instrument> read(const nlohmann::json& value, ReadContext& context);
+  static ReadResult<Instrument> read(DocValue& value, ReadContext& context);
 
   friend bool operator==(const Instrument&, const Instrument&) = default;
 };

@@ -58,6 +58,10 @@ ReadResult<Order> Order::read(const nlohmann::json& value, ReadContext& context)
   return read_record(value, context, order_table);
 }
 
+ReadResult<Order> Order::read(DocValue& value, ReadContext& context) {
+  return read_record(value, context, order_table);
+}
+
 ReadResult<Order> Order::deserialize(const nlohmann::json& value) {
   ReadContext context;
   return read(value, context);

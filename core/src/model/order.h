@@ -61,6 +61,7 @@ struct Order {
   // lists: list_of<Order::read> reads a list of orders, which one bad order fails.
   static ReadResult<Order> deserialize(const nlohmann::json& value);
   static ReadResult<Order> read(const nlohmann::json& value, ReadContext& context);
+  static ReadResult<Order> read(DocValue& value, ReadContext& context);
 
   friend bool operator==(const Order&, const Order&) = default;
 };

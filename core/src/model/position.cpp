@@ -38,12 +38,20 @@ ReadResult<std::optional<PositionKey>> PositionKey::read(const nlohmann::json& v
   return optional_of<record_rule<position_key_table>>(value, context);
 }
 
+ReadResult<std::optional<PositionKey>> PositionKey::read(DocValue& value, ReadContext& context) {
+  return optional_of<record_rule<position_key_table>>(value, context);
+}
+
 ReadResult<std::optional<PositionKey>> PositionKey::deserialize(const nlohmann::json& value) {
   ReadContext context;
   return read(value, context);
 }
 
 ReadResult<Position> Position::read(const nlohmann::json& value, ReadContext& context) {
+  return read_record(value, context, position_table);
+}
+
+ReadResult<Position> Position::read(DocValue& value, ReadContext& context) {
   return read_record(value, context, position_table);
 }
 

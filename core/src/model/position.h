@@ -18,6 +18,7 @@ struct PositionKey {
   // Null is absent.
   static ReadResult<std::optional<PositionKey>> deserialize(const nlohmann::json& value);
   static ReadResult<std::optional<PositionKey>> read(const nlohmann::json& value, ReadContext& context);
+  static ReadResult<std::optional<PositionKey>> read(DocValue& value, ReadContext& context);
 
   friend bool operator==(const PositionKey&, const PositionKey&) = default;
 };
@@ -43,6 +44,7 @@ struct Position {
   // An object or an array of the fields; null is an error like any other non-record value.
   static ReadResult<Position> deserialize(const nlohmann::json& value);
   static ReadResult<Position> read(const nlohmann::json& value, ReadContext& context);
+  static ReadResult<Position> read(DocValue& value, ReadContext& context);
 
   friend bool operator==(const Position&, const Position&) = default;
 };

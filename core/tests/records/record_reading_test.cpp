@@ -1,5 +1,3 @@
-#include "model/record_reader.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +10,7 @@
 #include "model/lenient_value.h"
 #include "model/order.h"
 #include "model/position.h"
+#include "model/record_reader.h"
 #include "model/value_rules.h"
 #include "text/debug_text.h"
 
@@ -32,13 +31,13 @@ const std::map<std::string, std::function<std::string(const json&)>> readers = {
     {"orders",
      [](const json& v) {
        ReadContext context;
-       return outcome(list_of<Order::read>(v, context));
+       return outcome(list_of<read_as<Order>>(v, context));
      }},
     {"Position", [](const json& v) { return outcome(Position::deserialize(v)); }},
     {"positions",
      [](const json& v) {
        ReadContext context;
-       return outcome(list_of<Position::read>(v, context));
+       return outcome(list_of<read_as<Position>>(v, context));
      }},
     {"PositionKey", [](const json& v) { return outcome(PositionKey::deserialize(v)); }},
     {"Instrument", [](const json& v) { return outcome(Instrument::deserialize(v)); }},
@@ -110,7 +109,8 @@ TEST(RecordReading, ValueRulesAndForms) {
        "error: invalid length 9, expected fewer elements in array"},
       {"legs", R"("x")", R"(error: invalid type: string "x", expected a sequence)"},
       // The array form: by position, shorter leaves the rest absent, longer fails.
-      {"Order", R"(["A",1,"C"])", R"(Order { account: Some("A"), order_id: Some("1"), order_code: Some("C"), version: None)"},
+      {"Order", R"(["A",1,"C"])",
+       R"(Order { account: Some("A"), order_id: Some("1"), order_code: Some("C"), version: None)"},
       {"Order", "[]", "Order { account: None"},
       {"Order", numbers_array(28), "last_fill_time: None }"},
       {"Order", numbers_array(29), "error: invalid length 29, expected fewer elements in array"},
@@ -144,7 +144,8 @@ TEST(RecordReading, ValueRulesAndForms) {
       {"Position", R"({"takeProfit":{"b":1,"a":[1.5,2]},"stopLoss":null})",
        R"(take_profit: Some({"a":[1.5,2],"b":1}), stop_loss: None)"},
       {"Position", R"({"stopLoss":"x"})", R"(stop_loss: Some("x"))"},
-      {"Position", R"(["U","A"])", R"(Position { uid: Some("U"), account_id: Some("A"), position_key: None, quantity: None)"},
+      {"Position", R"(["U","A"])",
+       R"(Position { uid: Some("U"), account_id: Some("A"), position_key: None, quantity: None)"},
       {"Position", numbers_array(14), "symbol: None }"},
       {"Position", numbers_array(15), "error: invalid length 15, expected fewer elements in array"},
       {"Position", "null", "error: invalid type: null, expected struct Position"},
@@ -186,7 +187,8 @@ TEST(RecordReading, ValueRulesAndForms) {
       {"AccountMetrics", "null", "None"},
       {"AccountMetrics", R"({"equity":5})", "equity: Some(5.0)"},
       {"AccountMetrics", R"({"equity":"5"})", R"(error: invalid type: string "5", expected f64)"},
-      {"AccountMetrics", "[1,2.5]", "Some(AccountMetrics { available_funds: Some(1.0), open_pl: Some(2.5), equity: None"},
+      {"AccountMetrics", "[1,2.5]",
+       "Some(AccountMetrics { available_funds: Some(1.0), open_pl: Some(2.5), equity: None"},
       {"AccountMetrics", numbers_array(12), "day_open_pl: None })"},
       {"AccountMetrics", numbers_array(13), "error: invalid length 13, expected fewer elements in array"},
       {"AccountMetrics", "7", "error: invalid type: integer `7`, expected struct AccountMetrics"},
@@ -226,23 +228,47 @@ TEST(RecordReading, FieldsLandInTheirMembers) {
       "filledQuantity":13,"remainingQuantity":14,"rejectReason":"R","timeInForce":"GTC",
       "instruments":[1],"createdTime":15,"modifiedTime":16,"lastFillTime":17})"));
   ASSERT_TRUE(order);
-  Order expected{"A", "1", "C", 2, "K", "NEW", 1, "LIMIT", "AAPL", "WORKING", false, "BUY", "DAY",
+  Order expected{"A",
+                 "1",
+                 "C",
+                 2,
+                 "K",
+                 "NEW",
+                 1,
+                 "LIMIT",
+                 "AAPL",
+                 "WORKING",
+                 false,
+                 "BUY",
+                 "DAY",
                  std::vector<OrderLeg>{{"AAPL", "OPENING", 1.0, 2.0, 3.0, 4.0, 5.0, 6.0}},
-                 "I", "T", "CH", 10.0, 11.0, 12.0, 13.0, 14.0, "R", "GTC", json::array({1}), 15, 16, 17};
+                 "I",
+                 "T",
+                 "CH",
+                 10.0,
+                 11.0,
+                 12.0,
+                 13.0,
+                 14.0,
+                 "R",
+                 "GTC",
+                 json::array({1}),
+                 15,
+                 16,
+                 17};
   EXPECT_EQ(*order, expected);
 
-  const auto position = Position::deserialize(json::parse(
-      R"(["U","A",["I","P"],1,2,3,4,5,6,7,"L",{"p":1},[2],"S"])"));
+  const auto position = Position::deserialize(json::parse(R"(["U","A",["I","P"],1,2,3,4,5,6,7,"L",{"p":1},[2],"S"])"));
   ASSERT_TRUE(position);
-  Position expected_position{"U", "A", PositionKey{"I", "P"}, 1.0, 2.0, 3.0, 4.0, 5.0, 6, 7, "L",
-                             json{{"p", 1}}, json::array({2}), "S"};
+  Position expected_position{
+      "U", "A", PositionKey{"I", "P"}, 1.0, 2.0, 3.0, 4.0, 5.0, 6, 7, "L", json{{"p", 1}}, json::array({2}), "S"};
   EXPECT_EQ(*position, expected_position);
 
-  const auto instrument = Instrument::deserialize(json::parse(
-      R"([7,"S","D","STOCK","COMMON","USD",2,4,0.01,1,0,0.01,100,1,true,"H",{"k":"v"}])"));
+  const auto instrument = Instrument::deserialize(
+      json::parse(R"([7,"S","D","STOCK","COMMON","USD",2,4,0.01,1,0,0.01,100,1,true,"H",{"k":"v"}])"));
   ASSERT_TRUE(instrument);
-  Instrument expected_instrument{"7", "S", "D", "STOCK", "COMMON", "USD", 2, 4, 0.01, 1.0, 0, 0.01, 100.0, 1.0,
-                                 true, "H", TextMap{{"k", "v"}}};
+  Instrument expected_instrument{"7",   "S", "D",  "STOCK", "COMMON",           "USD", 2, 4, 0.01, 1.0, 0, 0.01,
+                                 100.0, 1.0, true, "H",     TextMap{{"k", "v"}}};
   EXPECT_EQ(*instrument, expected_instrument);
 }
 

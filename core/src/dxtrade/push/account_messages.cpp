@@ -17,22 +17,13 @@ struct AccountMetricsBody {
 };
 
 constexpr model::Field<AccountMetricsBody> account_metrics_body_fields[] = {
-    model::field<&AccountMetricsBody::all_metrics, model::AccountMetrics::read>("allMetrics"),
+    model::field<&AccountMetricsBody::all_metrics, model::read_as<model::AccountMetrics>>("allMetrics"),
 };
 constexpr model::RecordTable<AccountMetricsBody> account_metrics_body_table{"AccountMetricsBody",
-                                                                              account_metrics_body_fields};
-
-}  // namespace
-
-std::optional<WsMessage> decode_accounts(const nlohmann::json& body, const MessageInput&) {
-  model::ReadContext context;
-  auto read = AccountsBody::read(body, context);
-  if (!read) return std::nullopt;
-  return message::Accounts{std::move(*read)};
-}
+                                                                            account_metrics_body_fields};
 
 // Reads no record, so it never fails: anything but a string "accountId" member gives "".
-std::optional<WsMessage> decode_account_switched(const nlohmann::json& body, const MessageInput&) {
+std::optional<WsMessage> account_switched_of(const nlohmann::json& body, const MessageInput&) {
   std::string account_id;
   if (body.is_object()) {
     const auto member = body.find("accountId");
@@ -41,26 +32,58 @@ std::optional<WsMessage> decode_account_switched(const nlohmann::json& body, con
   return message::AccountSwitched{std::move(account_id)};
 }
 
+}  // namespace
+
+template <class Body>
+std::optional<WsMessage> decode_accounts(Body& body, const MessageInput& input) {
+  auto context = input.read_context();
+  auto read = AccountsBody::read(body, context);
+  if (!read) return std::nullopt;
+  return message::Accounts{std::move(*read)};
+}
+
+template <>
+std::optional<WsMessage> decode_account_switched(const nlohmann::json& body, const MessageInput& input) {
+  return account_switched_of(body, input);
+}
+
+template <>
+std::optional<WsMessage> decode_account_switched(model::DocValue& body, const MessageInput& input) {
+  return decode_as_tree(body, input, account_switched_of);
+}
+
 // Metrics that are missing or null are as unreadable as metrics of the wrong kind.
-std::optional<WsMessage> decode_account_metrics(const nlohmann::json& body, const MessageInput& input) {
-  model::ReadContext context;
+template <class Body>
+std::optional<WsMessage> decode_account_metrics(Body& body, const MessageInput& input) {
+  auto context = input.read_context();
   auto read = model::read_record(body, context, account_metrics_body_table);
   if (!read || !read->all_metrics) return std::nullopt;
   return message::AccountMetrics{std::string(input.account_text), std::move(*read->all_metrics)};
 }
 
-std::optional<WsMessage> decode_positions(const nlohmann::json& body, const MessageInput& input) {
-  model::ReadContext context;
-  auto read = model::list_of<model::Position::read>(body, context);
+template <class Body>
+std::optional<WsMessage> decode_positions(Body& body, const MessageInput& input) {
+  auto context = input.read_context();
+  auto read = model::list_of<model::read_as<model::Position>>(body, context);
   if (!read) return std::nullopt;
   return message::Positions{std::string(input.account_text), std::move(*read)};
 }
 
-std::optional<WsMessage> decode_instruments(const nlohmann::json& body, const MessageInput&) {
-  model::ReadContext context;
-  auto read = model::list_of<model::Instrument::read>(body, context);
+template <class Body>
+std::optional<WsMessage> decode_instruments(Body& body, const MessageInput& input) {
+  auto context = input.read_context();
+  auto read = model::list_of<model::read_as<model::Instrument>>(body, context);
   if (!read) return std::nullopt;
   return message::Instruments{std::move(*read)};
 }
+
+template std::optional<WsMessage> decode_accounts(const nlohmann::json&, const MessageInput&);
+template std::optional<WsMessage> decode_accounts(model::DocValue&, const MessageInput&);
+template std::optional<WsMessage> decode_account_metrics(const nlohmann::json&, const MessageInput&);
+template std::optional<WsMessage> decode_account_metrics(model::DocValue&, const MessageInput&);
+template std::optional<WsMessage> decode_positions(const nlohmann::json&, const MessageInput&);
+template std::optional<WsMessage> decode_positions(model::DocValue&, const MessageInput&);
+template std::optional<WsMessage> decode_instruments(const nlohmann::json&, const MessageInput&);
+template std::optional<WsMessage> decode_instruments(model::DocValue&, const MessageInput&);
 
 }  // namespace kestrune::dxtrade::push

@@ -5,22 +5,30 @@
 #include "dxtrade/push/ladder_wire.h"
 #include "dxtrade/push/message_decoders.h"
 #include "dxtrade/push/time_and_sale_wire.h"
+#include "model/record_reader.h"
 #include "model/value_rules.h"
 
 namespace kestrune::dxtrade::push {
 
-std::optional<WsMessage> decode_ladder(const nlohmann::json& body, const MessageInput&) {
-  model::ReadContext context;
-  auto books = model::list_of<LadderBookWire::read>(body, context);
+template <class Body>
+std::optional<WsMessage> decode_ladder(Body& body, const MessageInput& input) {
+  auto context = input.read_context();
+  auto books = model::list_of<model::read_as<LadderBookWire>>(body, context);
   if (!books) return std::nullopt;
   return message::Ladder{std::move(*books)};
 }
 
-std::optional<WsMessage> decode_time_and_sale(const nlohmann::json& body, const MessageInput&) {
-  model::ReadContext context;
-  auto symbols = model::list_of<TimeAndSaleSymbolWire::read>(body, context);
+template <class Body>
+std::optional<WsMessage> decode_time_and_sale(Body& body, const MessageInput& input) {
+  auto context = input.read_context();
+  auto symbols = model::list_of<model::read_as<TimeAndSaleSymbolWire>>(body, context);
   if (!symbols) return std::nullopt;
   return message::TimeAndSale{std::move(*symbols)};
 }
+
+template std::optional<WsMessage> decode_ladder(const nlohmann::json&, const MessageInput&);
+template std::optional<WsMessage> decode_ladder(model::DocValue&, const MessageInput&);
+template std::optional<WsMessage> decode_time_and_sale(const nlohmann::json&, const MessageInput&);
+template std::optional<WsMessage> decode_time_and_sale(model::DocValue&, const MessageInput&);
 
 }  // namespace kestrune::dxtrade::push

@@ -18,15 +18,15 @@ constexpr model::Field<DxTradeAccount> account_fields[] = {
     field<&DxTradeAccount::account_code, model::optional_of<model::read_text>>("accountCode"),
     field<&DxTradeAccount::paper_money, model::optional_of<model::read_bool>>("paperMoney"),
     field<&DxTradeAccount::cash_type, model::optional_of<model::read_text>>("cashType"),
-    field<&DxTradeAccount::trade_asset_types, model::optional_of<model::list_of<model::read_text>>>(
-        "tradeAssetTypes"),
+    field<&DxTradeAccount::trade_asset_types, model::optional_of<model::list_of<model::read_text>>>("tradeAssetTypes"),
     field<&DxTradeAccount::currency, model::optional_of<model::read_text>>("currency"),
 };
 constexpr model::RecordTable<DxTradeAccount> account_table{"DxTradeAccount", account_fields};
 
 constexpr model::Field<AccountsBody> accounts_body_fields[] = {
-    field<&AccountsBody::current_account, read_optional_account>("currentAccount", Need::InArray),
-    field<&AccountsBody::available_accounts, model::list_of<DxTradeAccount::read>>("availableAccounts"),
+    field<&AccountsBody::current_account, model::optional_of<model::read_as<DxTradeAccount>>>("currentAccount",
+                                                                                              Need::InArray),
+    field<&AccountsBody::available_accounts, model::list_of<model::read_as<DxTradeAccount>>>("availableAccounts"),
 };
 constexpr model::RecordTable<AccountsBody> accounts_body_table{"AccountsBody", accounts_body_fields};
 
@@ -36,12 +36,15 @@ model::ReadResult<DxTradeAccount> DxTradeAccount::read(const nlohmann::json& val
   return model::read_record(value, context, account_table);
 }
 
-model::ReadResult<std::optional<DxTradeAccount>> read_optional_account(const nlohmann::json& value,
-                                                                       model::ReadContext& context) {
-  return model::optional_of<DxTradeAccount::read>(value, context);
+model::ReadResult<DxTradeAccount> DxTradeAccount::read(model::DocValue& value, model::ReadContext& context) {
+  return model::read_record(value, context, account_table);
 }
 
 model::ReadResult<AccountsBody> AccountsBody::read(const nlohmann::json& value, model::ReadContext& context) {
+  return model::read_record(value, context, accounts_body_table);
+}
+
+model::ReadResult<AccountsBody> AccountsBody::read(model::DocValue& value, model::ReadContext& context) {
   return model::read_record(value, context, accounts_body_table);
 }
 

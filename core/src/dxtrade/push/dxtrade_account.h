@@ -22,13 +22,10 @@ struct DxTradeAccount {
 
   // An object or an array of the fields in this order; "id" may not be left out.
   static model::ReadResult<DxTradeAccount> read(const nlohmann::json& value, model::ReadContext& context);
+  static model::ReadResult<DxTradeAccount> read(model::DocValue& value, model::ReadContext& context);
 
   friend bool operator==(const DxTradeAccount&, const DxTradeAccount&) = default;
 };
-
-// Null is none; anything else must read as an account.
-model::ReadResult<std::optional<DxTradeAccount>> read_optional_account(const nlohmann::json& value,
-                                                                       model::ReadContext& context);
 
 // The body of ACCOUNTS.
 struct AccountsBody {
@@ -38,6 +35,7 @@ struct AccountsBody {
 
   // In the array form the current account must be there, though it may be null.
   static model::ReadResult<AccountsBody> read(const nlohmann::json& value, model::ReadContext& context);
+  static model::ReadResult<AccountsBody> read(model::DocValue& value, model::ReadContext& context);
 
   friend bool operator==(const AccountsBody&, const AccountsBody&) = default;
 };

@@ -25,14 +25,14 @@ constexpr model::RecordTable<LadderExchangeWire> exchange_table{"LadderExchangeW
 constexpr model::Field<LadderLevelWire> level_fields[] = {
     field<&LadderLevelWire::price, model::read_f64>("price", Need::Required),
     field<&LadderLevelWire::size, model::read_i64>("size", Need::Required),
-    field<&LadderLevelWire::market_maker_t_os, model::list_of<LadderExchangeWire::read>>("marketMakerTOs"),
+    field<&LadderLevelWire::market_maker_t_os, model::list_of<model::read_as<LadderExchangeWire>>>("marketMakerTOs"),
 };
 constexpr model::RecordTable<LadderLevelWire> level_table{"LadderLevelWire", level_fields};
 
 constexpr model::Field<LadderBookWire> book_fields[] = {
-    field<&LadderBookWire::order_book_symbol, LadderSymbolWire::read>("orderBookSymbol", Need::Required),
-    field<&LadderBookWire::bids, model::list_of<LadderLevelWire::read>>("bids"),
-    field<&LadderBookWire::asks, model::list_of<LadderLevelWire::read>>("asks"),
+    field<&LadderBookWire::order_book_symbol, model::read_as<LadderSymbolWire>>("orderBookSymbol", Need::Required),
+    field<&LadderBookWire::bids, model::list_of<model::read_as<LadderLevelWire>>>("bids"),
+    field<&LadderBookWire::asks, model::list_of<model::read_as<LadderLevelWire>>>("asks"),
 };
 constexpr model::RecordTable<LadderBookWire> book_table{"LadderBookWire", book_fields};
 
@@ -42,8 +42,16 @@ model::ReadResult<LadderSymbolWire> LadderSymbolWire::read(const nlohmann::json&
   return model::read_record(value, context, symbol_table);
 }
 
+model::ReadResult<LadderSymbolWire> LadderSymbolWire::read(model::DocValue& value, model::ReadContext& context) {
+  return model::read_record(value, context, symbol_table);
+}
+
 model::ReadResult<LadderExchangeWire> LadderExchangeWire::read(const nlohmann::json& value,
                                                                model::ReadContext& context) {
+  return model::read_record(value, context, exchange_table);
+}
+
+model::ReadResult<LadderExchangeWire> LadderExchangeWire::read(model::DocValue& value, model::ReadContext& context) {
   return model::read_record(value, context, exchange_table);
 }
 
@@ -51,7 +59,15 @@ model::ReadResult<LadderLevelWire> LadderLevelWire::read(const nlohmann::json& v
   return model::read_record(value, context, level_table);
 }
 
+model::ReadResult<LadderLevelWire> LadderLevelWire::read(model::DocValue& value, model::ReadContext& context) {
+  return model::read_record(value, context, level_table);
+}
+
 model::ReadResult<LadderBookWire> LadderBookWire::read(const nlohmann::json& value, model::ReadContext& context) {
+  return model::read_record(value, context, book_table);
+}
+
+model::ReadResult<LadderBookWire> LadderBookWire::read(model::DocValue& value, model::ReadContext& context) {
   return model::read_record(value, context, book_table);
 }
 

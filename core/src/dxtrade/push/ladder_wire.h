@@ -17,6 +17,7 @@ struct LadderSymbolWire {
 
   // Both members are required, also in the array form.
   static model::ReadResult<LadderSymbolWire> read(const nlohmann::json& value, model::ReadContext& context);
+  static model::ReadResult<LadderSymbolWire> read(model::DocValue& value, model::ReadContext& context);
 
   friend bool operator==(const LadderSymbolWire&, const LadderSymbolWire&) = default;
 };
@@ -28,6 +29,7 @@ struct LadderExchangeWire {
 
   // The exchange code is required; an absent size is 0.
   static model::ReadResult<LadderExchangeWire> read(const nlohmann::json& value, model::ReadContext& context);
+  static model::ReadResult<LadderExchangeWire> read(model::DocValue& value, model::ReadContext& context);
 
   friend bool operator==(const LadderExchangeWire&, const LadderExchangeWire&) = default;
 };
@@ -39,6 +41,7 @@ struct LadderLevelWire {
 
   // Price and size are required, the size an integer; absent exchanges are none.
   static model::ReadResult<LadderLevelWire> read(const nlohmann::json& value, model::ReadContext& context);
+  static model::ReadResult<LadderLevelWire> read(model::DocValue& value, model::ReadContext& context);
 
   friend bool operator==(const LadderLevelWire&, const LadderLevelWire&) = default;
 };
@@ -50,6 +53,7 @@ struct LadderBookWire {
 
   // The symbol is required; absent sides are empty. One bad level fails the book.
   static model::ReadResult<LadderBookWire> read(const nlohmann::json& value, model::ReadContext& context);
+  static model::ReadResult<LadderBookWire> read(model::DocValue& value, model::ReadContext& context);
 
   friend bool operator==(const LadderBookWire&, const LadderBookWire&) = default;
 };

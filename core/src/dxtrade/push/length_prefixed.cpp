@@ -1,6 +1,8 @@
 #include "dxtrade/push/length_prefixed.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "text/utf8.h"
 
@@ -29,15 +31,28 @@ Scan read_length(std::string_view frame, std::size_t& pos, std::size_t& length) 
   return Scan::Done;
 }
 
+// The length of the run of ASCII bytes (one unit each) that `text` starts with, taken eight
+// bytes at a time where it can be.
+std::size_t ascii_run(std::string_view text) {
+  constexpr std::uint64_t high_bits = 0x8080808080808080;
+  std::size_t run = 0;
+  for (std::uint64_t word = 0; run + sizeof word <= text.size(); run += sizeof word) {
+    std::memcpy(&word, text.data() + run, sizeof word);
+    if (word & high_bits) break;
+  }
+  while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+  return run;
+}
+
 // Moves `pos` past exactly `units` UTF-16 code units; malformed on invalid UTF-8 or when the
 // last character would need more units than are left.
 Scan skip_utf16_units(std::string_view frame, std::size_t& pos, std::size_t units) {
   while (units > 0) {
     if (pos == frame.size()) return Scan::EndOfFrame;
-    const auto byte = static_cast<unsigned char>(frame[pos]);
-    if (byte < 0x80) {
-      ++pos;
-      --units;
+    const std::size_t ascii = ascii_run(frame.substr(pos, units));
+    if (ascii > 0) {
+      pos += ascii;
+      units -= ascii;
       continue;
     }
     const auto scalar = text::next_scalar(frame, pos);

@@ -84,9 +84,9 @@ constexpr model::RecordTable<SummaryWire> summary_table{"SummaryWire", summary_f
 
 // The body as a list of records, each with a symbol made into a quote; records without a
 // symbol are dropped (an empty symbol counts as one).
-template <const auto& Table, class ToQuote>
-std::optional<std::vector<model::PriceQuote>> read_quotes(const nlohmann::json& body, ToQuote to_quote) {
-  model::ReadContext context;
+template <const auto& Table, class Body, class ToQuote>
+std::optional<std::vector<model::PriceQuote>> read_quotes(Body& body, const MessageInput& input, ToQuote to_quote) {
+  auto context = input.read_context();
   auto records = model::list_of<model::record_rule<Table>>(body, context);
   if (!records) return std::nullopt;
   std::vector<model::PriceQuote> quotes;
@@ -99,8 +99,9 @@ std::optional<std::vector<model::PriceQuote>> read_quotes(const nlohmann::json& 
 
 }  // namespace
 
-std::optional<WsMessage> decode_quotes(const nlohmann::json& body, const MessageInput&) {
-  auto quotes = read_quotes<quote_table>(body, [](QuoteWire wire) {
+template <class Body>
+std::optional<WsMessage> decode_quotes(Body& body, const MessageInput& input) {
+  auto quotes = read_quotes<quote_table>(body, input, [](QuoteWire wire) {
     return model::PriceQuote{.symbol = std::move(*wire.symbol),
                              .bid = wire.bid,
                              .ask = wire.ask,
@@ -112,8 +113,9 @@ std::optional<WsMessage> decode_quotes(const nlohmann::json& body, const Message
   return message::Quotes{std::move(*quotes)};
 }
 
-std::optional<WsMessage> decode_trades(const nlohmann::json& body, const MessageInput&) {
-  auto quotes = read_quotes<trade_table>(body, [](TradeWire wire) {
+template <class Body>
+std::optional<WsMessage> decode_trades(Body& body, const MessageInput& input) {
+  auto quotes = read_quotes<trade_table>(body, input, [](TradeWire wire) {
     return model::PriceQuote{.symbol = std::move(*wire.symbol),
                              .bid = std::nullopt,
                              .ask = std::nullopt,
@@ -125,10 +127,18 @@ std::optional<WsMessage> decode_trades(const nlohmann::json& body, const Message
   return message::Trades{std::move(*quotes)};
 }
 
-std::optional<WsMessage> decode_summaries(const nlohmann::json& body, const MessageInput&) {
-  model::ReadContext context;
+template <class Body>
+std::optional<WsMessage> decode_summaries(Body& body, const MessageInput& input) {
+  auto context = input.read_context();
   if (!model::list_of<model::record_rule<summary_table>>(body, context)) return std::nullopt;
   return message::Summaries{};
 }
+
+template std::optional<WsMessage> decode_quotes(const nlohmann::json&, const MessageInput&);
+template std::optional<WsMessage> decode_quotes(model::DocValue&, const MessageInput&);
+template std::optional<WsMessage> decode_trades(const nlohmann::json&, const MessageInput&);
+template std::optional<WsMessage> decode_trades(model::DocValue&, const MessageInput&);
+template std::optional<WsMessage> decode_summaries(const nlohmann::json&, const MessageInput&);
+template std::optional<WsMessage> decode_summaries(model::DocValue&, const MessageInput&);
 
 }  // namespace kestrune::dxtrade::push

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+#include "model/value_rules.h"
+
 namespace kestrune::dxtrade::push {
 
 namespace {
@@ -37,8 +39,8 @@ bool is_float_word(std::string_view text) {
 std::optional<bool> scan_decimal(std::string_view text) {
   std::size_t pos = 0;
   std::size_t digits = 0;
-  std::int64_t whole_digits = 0;     // integer digits from the first non-zero one
-  std::int64_t fraction_zeros = 0;   // zeros after the point before the first non-zero digit
+  std::int64_t whole_digits = 0;    // integer digits from the first non-zero one
+  std::int64_t fraction_zeros = 0;  // zeros after the point before the first non-zero digit
   bool non_zero = false;
   for (; pos < text.size() && is_digit(text[pos]); ++pos, ++digits) {
     non_zero = non_zero || text[pos] != '0';
@@ -90,17 +92,40 @@ model::ReadResult<double> parse_float_text(std::string_view text) {
   return value;
 }
 
-}  // namespace
-
-model::ReadResult<std::optional<double>> deserialize_nan_float(const nlohmann::json& value, model::ReadContext&) {
-  if (value.is_null()) return std::nullopt;
-  if (value.is_number()) return value.get<double>();
-  if (!value.is_string()) return std::unexpected(model::invalid_type(value, "a float or the string \"NaN\""));
-  const auto& text = value.get_ref<const std::string&>();
+// A string's value: "NaN" and "nan" are none.
+model::ReadResult<std::optional<double>> float_of_text(std::string_view text) {
   if (text == "NaN" || text == "nan") return std::nullopt;
   auto parsed = parse_float_text(text);
   if (!parsed) return std::unexpected(std::move(parsed.error()));
   return *parsed;
+}
+
+constexpr std::string_view expectation = "a float or the string \"NaN\"";
+
+}  // namespace
+
+model::ReadResult<std::optional<double>> DeserializeNanFloat::operator()(const nlohmann::json& value,
+                                                                         model::ReadContext&) const {
+  if (value.is_null()) return std::nullopt;
+  if (value.is_number()) return value.get<double>();
+  if (!value.is_string()) return std::unexpected(model::invalid_type(value, expectation));
+  return float_of_text(value.get_ref<const std::string&>());
+}
+
+model::ReadResult<std::optional<double>> DeserializeNanFloat::operator()(model::DocValue& value,
+                                                                         model::ReadContext& context) const {
+  switch (model::kind_of(value)) {
+    case model::DocKind::Null:
+    case model::DocKind::Number:
+      return model::optional_of<model::read_f64>(value, context);
+    case model::DocKind::String: {
+      const auto text = model::read_text(value, context);
+      if (!text) return std::unexpected(std::move(text.error()));
+      return float_of_text(*text);
+    }
+    default:
+      return std::unexpected(model::invalid_type(value, expectation));
+  }
 }
 
 }  // namespace kestrune::dxtrade::push

@@ -13,7 +13,10 @@ namespace kestrune::dxtrade::push {
 // float syntax (optional sign, digits with optional fraction and exponent, or inf, infinity
 // and nan in any case; no blanks) → its value, else "invalid float literal"; booleans,
 // arrays and objects fail as the wrong kind. A rule for record tables.
-model::ReadResult<std::optional<double>> deserialize_nan_float(const nlohmann::json& value,
-                                                               model::ReadContext& context);
+struct DeserializeNanFloat {
+  model::ReadResult<std::optional<double>> operator()(const nlohmann::json& value, model::ReadContext& context) const;
+  model::ReadResult<std::optional<double>> operator()(model::DocValue& value, model::ReadContext& context) const;
+};
+inline constexpr DeserializeNanFloat deserialize_nan_float{};
 
 }  // namespace kestrune::dxtrade::push

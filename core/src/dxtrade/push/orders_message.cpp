@@ -7,6 +7,7 @@
 
 #include "dxtrade/push/message_decoders.h"
 #include "dxtrade/push/utc_text.h"
+#include "model/record_reader.h"
 #include "model/value_rules.h"
 
 namespace kestrune::dxtrade::push {
@@ -35,12 +36,16 @@ void fill_missing_fields(model::Order& order, std::string_view account_text) {
 
 }  // namespace
 
-std::optional<WsMessage> decode_orders(const nlohmann::json& body, const MessageInput& input) {
-  model::ReadContext context;
-  auto read = model::list_of<model::Order::read>(body, context);
+template <class Body>
+std::optional<WsMessage> decode_orders(Body& body, const MessageInput& input) {
+  auto context = input.read_context();
+  auto read = model::list_of<model::read_as<model::Order>>(body, context);
   if (!read) return std::nullopt;
   for (auto& order : *read) fill_missing_fields(order, input.account_text);
   return message::Orders{std::string(input.account_text), std::move(*read)};
 }
+
+template std::optional<WsMessage> decode_orders(const nlohmann::json&, const MessageInput&);
+template std::optional<WsMessage> decode_orders(model::DocValue&, const MessageInput&);
 
 }  // namespace kestrune::dxtrade::push

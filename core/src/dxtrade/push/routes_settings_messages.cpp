@@ -36,18 +36,25 @@ constexpr model::RecordTable<UserSettingsBody> user_settings_table{"UserSettings
 
 }  // namespace
 
-std::optional<WsMessage> decode_default_routes(const nlohmann::json& body, const MessageInput&) {
-  model::ReadContext context;
+template <class Body>
+std::optional<WsMessage> decode_default_routes(Body& body, const MessageInput& input) {
+  auto context = input.read_context();
   auto read = model::read_record(body, context, default_routes_table);
   if (!read) return std::nullopt;
   return message::DefaultRoutes{std::move(read->default_routes)};
 }
 
-std::optional<WsMessage> decode_user_settings(const nlohmann::json& body, const MessageInput&) {
-  model::ReadContext context;
+template <class Body>
+std::optional<WsMessage> decode_user_settings(Body& body, const MessageInput& input) {
+  auto context = input.read_context();
   auto read = model::read_record(body, context, user_settings_table);
   if (!read) return std::nullopt;
   return message::UserSettings{std::move(read->settings)};
 }
+
+template std::optional<WsMessage> decode_default_routes(const nlohmann::json&, const MessageInput&);
+template std::optional<WsMessage> decode_default_routes(model::DocValue&, const MessageInput&);
+template std::optional<WsMessage> decode_user_settings(const nlohmann::json&, const MessageInput&);
+template std::optional<WsMessage> decode_user_settings(model::DocValue&, const MessageInput&);
 
 }  // namespace kestrune::dxtrade::push

@@ -228,15 +228,17 @@ std::optional<model::ShortLocateRequest> request_from_update(ShortLocateUpdateBo
 
 }  // namespace
 
-std::optional<WsMessage> decode_short_locate_destinations(const nlohmann::json& body, const MessageInput&) {
-  model::ReadContext context;
+template <class Body>
+std::optional<WsMessage> decode_short_locate_destinations(Body& body, const MessageInput& input) {
+  auto context = input.read_context();
   auto read = model::read_record(body, context, destinations_table);
   if (!read) return std::nullopt;
   return message::ShortLocateDestinations{std::move(read->destination_codes)};
 }
 
-std::optional<WsMessage> decode_short_locate_orders(const nlohmann::json& body, const MessageInput& input) {
-  model::ReadContext context;
+template <class Body>
+std::optional<WsMessage> decode_short_locate_orders(Body& body, const MessageInput& input) {
+  auto context = input.read_context();
   auto orders = model::list_of<model::record_rule<order_table>>(body, context);
   if (!orders) return std::nullopt;
   std::vector<model::ShortLocateRequest> requests;
@@ -245,13 +247,21 @@ std::optional<WsMessage> decode_short_locate_orders(const nlohmann::json& body, 
   return message::ShortLocateOrders{std::move(requests)};
 }
 
-std::optional<WsMessage> decode_short_locate_update(const nlohmann::json& body, const MessageInput& input) {
-  model::ReadContext context;
+template <class Body>
+std::optional<WsMessage> decode_short_locate_update(Body& body, const MessageInput& input) {
+  auto context = input.read_context();
   auto update = model::read_record(body, context, update_table);
   if (!update) return std::nullopt;
   auto request = request_from_update(std::move(*update), input);
   if (!request) return std::nullopt;
   return message::ShortLocateUpdate{std::move(*request)};
 }
+
+template std::optional<WsMessage> decode_short_locate_destinations(const nlohmann::json&, const MessageInput&);
+template std::optional<WsMessage> decode_short_locate_destinations(model::DocValue&, const MessageInput&);
+template std::optional<WsMessage> decode_short_locate_orders(const nlohmann::json&, const MessageInput&);
+template std::optional<WsMessage> decode_short_locate_orders(model::DocValue&, const MessageInput&);
+template std::optional<WsMessage> decode_short_locate_update(const nlohmann::json&, const MessageInput&);
+template std::optional<WsMessage> decode_short_locate_update(model::DocValue&, const MessageInput&);
 
 }  // namespace kestrune::dxtrade::push

@@ -21,7 +21,7 @@ constexpr model::RecordTable<TimeAndSaleEntryWire> entry_table{"TimeAndSaleEntry
 
 constexpr model::Field<TimeAndSaleSymbolWire> symbol_fields[] = {
     field<&TimeAndSaleSymbolWire::symbol, model::read_text>("symbol", Need::Required),
-    field<&TimeAndSaleSymbolWire::list, model::list_of<TimeAndSaleEntryWire::read>>("list"),
+    field<&TimeAndSaleSymbolWire::list, model::list_of<model::read_as<TimeAndSaleEntryWire>>>("list"),
 };
 constexpr model::RecordTable<TimeAndSaleSymbolWire> symbol_table{"TimeAndSaleSymbolWire", symbol_fields};
 
@@ -32,7 +32,17 @@ model::ReadResult<TimeAndSaleEntryWire> TimeAndSaleEntryWire::read(const nlohman
   return model::read_record(value, context, entry_table);
 }
 
+model::ReadResult<TimeAndSaleEntryWire> TimeAndSaleEntryWire::read(model::DocValue& value,
+                                                                   model::ReadContext& context) {
+  return model::read_record(value, context, entry_table);
+}
+
 model::ReadResult<TimeAndSaleSymbolWire> TimeAndSaleSymbolWire::read(const nlohmann::json& value,
+                                                                     model::ReadContext& context) {
+  return model::read_record(value, context, symbol_table);
+}
+
+model::ReadResult<TimeAndSaleSymbolWire> TimeAndSaleSymbolWire::read(model::DocValue& value,
                                                                      model::ReadContext& context) {
   return model::read_record(value, context, symbol_table);
 }

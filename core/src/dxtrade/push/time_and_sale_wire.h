@@ -21,6 +21,7 @@ struct TimeAndSaleEntryWire {
 
   // Time, price and size are required (in the array form the first, third and fourth).
   static model::ReadResult<TimeAndSaleEntryWire> read(const nlohmann::json& value, model::ReadContext& context);
+  static model::ReadResult<TimeAndSaleEntryWire> read(model::DocValue& value, model::ReadContext& context);
 
   friend bool operator==(const TimeAndSaleEntryWire&, const TimeAndSaleEntryWire&) = default;
 };
@@ -31,6 +32,7 @@ struct TimeAndSaleSymbolWire {
 
   // The symbol is required; an absent list is empty. One bad print fails the symbol.
   static model::ReadResult<TimeAndSaleSymbolWire> read(const nlohmann::json& value, model::ReadContext& context);
+  static model::ReadResult<TimeAndSaleSymbolWire> read(model::DocValue& value, model::ReadContext& context);
 
   friend bool operator==(const TimeAndSaleSymbolWire&, const TimeAndSaleSymbolWire&) = default;
 };

@@ -43,11 +43,9 @@ std::optional<broker::event::OrderRejection> rejection_of(const nlohmann::json& 
                                        text_member_or_empty(*parameters, "symbol"), std::move(reason)};
 }
 
-}  // namespace
-
 // Each rejection kept is also written as a plain line, whether debugging is on or not. A
 // log without any gives nothing, which leaves the message Unknown.
-std::optional<WsMessage> decode_trade_log(const nlohmann::json& body, const MessageInput& input) {
+std::optional<WsMessage> rejections_of(const nlohmann::json& body, const MessageInput& input) {
   if (!body.is_array()) return std::nullopt;
   std::vector<broker::event::OrderRejection> rejections;
   for (const auto& entry : body) {
@@ -59,6 +57,20 @@ std::optional<WsMessage> decode_trade_log(const nlohmann::json& body, const Mess
   }
   if (rejections.empty()) return std::nullopt;
   return message::OrderRejectReasons{std::move(rejections)};
+}
+
+}  // namespace
+
+template <>
+std::optional<WsMessage> decode_trade_log(const nlohmann::json& body, const MessageInput& input) {
+  return rejections_of(body, input);
+}
+
+// Its lines must be written once, and only for a piece that reads in full: the envelope is
+// read as a tree instead.
+template <>
+std::optional<WsMessage> decode_trade_log(model::DocValue&, const MessageInput&) {
+  return std::nullopt;
 }
 
 }  // namespace kestrune::dxtrade::push

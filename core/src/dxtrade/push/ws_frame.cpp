@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "dxtrade/push/document_message.h"
 #include "dxtrade/push/length_prefixed.h"
 #include "dxtrade/push/parse_ws_message.h"
 #include "dxtrade/push/ws_envelope.h"
@@ -26,11 +27,7 @@ class FrameReader {
 
   // A message of a length-prefixed frame: one envelope, or else pieces as any other text.
   void read_message(std::string_view message) {
-    if (auto envelope = read_ws_envelope(message)) {
-      add(std::move(*envelope));
-      return;
-    }
-    read_pieces(message);
+    if (!read_envelope(message)) read_pieces(message);
   }
 
   void read_pieces(std::string_view text) {
@@ -54,10 +51,21 @@ class FrameReader {
       m_frame.tracking_id = std::string(piece);
       return;
     }
-    if (auto envelope = read_ws_envelope(piece)) add(std::move(*envelope));
+    read_envelope(piece);
   }
 
-  void add(WsEnvelope envelope) { m_frame.messages.push_back(parse_ws_message(std::move(envelope), m_hooks)); }
+  // Straight from the text when it can be, else through the tree; false when the text is
+  // not one envelope.
+  bool read_envelope(std::string_view text) {
+    if (auto message = read_document_message(text, m_hooks)) {
+      m_frame.messages.push_back(std::move(*message));
+      return true;
+    }
+    auto envelope = read_ws_envelope(text);
+    if (!envelope) return false;
+    m_frame.messages.push_back(parse_ws_message(std::move(*envelope), m_hooks));
+    return true;
+  }
 
   const DecodeHooks& m_hooks;
   ParsedFrame m_frame;
