@@ -49,7 +49,10 @@ ProgramWindow ProgramWindow::find(pid_t pid, std::chrono::milliseconds limit) {
 }
 
 void ProgramWindow::press(const std::string& keys) const {
-  desktop_tool({"xdotool", "windowfocus", "--sync", m_id, "key", "--delay", "40", keys});
+  std::vector<std::string> arguments{"xdotool", "windowfocus", "--sync", m_id, "key", "--delay", "40"};
+  std::istringstream names(keys);
+  for (std::string name; names >> name;) arguments.push_back(name);
+  desktop_tool(arguments);
 }
 
 void ProgramWindow::type(const std::string& text) const {

@@ -15,7 +15,7 @@ class ProgramWindow {
   static ProgramWindow find(pid_t pid, std::chrono::milliseconds limit);
 
   bool found() const { return !m_id.empty(); }
-  // One key or chord as xdotool names it, e.g. "c", "Escape", "ctrl+w", "F2".
+  // Keys or chords as xdotool names them, one after the other: "c", "ctrl+w", "Tab Tab Return".
   void press(const std::string& keys) const;
   void type(const std::string& text) const;
   // Presses `keys` once the window shows a still picture, and waits until the picture

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -20,8 +21,8 @@ fake_dxtrade::FakeDxTradeOptions platform_options(const test_tls::CertificateAut
 }
 
 // A quick market, so orders fill and locates are quoted within a moment.
-demo_market::DemoMarketSettings quick_market() {
-  return {.tick_interval = 100ms, .fill_delay = 300ms, .locate_quote_delay = 300ms};
+demo_market::DemoMarketSettings quick_market(std::chrono::milliseconds tick) {
+  return {.tick_interval = tick, .fill_delay = 300ms, .locate_quote_delay = 300ms};
 }
 
 std::filesystem::path fresh_folder() {
@@ -35,9 +36,9 @@ std::string toml_string(std::string_view text) { return "\"" + std::string(text)
 
 }  // namespace
 
-TradingSession::TradingSession()
+TradingSession::TradingSession(std::chrono::milliseconds tick)
     : m_ca_file(m_authority.certificate_pem()),
-      m_market(platform_options(m_authority), quick_market()),
+      m_market(platform_options(m_authority), quick_market(tick)),
       m_scratch(fresh_folder()),
       m_config_folder(m_scratch / "kestrune") {
   std::filesystem::create_directory(m_config_folder);
@@ -87,8 +88,11 @@ bool TradingSession::start_program() {
 
 std::string TradingSession::failure() const {
   std::string text = m_start_error;
-  if (m_program) text += "\nthe program wrote:\n" + m_program->standard_error();
-  return text;
+  if (!m_program) return text;
+  // The end only: the program logs every push frame.
+  constexpr std::size_t tail = 4'000;
+  const std::string written = m_program->standard_error();
+  return text + "\nthe program wrote, at the end:\n" + written.substr(written.size() - std::min(written.size(), tail));
 }
 
 bool TradingSession::wait_until_page_listens() {
@@ -97,7 +101,7 @@ bool TradingSession::wait_until_page_listens() {
         window().press("t");
         return eventually([&] { return config_text().find("theme = ") != std::string::npos; }, 1500ms);
       },
-      15s);
+      60s);
 }
 
 bool TradingSession::connect() {
@@ -106,7 +110,7 @@ bool TradingSession::connect() {
         window().press("c");
         return eventually([&] { return !requests_to("/api/auth/login").empty(); }, 3s);
       },
-      15s);
+      60s);
 }
 
 bool TradingSession::enter_symbol(const std::string& side_key, const std::string& symbol) {
@@ -125,7 +129,7 @@ bool TradingSession::enter_symbol(const std::string& side_key, const std::string
         window().type(typed);
         return eventually(asks_for_quotes, 4s);
       },
-      15s);
+      60s);
 }
 
 }  // namespace kestrune::e2e

@@ -25,7 +25,8 @@ inline constexpr std::string_view fake_password = "e2e pass: w0rd!";
 
 class TradingSession {
  public:
-  TradingSession();
+  // Prices move and quotes go out every `tick`.
+  explicit TradingSession(std::chrono::milliseconds tick = 100ms);
   ~TradingSession();
   TradingSession(const TradingSession&) = delete;
   TradingSession& operator=(const TradingSession&) = delete;
