@@ -66,18 +66,29 @@ std::vector<unsigned char> ProgramWindow::pixels() const {
   return {bytes, bytes + gdk_pixbuf_get_byte_length(picture)};
 }
 
-bool ProgramWindow::press_and_see_change(const std::string& keys, std::chrono::milliseconds limit) const {
+std::vector<unsigned char> ProgramWindow::still_pixels(std::chrono::milliseconds still_for,
+                                                       std::chrono::milliseconds limit) const {
   std::vector<unsigned char> still;
   const bool settled = eventually(
       [&] {
         still = pixels();
-        std::this_thread::sleep_for(300ms);
+        std::this_thread::sleep_for(still_for);
         return !still.empty() && pixels() == still;
       },
       limit);
-  if (!settled) return false;
+  return settled ? still : std::vector<unsigned char>{};
+}
+
+bool ProgramWindow::press_and_see_change(const std::string& keys, std::chrono::milliseconds limit) const {
+  const auto still = still_pixels(300ms, limit);
+  if (still.empty()) return false;
   press(keys);
   return eventually([&] { return pixels() != still; }, limit);
+}
+
+bool ProgramWindow::see_next_change(std::chrono::milliseconds still_for, std::chrono::milliseconds limit) const {
+  const auto still = still_pixels(still_for, limit);
+  return !still.empty() && eventually([&] { return pixels() != still; }, limit);
 }
 
 bool ProgramWindow::save_picture(const std::string& name) const {

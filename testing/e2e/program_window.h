@@ -21,12 +21,17 @@ class ProgramWindow {
   // Presses `keys` once the window shows a still picture, and waits until the picture
   // changes: for a key whose effect shows only on the screen (a dialog that opens).
   bool press_and_see_change(const std::string& keys, std::chrono::milliseconds limit) const;
+  // Waits until the picture holds still for `still_for` and then changes: for something
+  // the page shows on its own (an offer arriving) while nothing else moves.
+  bool see_next_change(std::chrono::milliseconds still_for, std::chrono::milliseconds limit) const;
   // The window's pixels as a PNG file in the artefact folder; false when none was written.
   bool save_picture(const std::string& name) const;
 
  private:
   explicit ProgramWindow(std::string id) : m_id(std::move(id)) {}
   std::vector<unsigned char> pixels() const;
+  // The picture once it has stayed the same for `still_for`; empty when it never did.
+  std::vector<unsigned char> still_pixels(std::chrono::milliseconds still_for, std::chrono::milliseconds limit) const;
 
   std::string m_id;
 };

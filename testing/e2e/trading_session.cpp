@@ -21,8 +21,9 @@ fake_dxtrade::FakeDxTradeOptions platform_options(const test_tls::CertificateAut
 }
 
 // A quick market, so orders fill and locates are quoted within a moment.
-demo_market::DemoMarketSettings quick_market(std::chrono::milliseconds tick) {
-  return {.tick_interval = tick, .fill_delay = 300ms, .locate_quote_delay = 300ms};
+demo_market::DemoMarketSettings quick_market(std::chrono::milliseconds tick,
+                                             std::chrono::milliseconds locate_offer_delay) {
+  return {.tick_interval = tick, .fill_delay = 300ms, .locate_quote_delay = locate_offer_delay};
 }
 
 std::filesystem::path fresh_folder() {
@@ -36,9 +37,9 @@ std::string toml_string(std::string_view text) { return "\"" + std::string(text)
 
 }  // namespace
 
-TradingSession::TradingSession(std::chrono::milliseconds tick)
+TradingSession::TradingSession(std::chrono::milliseconds tick, std::chrono::milliseconds locate_offer_delay)
     : m_ca_file(m_authority.certificate_pem()),
-      m_market(platform_options(m_authority), quick_market(tick)),
+      m_market(platform_options(m_authority), quick_market(tick, locate_offer_delay)),
       m_scratch(fresh_folder()),
       m_config_folder(m_scratch / "kestrune") {
   std::filesystem::create_directory(m_config_folder);

@@ -25,8 +25,9 @@ inline constexpr std::string_view fake_password = "e2e pass: w0rd!";
 
 class TradingSession {
  public:
-  // Prices move and quotes go out every `tick`.
-  explicit TradingSession(std::chrono::milliseconds tick = 100ms);
+  // Prices move and quotes go out every `tick`; a locate request is offered after
+  // `locate_offer_delay`.
+  explicit TradingSession(std::chrono::milliseconds tick = 100ms, std::chrono::milliseconds locate_offer_delay = 300ms);
   ~TradingSession();
   TradingSession(const TradingSession&) = delete;
   TradingSession& operator=(const TradingSession&) = delete;

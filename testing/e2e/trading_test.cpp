@@ -55,7 +55,8 @@ SentOrder order_of(const json& body) {
 
 class Trading : public ::testing::Test {
  protected:
-  explicit Trading(std::chrono::milliseconds tick = 100ms) : session(tick) {}
+  explicit Trading(std::chrono::milliseconds tick = 100ms, std::chrono::milliseconds locate_offer_delay = 300ms)
+      : session(tick, locate_offer_delay) {}
 
   void SetUp() override {
     session.write_config(session.config_with_login(trading_hotkeys));
@@ -160,10 +161,11 @@ TEST_F(Trading, OrdersFromTheBarAndAHotkeyFillAndEveryVersionIsLogged) {
 }
 
 // The page draws the tables afresh on every update, which takes the keyboard focus off a
-// row's button; on a market that stays still between ticks the focus stays.
+// row's button; on a market that stays still between ticks the focus stays, and what
+// the page shows changes only with what the test waits for.
 class QuietMarket : public Trading {
  protected:
-  QuietMarket() : Trading(1h) {}
+  QuietMarket() : Trading(1h, 4s) {}
 };
 
 TEST_F(QuietMarket, AWorkingOrderIsCancelledFromItsRow) {
@@ -200,6 +202,41 @@ TEST_F(Trading, HotkeysCloseHalfAPositionThenTheRest) {
   ASSERT_TRUE(orders_final(2)) << session.failure();
   for (const auto& [id, row] : final_rows()) EXPECT_EQ(row.status, "FILLED") << id;
   session.window().save_picture("position_closed");
+}
+
+}  // namespace
+}  // namespace kestrune::e2e
+
+namespace kestrune::e2e {
+namespace {
+
+TEST_F(QuietMarket, AShortLocateIsRequestedOfferedAndAccepted) {
+  // The locate pane opens on "l" with its symbol field focused once the page is connected.
+  ASSERT_TRUE(eventually(
+      [&] {
+        session.window().press("l ctrl+a");
+        session.window().type("gme");
+        session.window().press("Return");
+        return eventually([&] { return !session.requests_to("/api/shortlocate/issue").empty(); }, 4s);
+      },
+      60s))
+      << session.failure();
+  const auto issue = session.requests_to("/api/shortlocate/issue").front();
+  EXPECT_NE(issue.target.find("symbol=GME"), std::string::npos) << issue.target;
+  EXPECT_NE(issue.target.find("quantity=100"), std::string::npos) << issue.target;
+
+  // Onto the request button, where no caret blinks; the offer shows a few seconds later,
+  // after the page's update stamp (a second after the pending request showed) has
+  // settled, and its Accept button is next.
+  session.window().press("Tab Tab Tab");
+  ASSERT_TRUE(session.window().see_next_change(1500ms, 20s));
+  session.window().save_picture("locate_offer");
+  session.window().press("Tab Return");
+  ASSERT_TRUE(eventually([&] { return !session.requests_to("/api/shortlocate/accept").empty(); }, 20s))
+      << session.failure();
+  const auto accept = session.requests_to("/api/shortlocate/accept").front();
+  EXPECT_NE(accept.target.find("5001"), std::string::npos) << accept.target;
+  EXPECT_TRUE(session.requests_to("/api/shortlocate/decline").empty());
 }
 
 }  // namespace
