@@ -1,12 +1,12 @@
 // Trading as a user does, by keys only: connecting shows the account and a quote; orders
 // from the order bar and from a configured hotkey reach the platform, work and fill; a
-// working order is cancelled from its row; positions close by hotkeys; and at the end the
-// window closes with status 0 and orders.db holds every version the platform pushed.
+// working order is cancelled from its row; positions close by hotkeys; a short locate is
+// requested, offered and accepted; and at the end the window closes with status 0 and
+// orders.db holds every version the platform pushed.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <nlohmann/json.hpp>
-#include <set>
 
 #include "order_log_rows.h"
 #include "polling.h"
@@ -203,12 +203,6 @@ TEST_F(Trading, HotkeysCloseHalfAPositionThenTheRest) {
   for (const auto& [id, row] : final_rows()) EXPECT_EQ(row.status, "FILLED") << id;
   session.window().save_picture("position_closed");
 }
-
-}  // namespace
-}  // namespace kestrune::e2e
-
-namespace kestrune::e2e {
-namespace {
 
 TEST_F(QuietMarket, AShortLocateIsRequestedOfferedAndAccepted) {
   // The locate pane opens on "l" with its symbol field focused once the page is connected.
