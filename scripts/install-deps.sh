@@ -15,7 +15,7 @@ packages=(
   libhowardhinnant-date-dev libcli11-dev libbrotli-dev brotli
   libcurl4-openssl-dev libboost-dev libssl-dev openssl
   # credential store and its test service
-  libsecret-1-dev gnome-keyring dbus dbus-x11
+  libsecret-1-dev gnome-keyring dbus dbus-x11 libsecret-tools
   # window and web view, and the window tests
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xdotool x11-utils
   # the page tests drive it headless

@@ -13,12 +13,13 @@
 #include "config/config_location.h"
 #include "connection/product_connectors.h"
 #include "log/stderr_line.h"
+#include "order_log/order_log_shutdown.h"
 #include "runtime/runtime.h"
 #include "shell/gtk_shell.h"
 #include "startup/context_thread.h"
-#include "order_log/order_log_shutdown.h"
 #include "startup/shell_adapter.h"
 #include "startup/startup_config.h"
+#include "startup/trusted_certificates.h"
 
 namespace kestrune::startup {
 namespace {
@@ -59,11 +60,17 @@ void run(const shell::AssetTable& assets, config::CredentialBackend& credentials
   if (!context) fail(context.error());
 
   Application application;
-  auto setup = [&application, &credentials, config = std::move(config)](shell::Shell& shell) mutable {
+  auto setup = [&application, &credentials, config = std::move(config),
+                dxtrade_settings = dxtrade_settings_from_environment()](shell::Shell& shell) mutable {
     auto app = std::make_shared<ShellAppHandle>(shell);
     application.gui = app::setup_app(*app, std::move(config));
-    application.dispatcher.emplace(app::CommandContext{app, application.gui, application.runtime, credentials,
-                                                          connection::product_connectors(credentials), {}});
+    application.dispatcher.emplace(
+        app::CommandContext{app,
+                            application.gui,
+                            application.runtime,
+                            credentials,
+                            connection::product_connectors(credentials, std::move(dxtrade_settings)),
+                            {}});
   };
   // The shell runs the setup hook before it loads the page, so the dispatcher is there for
   // the first call; a call without it would be answered by its dropped Reply.

@@ -1,0 +1,100 @@
+#include "program_window.h"
+
+#include <gdk/gdk.h>
+#include <gtk/gtk.h>
+
+#include <sstream>
+#include <thread>
+
+#include "desktop_tool.h"
+#include "polling.h"
+#include "window_picture.h"
+
+// Last: the X headers define macros (None, Status, ...) that other headers use as names.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+namespace kestrune::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+GdkPixbuf* picture_of(unsigned long xid) {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  XWindowAttributes attributes;
+  ::Window child = 0;
+  int x = 0;
+  int y = 0;
+  if (XGetWindowAttributes(display, xid, &attributes) == 0 ||
+      XTranslateCoordinates(display, xid, attributes.root, 0, 0, &x, &y, &child) == 0) {
+    return nullptr;
+  }
+  return gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, attributes.width, attributes.height);
+}
+
+}  // namespace
+
+ProgramWindow ProgramWindow::find(pid_t pid, std::chrono::milliseconds limit) {
+  if (!gtk_init_check(nullptr, nullptr)) return ProgramWindow({});
+  std::string id;
+  const bool shown = eventually(
+      [&] {
+        std::istringstream ids(desktop_tool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}));
+        if (!(ids >> id)) return false;
+        g_autoptr(GdkPixbuf) picture = picture_of(std::stoul(id));
+        return picture != nullptr && shell::testing::shows_a_page(picture);
+      },
+      limit);
+  return ProgramWindow(shown ? id : std::string());
+}
+
+void ProgramWindow::press(const std::string& keys) const {
+  std::vector<std::string> arguments{"xdotool", "windowfocus", "--sync", m_id, "key", "--delay", "40"};
+  std::istringstream names(keys);
+  for (std::string name; names >> name;) arguments.push_back(name);
+  desktop_tool(arguments);
+}
+
+void ProgramWindow::type(const std::string& text) const {
+  desktop_tool({"xdotool", "windowfocus", "--sync", m_id, "type", "--delay", "40", text});
+}
+
+std::vector<unsigned char> ProgramWindow::pixels() const {
+  g_autoptr(GdkPixbuf) picture = picture_of(std::stoul(m_id));
+  if (picture == nullptr) return {};
+  const guchar* bytes = gdk_pixbuf_read_pixels(picture);
+  return {bytes, bytes + gdk_pixbuf_get_byte_length(picture)};
+}
+
+std::vector<unsigned char> ProgramWindow::still_pixels(std::chrono::milliseconds still_for,
+                                                       std::chrono::milliseconds limit) const {
+  std::vector<unsigned char> still;
+  const bool settled = eventually(
+      [&] {
+        still = pixels();
+        std::this_thread::sleep_for(still_for);
+        return !still.empty() && pixels() == still;
+      },
+      limit);
+  return settled ? still : std::vector<unsigned char>{};
+}
+
+bool ProgramWindow::press_and_see_change(const std::string& keys, std::chrono::milliseconds limit) const {
+  const auto still = still_pixels(300ms, limit);
+  if (still.empty()) return false;
+  press(keys);
+  return eventually([&] { return pixels() != still; }, limit);
+}
+
+bool ProgramWindow::see_next_change(std::chrono::milliseconds still_for, std::chrono::milliseconds limit) const {
+  const auto still = still_pixels(still_for, limit);
+  return !still.empty() && eventually([&] { return pixels() != still; }, limit);
+}
+
+bool ProgramWindow::save_picture(const std::string& name) const {
+  g_autoptr(GdkPixbuf) picture = picture_of(std::stoul(m_id));
+  const std::string path = std::string(KESTRUNE_ARTEFACT_DIR) + "/" + name + ".png";
+  return picture != nullptr && gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr);
+}
+
+}  // namespace kestrune::e2e

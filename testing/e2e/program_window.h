@@ -1,0 +1,39 @@
+#pragma once
+// The program's window as a user meets it: real key presses through the X server (xdotool
+// focuses the window first, as a click on it would) and pictures of what it shows.
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace kestrune::e2e {
+
+class ProgramWindow {
+ public:
+  // The visible window of the process once it shows a page; empty id when none did in time.
+  static ProgramWindow find(pid_t pid, std::chrono::milliseconds limit);
+
+  bool found() const { return !m_id.empty(); }
+  // Keys or chords as xdotool names them, one after the other: "c", "ctrl+w", "Tab Tab Return".
+  void press(const std::string& keys) const;
+  void type(const std::string& text) const;
+  // Presses `keys` once the window shows a still picture, and waits until the picture
+  // changes: for a key whose effect shows only on the screen (a dialog that opens).
+  bool press_and_see_change(const std::string& keys, std::chrono::milliseconds limit) const;
+  // Waits until the picture holds still for `still_for` and then changes: for something
+  // the page shows on its own (an offer arriving) while nothing else moves.
+  bool see_next_change(std::chrono::milliseconds still_for, std::chrono::milliseconds limit) const;
+  // The window's pixels as a PNG file in the artefact folder; false when none was written.
+  bool save_picture(const std::string& name) const;
+
+ private:
+  explicit ProgramWindow(std::string id) : m_id(std::move(id)) {}
+  std::vector<unsigned char> pixels() const;
+  // The picture once it has stayed the same for `still_for`; empty when it never did.
+  std::vector<unsigned char> still_pixels(std::chrono::milliseconds still_for, std::chrono::milliseconds limit) const;
+
+  std::string m_id;
+};
+
+}  // namespace kestrune::e2e
