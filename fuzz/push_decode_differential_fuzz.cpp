@@ -17,37 +17,17 @@
 #include "dxtrade/push/document_message.h"
 #include "dxtrade/push/parse_ws_message.h"
 #include "dxtrade/push/ws_envelope.h"
+#include "push_message_types.h"
 
 namespace {
+
+using kestrune::fuzz::push_message_types;
 
 using namespace kestrune::dxtrade::push;
 
 void check(bool holds) {
   if (!holds) std::abort();
 }
-
-constexpr std::array<std::string_view, 20> types = {
-    "ACCOUNTS",
-    "ACCOUNT_SWITCHED",
-    "ACCOUNT_METRICS",
-    "ORDERS",
-    "POSITIONS",
-    "QUOTE",
-    "TRADE",
-    "SUMMARY",
-    "SHORT_LOCATE_DESTINATIONS",
-    "SHORT_LOCATE_ORDER",
-    "SHORT_LOCATE_UPDATE",
-    "SHORT_LOCATE_QUOTE",
-    "SHORT_LOCATE_STATUS",
-    "SHORT_LOCATE_REQUEST",
-    "INSTRUMENTS",
-    "ZIVO_DEFAULT_BROKERAGE_ROUTING",
-    "USER_SETTINGS",
-    "LADDER",
-    "TIME_AND_SALE",
-    "MESSAGE",
-};
 
 struct Reading {
   std::optional<WsMessage> message;
@@ -92,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] == 0) {
     compare(rest);
   } else {
-    const std::string_view type = types[(data[0] - 1u) % types.size()];
+    const std::string_view type = push_message_types[(data[0] - 1u) % push_message_types.size()];
     compare(R"({"type":")" + std::string(type) + R"(","accountId":"ACC-1","body":)" + std::string(rest) + "}");
   }
   return 0;

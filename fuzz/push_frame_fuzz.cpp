@@ -24,9 +24,12 @@
 #include "dxtrade/push/ws_events.h"
 #include "dxtrade/push/ws_frame.h"
 #include "model/text_reader.h"
+#include "push_message_types.h"
 #include "text/utf8.h"
 
 namespace {
+
+using kestrune::fuzz::push_message_types;
 
 using namespace kestrune;
 using namespace kestrune::dxtrade::push;
@@ -51,29 +54,6 @@ const DecodeHooks& quiet_hooks() {
   };
   return hooks;
 }
-
-constexpr std::array<std::string_view, 20> types = {
-    "ACCOUNTS",
-    "ACCOUNT_SWITCHED",
-    "ACCOUNT_METRICS",
-    "ORDERS",
-    "POSITIONS",
-    "QUOTE",
-    "TRADE",
-    "SUMMARY",
-    "SHORT_LOCATE_DESTINATIONS",
-    "SHORT_LOCATE_ORDER",
-    "SHORT_LOCATE_UPDATE",
-    "SHORT_LOCATE_QUOTE",
-    "SHORT_LOCATE_STATUS",
-    "SHORT_LOCATE_REQUEST",
-    "INSTRUMENTS",
-    "ZIVO_DEFAULT_BROKERAGE_ROUTING",
-    "USER_SETTINGS",
-    "LADDER",
-    "TIME_AND_SALE",
-    "MESSAGE",
-};
 
 void convert(WsMessage message) {
   for (const auto& event : ws_message_to_events(std::move(message))) {
@@ -156,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       exercise_frame(std::to_string(utf16_length(input)) + "|" + std::string(input));
       break;
     default:
-      exercise_body(types[data[0] / 3 % types.size()], input);
+      exercise_body(push_message_types[data[0] / 3 % push_message_types.size()], input);
       break;
   }
   return 0;
