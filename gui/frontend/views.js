@@ -34,20 +34,31 @@ const POSITIONS_TABLE = { body: "positions-body", empty: "positions-empty", coun
 const ORDERS_TABLE = { body: "orders-body", empty: "orders-empty", count: "ord-count" };
 
 // Swaps the rows, built off the document, into the table in one step, so each update lays
-// the table out once however often the state changes.
+// the table out once however often the state changes. A row button that had the keyboard
+// focus hands it to its counterpart in the new rows: a trader who tabbed to Close or Cancel
+// must not lose it to the next quote.
 function showRows(table, rows) {
   if (table.count) $(table.count).textContent = String(rows.length);
   $(table.empty).style.display = rows.length === 0 ? "" : "none";
+  const body = $(table.body);
+  const focused = body.contains(document.activeElement) ? document.activeElement : null;
   const fragment = document.createDocumentFragment();
   fragment.append(...rows);
-  $(table.body).replaceChildren(fragment);
+  body.replaceChildren(fragment);
+  if (focused?.dataset.row === undefined) return;
+  const counterpart = [...body.querySelectorAll("button")].find(
+    (button) => button.className === focused.className && button.dataset.row === focused.dataset.row,
+  );
+  counterpart?.focus();
 }
 
-function rowButton(label, className, onClick) {
+// A button of the row known as `rowKey` (a symbol, a chain id).
+function rowButton(label, className, rowKey, onClick) {
   const button = document.createElement("button");
   button.type = "button";
   button.className = className;
   button.textContent = label;
+  button.dataset.row = rowKey;
   button.addEventListener("click", onClick);
   return button;
 }
@@ -121,7 +132,7 @@ function positionRow(position) {
   td(row, fmt(position.cost), "num");
   td(row, fmt(position.costBasis), "num");
   const action = td(row, "", "action");
-  if (quantity !== 0) action.append(rowButton("Close", "btn-close", () => handleClosePosition(symbol)));
+  if (quantity !== 0) action.append(rowButton("Close", "btn-close", symbol, () => handleClosePosition(symbol)));
   return row;
 }
 
@@ -230,7 +241,9 @@ function orderRow(order, pnl) {
   td(row, timeOfDay(orderTime(order)));
   const action = td(row, "", "action");
   const chainId = textOf(order.orderChainId);
-  if (chainId && !isFinal(order)) action.append(rowButton("Cancel", "btn-cancel", () => handleCancelOrder(chainId)));
+  if (chainId && !isFinal(order)) {
+    action.append(rowButton("Cancel", "btn-cancel", chainId, () => handleCancelOrder(chainId)));
+  }
   return row;
 }
 

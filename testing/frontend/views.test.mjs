@@ -365,6 +365,47 @@ test("Cancel sends the chain id; only a failure is shown", async () => {
   }
 });
 
+test("a focused Close or Cancel keeps the keyboard focus while the tables are redrawn", async () => {
+  const page = await openPage();
+  try {
+    await page.emit("connection-status", CONNECTED);
+    await page.dismissSplash();
+    const working = (chain, price) => ({
+      orderId: chain,
+      orderChainId: chain,
+      instrument: "AAPL",
+      status: "WORKING",
+      limitPrice: price,
+      transactionTime: at(price),
+    });
+    const positions = (quantity) => [
+      { symbol: "MSFT", quantity: 5 },
+      { symbol: "AAPL", quantity },
+    ];
+    const focused = () => page.run(() => [document.activeElement.className, document.activeElement.dataset.row]);
+    await page.emit("state-update", { state: { orders: [working("CH-1", 1), working("CH-2", 2)], positions: positions(10) } });
+
+    // Latest first: the second row is CH-1.
+    await page.page.focus("#orders-body tr:nth-child(2) button.btn-cancel");
+    await page.emit("state-update", {
+      state: { orders: [working("CH-1", 3), working("CH-2", 4)], positions: positions(10) },
+    });
+    assert.deepEqual(await focused(), ["btn-cancel", "CH-1"]);
+    assert.equal(await page.run(() => document.activeElement.closest("tr").rowIndex), 2);
+    await page.page.keyboard.press("Enter");
+    assert.deepEqual((await page.calls()).at(-1), ["cancel_order", { orderChainId: "CH-1" }]);
+
+    await page.page.focus("#positions-body tr:nth-child(2) button.btn-close");
+    await page.emit("state-update", { state: { positions: positions(20) } });
+    assert.deepEqual(await focused(), ["btn-close", "AAPL"]);
+    // A row that is gone takes the focus with it.
+    await page.emit("state-update", { state: { positions: positions(0) } });
+    assert.notEqual((await focused())[0], "btn-close");
+  } finally {
+    await page.close();
+  }
+});
+
 test("positions: rows, counts, Close only for open quantities, the empty message", async () => {
   const page = await openPage();
   try {
