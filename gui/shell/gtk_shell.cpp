@@ -70,12 +70,6 @@ class GtkShell final : public Shell {
     });
   }
 
-  void emit_latest(std::string event, std::string payload_json) override {
-    post_to_main_loop([links = m_links, event = std::move(event), payload = std::move(payload_json)] {
-      for (const auto& link : *links) link->deliver_latest(event, payload);
-    });
-  }
-
   void dispatch(std::function<void()> work) override { post_to_main_loop(std::move(work)); }
 
   std::shared_ptr<Window> window(std::string_view label) override {

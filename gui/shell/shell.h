@@ -32,9 +32,6 @@ class Shell {
   // receive `payload_json` parsed. From any thread; an event sent before the page listens
   // is lost.
   virtual void emit(std::string event, std::string payload_json) = 0;
-  // The same for an event whose payload replaces every earlier one of its name (the whole
-  // account state): a page still handling one gets only the newest sent meanwhile, after it.
-  virtual void emit_latest(std::string event, std::string payload_json) = 0;
 
   // Runs `work` on the main thread, after everything queued before it. From any thread.
   virtual void dispatch(std::function<void()> work) = 0;

@@ -129,10 +129,10 @@ void ShellWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptR
   static_cast<ShellWindow*>(self)->handle_call(webkit_javascript_result_get_js_value(message));
 }
 
-// A new page has replaced the old one, whose listeners and deliveries went with it. The new page's calls
+// A new page has replaced the old one, whose listeners went with it. The new page's calls
 // come only after this, since its scripts run once the load is committed.
 void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<ShellWindow*>(self)->m_link->forget_page();
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<ShellWindow*>(self)->m_link->listeners().clear();
 }
 
 void ShellWindow::on_destroy(GtkWidget*, gpointer self) {

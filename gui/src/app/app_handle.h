@@ -23,11 +23,6 @@ class AppHandle {
   virtual ~AppHandle() = default;
   // Sends an event to the page. An event that cannot be delivered is lost; nobody retries.
   virtual void emit(std::string event, std::string payload_json) = 0;
-  // The same for an event whose payload replaces every earlier one (the whole account
-  // state): a page that is still handling one may be sent only the newest after it.
-  virtual void emit_latest(std::string event, std::string payload_json) {
-    emit(std::move(event), std::move(payload_json));
-  }
   // The window with this label; null when there is none.
   virtual std::shared_ptr<AppWindow> window(std::string_view label) = 0;
 };

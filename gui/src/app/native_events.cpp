@@ -14,7 +14,7 @@ void emit_state_update(AppHandle& app, state::AppState state) {
   text::JsonWriter writer(text);
   write_json(writer, StateUpdatePayload{std::move(state)});
   last_size.store(text.size(), std::memory_order_relaxed);
-  app.emit_latest(std::string(state_update_event), std::move(text));
+  app.emit(std::string(state_update_event), std::move(text));
 }
 
 void emit_connection_status(AppHandle& app, const ConnectionStatusPayload& payload) {

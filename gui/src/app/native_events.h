@@ -1,7 +1,6 @@
 #pragma once
 // The two events that carry the connection and the account state to the page. Callers
-// pass their own copy of what they send, so no lock is held while the JSON is written. Each
-// state holds the whole of what the page shows, so a page that falls behind gets the newest.
+// pass their own copy of what they send, so no lock is held while the JSON is written.
 #include "app/app_handle.h"
 #include "app/event_payloads.h"
 #include "state/app_state.h"

@@ -1,10 +1,8 @@
 // The page's window.__KESTRUNE__ against a real web view: calls resolve and reject with
 // plain strings, every call settles, replies may come out of order and from any thread,
-// events keep their order across threads and carry any text intact, and a latest-only
-// event skips to the newest while the page is busy.
+// events keep their order across threads and carry any text intact.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -38,13 +36,6 @@ class BridgeTest : public ::testing::Test {
       });
     });
     m_harness.on("emit_ticks", [this](const json& args, Reply reply) { emit_ticks(args, std::move(reply)); });
-    m_harness.on("emit_states", [this](const json& args, Reply reply) {
-      const int count = args.at("count");
-      m_workers.emplace_back([this, count, reply = std::move(reply)]() mutable {
-        for (int seq = 0; seq < count; ++seq) m_harness.shell().emit_latest("state", json{{"seq", seq}}.dump());
-        reply.resolve(std::to_string(count));
-      });
-    });
     m_harness.on("emit_payload", [this](const json&, Reply reply) {
       m_harness.shell().emit("payload", std::string(payload_json));
       reply.resolve("null");
@@ -114,15 +105,6 @@ TEST_F(BridgeTest, CallsSettleAndEventsArriveInOrder) {
   for (int seq = 0; seq < 200; ++seq) in_order.push_back(seq);
   EXPECT_EQ(m_harness.report("ticks"), (json{{"sent", 200}, {"received", in_order}}));
   EXPECT_EQ(m_harness.report("ticks_after_unlisten"), 200);
-
-  // The states after the first waited while the page was busy with it: only the newest of
-  // them came, and nothing ever came out of order.
-  const json states = m_harness.report("states");
-  ASSERT_TRUE(states.is_array() && states.size() >= 2) << states;
-  EXPECT_EQ(states.front(), 0);
-  EXPECT_EQ(states.back(), 49);
-  EXPECT_LT(states.size(), 50u) << states;
-  EXPECT_TRUE(std::ranges::is_sorted(states.get<std::vector<int>>())) << states;
 
   const json payload = json::parse(payload_json);
   EXPECT_EQ(m_harness.report("payload"), (json{{{"event", "payload"}, {"payload", payload}}}));

@@ -35,17 +35,6 @@ finish(async () => {
   await invoke("emit_ticks", { threads: 1, per_thread: 3 });
   await report("ticks_after_unlisten", ticks.length);
 
-  // A page that takes a while over each state gets the first and then only the newest.
-  const states = [];
-  await listen("state", (event) => {
-    states.push(event.payload.seq);
-    const busyUntil = performance.now() + 50;
-    while (performance.now() < busyUntil);
-  });
-  const last = (await invoke("emit_states", { count: 50 })) - 1;
-  while (!states.includes(last)) await new Promise((resolve) => setTimeout(resolve, 10));
-  await report("states", states);
-
   const records = [];
   await listen("payload", (event) => records.push(event));
   await invoke("emit_payload");
