@@ -10,6 +10,13 @@ function textOf(value) {
   return value === null || value === undefined ? "" : String(value);
 }
 
+// Sets an element's text and class only where they differ: each state repeats most of them,
+// and a set that changes nothing would still make the engine lay the page out again.
+function showText(element, text, className) {
+  if (element.textContent !== text) element.textContent = text;
+  if (className !== undefined && element.className !== className) element.className = className;
+}
+
 // Appends a cell holding `text` as plain text, never as markup.
 function td(row, text, className) {
   const cell = document.createElement("td");
@@ -39,7 +46,7 @@ const ORDERS_TABLE = { body: "orders-body", empty: "orders-empty", count: "ord-c
 // that had the keyboard focus hands it to its counterpart in the new rows: a trader who
 // tabbed to Close or Cancel must not lose it to the next quote.
 function showRows(table, rows) {
-  if (table.count) $(table.count).textContent = String(rows.length);
+  if (table.count) showText($(table.count), String(rows.length));
   $(table.empty).style.display = rows.length === 0 ? "" : "none";
   const body = $(table.body);
   const shown = body.children;
@@ -62,7 +69,9 @@ function sameJson(a, b) {
   if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
   if (Array.isArray(a) !== Array.isArray(b)) return false;
   const keys = Object.keys(a);
-  return keys.length === Object.keys(b).length && keys.every((key) => Object.hasOwn(b, key) && sameJson(a[key], b[key]));
+  return (
+    keys.length === Object.keys(b).length && keys.every((key) => Object.hasOwn(b, key) && sameJson(a[key], b[key]))
+  );
 }
 
 // The rows of `items`, one for each key that `keyOf` gives (keys must differ). A row is
@@ -97,8 +106,7 @@ function rowButton(label, className, rowKey, onClick) {
 
 function setSignedMetric(element, value) {
   const number = value ?? 0;
-  element.textContent = fmt(number);
-  element.className = "metric-value " + (number >= 0 ? "positive" : "negative");
+  showText(element, fmt(number), "metric-value " + (number >= 0 ? "positive" : "negative"));
 }
 
 function resetMetrics() {
@@ -113,11 +121,11 @@ function updateMetrics(metrics) {
     resetMetrics();
     return;
   }
-  $("m-equity").textContent = fmt(metrics.equity);
-  $("m-bp").textContent = fmt(metrics.stockBuyingPower);
+  showText($("m-equity"), fmt(metrics.equity));
+  showText($("m-bp"), fmt(metrics.stockBuyingPower));
   setSignedMetric($("m-openpl"), metrics.openPl);
   setSignedMetric($("m-dayrpl"), metrics.dayClosedPl);
-  $("m-margin").textContent = fmt(metrics.initialMargin);
+  showText($("m-margin"), fmt(metrics.initialMargin));
 }
 
 const ACCOUNT_SEPARATOR = " \u00b7 ";
@@ -129,7 +137,7 @@ function updateAccountInfo(account) {
   parts.push(account.paperMoney === true ? "Paper" : "Live");
   if (account.tradeAssetTypes && account.tradeAssetTypes.length > 0) parts.push(account.tradeAssetTypes.join("/"));
   if (account.currency) parts.push(account.currency);
-  $("account-desc").textContent = parts.join(ACCOUNT_SEPARATOR);
+  showText($("account-desc"), parts.join(ACCOUNT_SEPARATOR));
 }
 
 function updateAccountSelect(accounts, currentAccount) {

@@ -410,7 +410,7 @@ test("a focused Close or Cancel keeps the keyboard focus while the tables are re
   }
 });
 
-test("an update keeps the rows whose data stayed, so a quote builds none; the rows shown are those drawn afresh", async () => {
+test("an update keeps the rows whose data stayed: a quote builds none; rows are as drawn afresh", async () => {
   const page = await openPage();
   const fresh = await openPage();
   try {
@@ -444,9 +444,20 @@ test("an update keeps the rows whose data stayed, so a quote builds none; the ro
         ),
       );
 
-    await page.emit("state-update", { state: state(1, 2, 10) });
+    const metrics = { equity: 1000, stockBuyingPower: 4000, openPl: -5, dayClosedPl: 2, initialMargin: 100 };
+    const account = { id: "D1", accountCode: "DEMO-1", paperMoney: true, currency: "USD" };
+    await page.emit("state-update", { state: { ...state(1, 2, 10), metrics, current_account: account } });
     await mark();
-    await page.emit("state-update", { state: state(1, 2, 11) });
+    // Nothing but the quote changes, and nothing in the document changes with it.
+    await page.run(() => {
+      window.changes = 0;
+      const ids = ["positions-body", "orders-body", "pos-count", "ord-count", "account-desc", "m-equity", "m-openpl"];
+      const observer = new MutationObserver((records) => (window.changes += records.length));
+      const everything = { subtree: true, childList: true, characterData: true, attributes: true };
+      for (const id of ids) observer.observe(document.getElementById(id), everything);
+    });
+    await page.emit("state-update", { state: { ...state(1, 2, 11), metrics, current_account: account } });
+    assert.equal(await page.run(() => window.changes), 0);
     assert.deepEqual(await kept(), [
       [true, true],
       [true, true],
