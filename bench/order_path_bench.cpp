@@ -34,6 +34,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view order_path = "/api/orders/single";
+constexpr std::string_view pre_check_path = "/api/prospectiveMetrics/orders/single";
 constexpr std::string_view symbol = "GME";
 constexpr auto arrival_limit = 10s;
 
@@ -73,6 +74,7 @@ class OrderPathRun {
       return fail("no hotkey order reached the platform:\n" + m_session.failure());
     }
 
+    std::vector<double> hotkey_pre_check;
     std::vector<double> hotkey;
     std::vector<double> direct_arrival;
     std::vector<double> direct_round_trip;
@@ -82,13 +84,14 @@ class OrderPathRun {
     for (int i = 0; i < m_presses; ++i) {
       const auto arrival = press_to_arrival(arrival_limit);
       if (!arrival) return fail("press " + std::to_string(i) + " sent no order:\n" + m_session.failure());
-      hotkey.push_back(*arrival);
+      hotkey_pre_check.push_back(arrival->first);
+      hotkey.push_back(arrival->second);
       const auto direct = direct_order(*broker);
       if (!direct) return fail("the direct order failed");
       direct_arrival.push_back(direct->first);
       direct_round_trip.push_back(direct->second);
     }
-    print_table(hotkey, direct_arrival, direct_round_trip);
+    print_table(hotkey_pre_check, hotkey, direct_arrival, direct_round_trip);
     return 0;
   }
 
@@ -98,27 +101,33 @@ class OrderPathRun {
     return 1;
   }
 
-  std::size_t orders_arrived() { return m_session.requests_to(order_path).size(); }
+  std::size_t arrived(std::string_view path) { return m_session.requests_to(path).size(); }
 
-  // Milliseconds from `start` until one more order has arrived than `before`; nothing
-  // after `limit`.
-  std::optional<double> wait_for_order(std::size_t before, Clock::time_point start, std::chrono::milliseconds limit) {
-    while (orders_arrived() <= before) {
+  // Milliseconds from `start` until one more request to `path` has arrived than `before`;
+  // nothing after `limit`.
+  std::optional<double> wait_for(std::string_view path, std::size_t before, Clock::time_point start,
+                                 std::chrono::milliseconds limit) {
+    while (arrived(path) <= before) {
       if (Clock::now() - start > limit) return std::nullopt;
       std::this_thread::sleep_for(100us);
     }
     return milliseconds_between(start, Clock::now());
   }
 
-  // F2 down and up, as a keyboard sends them to the focused window.
-  std::optional<double> press_to_arrival(std::chrono::milliseconds limit) {
-    const std::size_t before = orders_arrived();
+  // F2 down and up, as a keyboard sends them to the focused window; (ms until the
+  // pre-check's body arrived, ms until the order's).
+  std::optional<std::pair<double, double>> press_to_arrival(std::chrono::milliseconds limit) {
+    const std::size_t checks_before = arrived(pre_check_path);
+    const std::size_t orders_before = arrived(order_path);
     const KeyCode f2 = XKeysymToKeycode(m_display, XK_F2);
     const auto start = Clock::now();
     XTestFakeKeyEvent(m_display, f2, True, 0);
     XTestFakeKeyEvent(m_display, f2, False, 0);
     XFlush(m_display);
-    return wait_for_order(before, start, limit);
+    const auto pre_check = wait_for(pre_check_path, checks_before, start, limit);
+    const auto order = wait_for(order_path, orders_before, start, limit);
+    if (!pre_check || !order) return std::nullopt;
+    return std::pair{*pre_check, *order};
   }
 
   std::expected<dxtrade::DxTradeBroker, std::string> direct_broker() {
@@ -142,20 +151,20 @@ class OrderPathRun {
 
   // (ms until the body arrived, ms until the reply came back).
   std::optional<std::pair<double, double>> direct_order(dxtrade::DxTradeBroker& broker) {
-    const std::size_t before = orders_arrived();
+    const std::size_t before = arrived(order_path);
     const auto start = Clock::now();
     std::optional<double> round_trip;
     std::jthread order([&] {
       if (place(broker)) round_trip = milliseconds_between(start, Clock::now());
     });
-    const auto arrival = wait_for_order(before, start, arrival_limit);
+    const auto arrival = wait_for(order_path, before, start, arrival_limit);
     order.join();
     if (!arrival || !round_trip) return std::nullopt;
     return std::pair{*arrival, *round_trip};
   }
 
-  void print_table(const std::vector<double>& hotkey, const std::vector<double>& direct_arrival,
-                   const std::vector<double>& direct_round_trip) const {
+  void print_table(const std::vector<double>& hotkey_pre_check, const std::vector<double>& hotkey,
+                   const std::vector<double>& direct_arrival, const std::vector<double>& direct_round_trip) const {
     const auto floor = bench::spread_of(direct_round_trip);
     std::printf("%d presses, interleaved with as many direct orders\n\n", m_presses);
     std::printf("%-44s %10s %10s %10s %14s\n", "figure (ms)", "median", "p99", "max", "median / floor");
@@ -164,6 +173,7 @@ class OrderPathRun {
       std::printf("%-44s %10.2f %10.2f %10.2f %14.2f\n", name, spread.median, spread.p99, spread.max,
                   spread.median / floor.median);
     };
+    row("hotkey press to pre-check body at the platform", hotkey_pre_check);
     row("hotkey press to order body at the platform", hotkey);
     row("direct order to body at the platform", direct_arrival);
     row("direct order round trip (floor)", direct_round_trip);

@@ -6,7 +6,9 @@
 // same page with quotes paused (one quote a second, to time a lone update). Run it by hand
 // on an X server:
 //
-//   scripts/with-xvfb.sh build-rel/bench/bench_page_load [--seconds 60] [--rate 50]
+//   scripts/with-xvfb.sh build-rel/bench/bench_page_load [--seconds 60] [--rate 50] [--orders 500] [--positions 100]
+//
+// Fewer orders or positions show how the figures follow the size of the state.
 #include <gtk/gtk.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -101,6 +103,8 @@ double cpu_seconds_of_page_processes() {
 struct Options {
   std::chrono::seconds duration{60};
   int rate = 50;
+  std::size_t orders = 500;
+  std::size_t positions = 100;
 };
 
 Options read_options(int argc, char** argv) {
@@ -112,8 +116,13 @@ Options read_options(int argc, char** argv) {
       options.duration = std::chrono::seconds(value);
     } else if (name == "--rate" && value > 0) {
       options.rate = value;
+    } else if (name == "--orders" && value > 0 && value <= 500) {
+      options.orders = static_cast<std::size_t>(value);
+    } else if (name == "--positions" && value > 0 && value <= 100) {
+      options.positions = static_cast<std::size_t>(value);
     } else {
-      std::fprintf(stderr, "usage: %s [--seconds N] [--rate PER_SECOND]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--seconds N] [--rate PER_SECOND] [--orders 1-500] [--positions 1-100]\n",
+                   argv[0]);
       std::exit(2);
     }
   }
@@ -146,7 +155,7 @@ class PageLoadRun {
   explicit PageLoadRun(Options options) : m_options(options) {
     m_config.broker.base_url = "https://broker.invalid";
     // The refresh after the connect fetches the same lists the state holds.
-    const auto state = bench::large_state();
+    const auto state = bench_state();
     m_broker->script().get_positions.always(state.positions);
     m_broker->script().get_orders.always(state.orders);
   }
@@ -193,8 +202,16 @@ class PageLoadRun {
     return 1;
   }
 
-  broker::Result<state::ConnectResult> connect_fake() {
+  // The large state, cut to the orders and positions asked for.
+  state::AppState bench_state() const {
     state::AppState state = bench::large_state();
+    state.orders.resize(m_options.orders);
+    state.positions.resize(m_options.positions);
+    return state;
+  }
+
+  broker::Result<state::ConnectResult> connect_fake() {
+    state::AppState state = bench_state();
     state.connected = true;
     state.status = "Connected";
     return state::ConnectResult{std::move(state), m_broker, m_broker->stream_starter()};
@@ -204,6 +221,8 @@ class PageLoadRun {
     if (command == "samples") {
       take_samples(nlohmann::json::parse(args_json));
       reply.resolve("null");
+    } else if (command == "sizes") {
+      reply.resolve(nlohmann::json{{"orders", m_options.orders}, {"positions", m_options.positions}}.dump());
     } else if (command == "ready") {
       reply.resolve("null");
       m_feeder = std::jthread([this] { feed(); });
@@ -304,8 +323,8 @@ class PageLoadRun {
     if (m_phases.size() != 2) return;
     const Figures anchor = figures_of(m_phases[0]);
     const Figures load = figures_of(m_phases[1]);
-    std::printf("%zu session orders, %zu positions; %lld s per phase\n\n", bench::large_state().orders.size(),
-                bench::large_state().positions.size(), static_cast<long long>(m_options.duration.count()));
+    std::printf("%zu session orders, %zu positions; %lld s per phase\n\n", m_options.orders, m_options.positions,
+                static_cast<long long>(m_options.duration.count()));
     std::printf("%-40s %16s %16s %8s\n", "figure", m_phases[0].name.c_str(), m_phases[1].name.c_str(), "ratio");
     const auto row = [](const char* name, double anchor_value, double load_value) {
       std::printf("%-40s %16.2f %16.2f %8.2f\n", name, anchor_value, load_value,

@@ -9,9 +9,7 @@
   const text = (id) => document.getElementById(id).textContent;
   const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const wallMicros = () => Math.round((performance.timeOrigin + performance.now()) * 1000);
-  // The bench's state and the symbol it quotes.
-  const ORDERS = "500";
-  const POSITIONS = "100";
+  // The symbol the bench quotes.
   const QUOTED = "SYM0";
   const SEND_EVERY_MS = 500;
 
@@ -39,12 +37,15 @@
   }
 
   async function probe() {
+    const sizes = await bridge.invoke("sizes");
     while (!splashOpen) await pause(20);
     dismissSplash();
     // The order bar shows the quoted symbol, as for a trader watching it.
     document.getElementById("ob-symbol").value = QUOTED;
     document.getElementById("connect-btn").click();
-    while (text("ord-count") !== ORDERS || text("pos-count") !== POSITIONS) await pause(20);
+    while (text("ord-count") !== String(sizes.orders) || text("pos-count") !== String(sizes.positions)) {
+      await pause(20);
+    }
     requestAnimationFrame(logFrame);
     setInterval(sendSamples, SEND_EVERY_MS);
     await bridge.invoke("ready");
