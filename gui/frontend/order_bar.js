@@ -30,9 +30,7 @@ function getOrderSide() {
 
 // No status empties the badge; "ETB" is easy to borrow, any other text hard.
 function setBorrowBadge(status) {
-  const badge = $("ob-borrow");
-  badge.textContent = status || "";
-  badge.className = status ? (status === "ETB" ? "etb" : "htb") : "";
+  showText($("ob-borrow"), status || "", status ? (status === "ETB" ? "etb" : "htb") : "");
 }
 
 // Replies are applied as they arrive: a late reply to an older query may overwrite a newer one.

@@ -10,6 +10,13 @@ function textOf(value) {
   return value === null || value === undefined ? "" : String(value);
 }
 
+// Sets an element's text and class only where they differ: each state repeats most of them,
+// and a set that changes nothing would still make the engine lay the page out again.
+function showText(element, text, className) {
+  if (element.textContent !== text) element.textContent = text;
+  if (className !== undefined && element.className !== className) element.className = className;
+}
+
 // Appends a cell holding `text` as plain text, never as markup.
 function td(row, text, className) {
   const cell = document.createElement("td");
@@ -33,23 +40,55 @@ function timeOfDay(text) {
 const POSITIONS_TABLE = { body: "positions-body", empty: "positions-empty", count: "pos-count" };
 const ORDERS_TABLE = { body: "orders-body", empty: "orders-empty", count: "ord-count" };
 
-// Swaps the rows, built off the document, into the table in one step, so each update lays
-// the table out once however often the state changes. A row button that had the keyboard
-// focus hands it to its counterpart in the new rows: a trader who tabbed to Close or Cancel
-// must not lose it to the next quote.
+// Swaps the rows into the table in two steps, the old rows out and the new ones in (rows
+// kept from the last draw among them), so each update lays the table out once however often
+// the state changes, and not at all when every row is the one already shown. A row button
+// that had the keyboard focus hands it to its counterpart in the new rows: a trader who
+// tabbed to Close or Cancel must not lose it to the next quote.
 function showRows(table, rows) {
-  if (table.count) $(table.count).textContent = String(rows.length);
+  if (table.count) showText($(table.count), String(rows.length));
   $(table.empty).style.display = rows.length === 0 ? "" : "none";
   const body = $(table.body);
+  const shown = body.children;
+  if (rows.length === shown.length && rows.every((row, index) => row === shown[index])) return;
   const focused = body.contains(document.activeElement) ? document.activeElement : null;
+  body.replaceChildren();
   const fragment = document.createDocumentFragment();
   fragment.append(...rows);
-  body.replaceChildren(fragment);
+  body.append(fragment);
   if (focused?.dataset.row === undefined) return;
   const counterpart = [...body.querySelectorAll("button")].find(
     (button) => button.className === focused.className && button.dataset.row === focused.dataset.row,
   );
   counterpart?.focus();
+}
+
+// True when two values read from JSON hold the same data.
+function sameJson(a, b) {
+  if (a === b) return true;
+  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const keys = Object.keys(a);
+  return (
+    keys.length === Object.keys(b).length && keys.every((key) => Object.hasOwn(b, key) && sameJson(a[key], b[key]))
+  );
+}
+
+// The rows of `items`, one for each key that `keyOf` gives (keys must differ). A row is
+// built only for an item whose key is new or whose data changed since the table's last
+// draw; the others keep their rows, so an update that changes no row (a quote) builds none.
+function rowsOf(table, items, keyOf, build) {
+  const earlier = table.drawn ?? new Map();
+  const now = new Map();
+  const rows = items.map((item, index) => {
+    const key = keyOf(item, index);
+    const last = earlier.get(key);
+    const row = last && sameJson(last.item, item) ? last.row : build(item);
+    now.set(key, { item, row });
+    return row;
+  });
+  table.drawn = now;
+  return rows;
 }
 
 // A button of the row known as `rowKey` (a symbol, a chain id).
@@ -67,8 +106,7 @@ function rowButton(label, className, rowKey, onClick) {
 
 function setSignedMetric(element, value) {
   const number = value ?? 0;
-  element.textContent = fmt(number);
-  element.className = "metric-value " + (number >= 0 ? "positive" : "negative");
+  showText(element, fmt(number), "metric-value " + (number >= 0 ? "positive" : "negative"));
 }
 
 function resetMetrics() {
@@ -83,11 +121,11 @@ function updateMetrics(metrics) {
     resetMetrics();
     return;
   }
-  $("m-equity").textContent = fmt(metrics.equity);
-  $("m-bp").textContent = fmt(metrics.stockBuyingPower);
+  showText($("m-equity"), fmt(metrics.equity));
+  showText($("m-bp"), fmt(metrics.stockBuyingPower));
   setSignedMetric($("m-openpl"), metrics.openPl);
   setSignedMetric($("m-dayrpl"), metrics.dayClosedPl);
-  $("m-margin").textContent = fmt(metrics.initialMargin);
+  showText($("m-margin"), fmt(metrics.initialMargin));
 }
 
 const ACCOUNT_SEPARATOR = " \u00b7 ";
@@ -99,7 +137,7 @@ function updateAccountInfo(account) {
   parts.push(account.paperMoney === true ? "Paper" : "Live");
   if (account.tradeAssetTypes && account.tradeAssetTypes.length > 0) parts.push(account.tradeAssetTypes.join("/"));
   if (account.currency) parts.push(account.currency);
-  $("account-desc").textContent = parts.join(ACCOUNT_SEPARATOR);
+  showText($("account-desc"), parts.join(ACCOUNT_SEPARATOR));
 }
 
 function updateAccountSelect(accounts, currentAccount) {
@@ -137,7 +175,7 @@ function positionRow(position) {
 }
 
 function updatePositions(positions) {
-  showRows(POSITIONS_TABLE, (positions ?? []).map(positionRow));
+  showRows(POSITIONS_TABLE, rowsOf(POSITIONS_TABLE, positions ?? [], (position, index) => index, positionRow));
 }
 
 // Closes the whole position of the symbol with a limit order 0.05 inside the quote.
@@ -247,17 +285,33 @@ function orderRow(order, pnl) {
   return row;
 }
 
-// Merges the orders into the session's by key (a known key keeps its place), then draws
-// every session order, latest first, with the P&L of the filled closing ones.
+// The session's orders latest first, each with the P&L of a filled closing order, worked
+// out again only when the session's orders are no longer the ones they were worked out from.
+let rankedOrders = { from: [], shown: [] };
+
+function rankOrders() {
+  const from = [...sessionOrders.values()];
+  const same = from.length === rankedOrders.from.length && from.every((order, i) => order === rankedOrders.from[i]);
+  if (same) return rankedOrders.shown;
+  const displayOrder = [...from].sort(latestFirst);
+  const pnlByChain = fifoPnl([...displayOrder].sort(earliestFirst));
+  const pnlOf = (order) => (textOf(order.orderChainId) ? pnlByChain.get(orderKey(order)) : undefined);
+  rankedOrders = { from, shown: displayOrder.map((order) => ({ order, pnl: pnlOf(order) })) };
+  return rankedOrders.shown;
+}
+
+// Merges the orders into the session's by key (a known key keeps its place, and its order
+// object while the data is the same), then draws every session order, latest first, with the
+// P&L of the filled closing ones.
 function updateOrders(orders) {
   for (const order of orders ?? []) {
     const key = orderKey(order);
-    if (key) sessionOrders.set(key, order);
+    if (key && !sameJson(sessionOrders.get(key), order)) sessionOrders.set(key, order);
   }
-  const displayOrder = [...sessionOrders.values()].sort(latestFirst);
-  const pnlByChain = fifoPnl([...displayOrder].sort(earliestFirst));
-  const pnlOf = (order) => (textOf(order.orderChainId) ? pnlByChain.get(orderKey(order)) : undefined);
-  showRows(ORDERS_TABLE, displayOrder.map((order) => orderRow(order, pnlOf(order))));
+  const rows = rowsOf(ORDERS_TABLE, rankOrders(), (shown) => orderKey(shown.order), ({ order, pnl }) =>
+    orderRow(order, pnl),
+  );
+  showRows(ORDERS_TABLE, rows);
 }
 
 // Success shows nothing: the new status comes with a later state.

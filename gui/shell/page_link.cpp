@@ -9,6 +9,7 @@ namespace {
 // GVariant strings are NUL-terminated valid UTF-8: invalid bytes and NULs become U+FFFD.
 GVariant* variant_text(std::string_view bytes) {
   std::string text = text::to_valid_utf8(bytes);
+  if (text.find('\0') == std::string::npos) return g_variant_new_string(text.c_str());
   std::string clean;
   clean.reserve(text.size());
   for (const char c : text) {

@@ -35,6 +35,8 @@ class TradingSession {
   fake_dxtrade::FakeDxTrade& fake() { return m_market.fake(); }
   std::vector<fake_dxtrade::FakeRequest> requests_to(std::string_view path) { return fake().requests_to(path); }
   const std::filesystem::path& config_folder() const { return m_config_folder; }
+  // The file that holds the platform's certificate authority.
+  std::string ca_file() const { return m_ca_file.path().string(); }
 
   // config.toml for this platform with the login in the file (the program moves it into the
   // keyring when it starts), followed by `more`.

@@ -280,7 +280,8 @@ test("session orders: merged by chain id else order id, shown latest first, stab
     assert.deepEqual(await types(), ["C2", "B", "A2", "D"]);
     assert.equal(await page.text("ord-count"), "4");
     assert.equal(await page.run(() => document.getElementById("orders-empty").checkVisibility()), false);
-    // The rows are swapped in with one change of the table, not added one by one.
+    // The rows are swapped in with two changes of the table (old rows out, new ones in), not
+    // added one by one.
     await page.run(() => {
       window.bodyChanges = 0;
       new MutationObserver((records) => (window.bodyChanges += records.length)).observe(
@@ -288,8 +289,11 @@ test("session orders: merged by chain id else order id, shown latest first, stab
         { childList: true },
       );
     });
+    await page.emit("state-update", { state: { orders: [{ ...first, type: "A3" }] } });
+    assert.equal(await page.run(() => window.bodyChanges), 2);
+    // An update that changes no row leaves the table alone.
     await page.emit("state-update", { state: { orders: [] } });
-    assert.equal(await page.run(() => window.bodyChanges), 1);
+    assert.equal(await page.run(() => window.bodyChanges), 2);
   } finally {
     await page.close();
   }
@@ -403,6 +407,77 @@ test("a focused Close or Cancel keeps the keyboard focus while the tables are re
     assert.notEqual((await focused())[0], "btn-close");
   } finally {
     await page.close();
+  }
+});
+
+test("an update keeps the rows whose data stayed: a quote builds none; rows are as drawn afresh", async () => {
+  const page = await openPage();
+  const fresh = await openPage();
+  try {
+    await page.emit("connection-status", CONNECTED);
+    await page.dismissSplash();
+    const working = (chain, price) => ({
+      orderId: chain,
+      orderChainId: chain,
+      instrument: "AAPL",
+      status: "WORKING",
+      limitPrice: price,
+      transactionTime: at(price),
+    });
+    const state = (cost, latestPrice, bid) => ({
+      orders: [working("CH-1", 1), working("CH-2", latestPrice)],
+      positions: [
+        { symbol: "MSFT", quantity: 5, cost: 1 },
+        { symbol: "AAPL", quantity: 10, cost },
+      ],
+      prices: { AAPL: { symbol: "AAPL", bid, ask: bid + 1 } },
+    });
+    // Each row drawn so far is marked, so the next draw tells kept rows from new ones.
+    const mark = () =>
+      page.run(() => {
+        for (const row of document.querySelectorAll("#positions-body tr, #orders-body tr")) row.dataset.kept = "";
+      });
+    const kept = () =>
+      page.run(() =>
+        ["positions-body", "orders-body"].map((id) =>
+          [...document.getElementById(id).rows].map((row) => row.dataset.kept !== undefined),
+        ),
+      );
+
+    const metrics = { equity: 1000, stockBuyingPower: 4000, openPl: -5, dayClosedPl: 2, initialMargin: 100 };
+    const account = { id: "D1", accountCode: "DEMO-1", paperMoney: true, currency: "USD" };
+    await page.emit("state-update", { state: { ...state(1, 2, 10), metrics, current_account: account } });
+    await mark();
+    // Nothing but the quote changes, and nothing in the document changes with it.
+    await page.run(() => {
+      window.changes = 0;
+      const ids = ["positions-body", "orders-body", "pos-count", "ord-count", "account-desc", "m-equity", "m-openpl"];
+      const observer = new MutationObserver((records) => (window.changes += records.length));
+      const everything = { subtree: true, childList: true, characterData: true, attributes: true };
+      for (const id of ids) observer.observe(document.getElementById(id), everything);
+    });
+    await page.emit("state-update", { state: { ...state(1, 2, 11), metrics, current_account: account } });
+    assert.equal(await page.run(() => window.changes), 0);
+    assert.deepEqual(await kept(), [
+      [true, true],
+      [true, true],
+    ]);
+
+    // AAPL's cost and CH-2's price change; CH-2 stays the latest, so the first order row.
+    await page.emit("state-update", { state: state(7, 3, 12) });
+    assert.deepEqual(await kept(), [
+      [true, false],
+      [false, true],
+    ]);
+
+    await fresh.emit("state-update", { state: { orders: [working("CH-1", 1), working("CH-2", 3)] } });
+    await fresh.emit("state-update", { state: state(7, 3, 12) });
+    for (const body of ["positions-body", "orders-body"]) {
+      assert.deepEqual(await tableRows(page, body), await tableRows(fresh, body), body);
+    }
+  } finally {
+    await page.close();
+    await fresh.close();
   }
 });
 

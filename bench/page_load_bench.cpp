@@ -1,0 +1,375 @@
+// The page under load in the real window: the real page in a WebKitGTK window, the real
+// dispatcher and event forwarder behind it, a FakeBroker at the connect seam holding 500
+// session orders and 100 positions. Quotes of one symbol enter the forwarder at a steady
+// rate, each stamped with the wall clock; the page's probe (page_load_probe.js) logs when
+// each "state-update" has been handled and how long each frame took. The anchor is the
+// same page with quotes paused (one quote a second, to time a lone update). Run it by hand
+// on an X server:
+//
+//   scripts/with-xvfb.sh build-rel/bench/bench_page_load [--seconds 60] [--rate 50] [--orders 500] [--positions 100]
+//
+// Fewer orders or positions show how the figures follow the size of the state.
+#include <gtk/gtk.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/setup_app.h"
+#include "bench_state.h"
+#include "commands/command_dispatcher.h"
+#include "fake_broker/fake_broker.h"
+#include "memory_credential_backend.h"
+#include "page_load_page.h"
+#include "runtime/runtime.h"
+#include "scoped_env.h"
+#include "shell/app_context.h"
+#include "shell/gtk_shell.h"
+#include "spread.h"
+#include "startup/shell_adapter.h"
+
+namespace {
+
+using namespace kestrune;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto drain_time = 3s;
+constexpr auto time_limit_beyond_phases = 60s;
+constexpr std::string_view quoted_symbol = "SYM0";
+
+std::int64_t wall_micros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+double cpu_seconds_of_this_process() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// CPU time of every live process below this one: WebKit's web and network processes.
+double cpu_seconds_of_page_processes() {
+  std::map<long, long> parent_of;
+  std::map<long, double> cpu_of;
+  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream file(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(file, line)) continue;
+    // The fields after the command name, which is in parentheses and may hold blanks.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string skip;
+    long parent = 0;
+    double user = 0;
+    double system = 0;
+    fields >> skip >> parent;
+    for (int i = 0; i < 9; ++i) fields >> skip;
+    fields >> user >> system;
+    const long pid = std::stol(name);
+    parent_of[pid] = parent;
+    cpu_of[pid] = (user + system) / ticks;
+  }
+  const long self = getpid();
+  double total = 0;
+  for (const auto& [pid, cpu] : cpu_of) {
+    for (long up = parent_of[pid]; up > 1; up = parent_of.contains(up) ? parent_of[up] : 0) {
+      if (up == self) {
+        total += cpu;
+        break;
+      }
+    }
+  }
+  return total;
+}
+
+struct Options {
+  std::chrono::seconds duration{60};
+  int rate = 50;
+  std::size_t orders = 500;
+  std::size_t positions = 100;
+};
+
+Options read_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const int value = std::atoi(argv[i + 1]);
+    if (name == "--seconds" && value > 0) {
+      options.duration = std::chrono::seconds(value);
+    } else if (name == "--rate" && value > 0) {
+      options.rate = value;
+    } else if (name == "--orders" && value > 0 && value <= 500) {
+      options.orders = static_cast<std::size_t>(value);
+    } else if (name == "--positions" && value > 0 && value <= 100) {
+      options.positions = static_cast<std::size_t>(value);
+    } else {
+      std::fprintf(stderr, "usage: %s [--seconds N] [--rate PER_SECOND] [--orders 1-500] [--positions 1-100]\n",
+                   argv[0]);
+      std::exit(2);
+    }
+  }
+  return options;
+}
+
+// One stretch of quotes at one rate, and what the process and the page spent meanwhile.
+struct Phase {
+  std::string name;
+  int rate = 0;
+  std::int64_t start_us = 0;
+  std::int64_t end_us = 0;
+  std::vector<std::int64_t> sent;
+  double native_cpu = 0;
+  double page_cpu = 0;
+};
+
+struct Figures {
+  bench::Spread latency;  // ms from entering the forwarder to the page having handled it
+  std::size_t unapplied = 0;
+  double late_over_early = 0;  // median latency of the last tenth over the first tenth
+  bench::Spread frames;        // ms between frames
+  double frames_per_second = 0;
+  double native_cpu_share = 0;
+  double page_cpu_share = 0;
+};
+
+class PageLoadRun {
+ public:
+  explicit PageLoadRun(Options options) : m_options(options) {
+    m_config.broker.base_url = "https://broker.invalid";
+    // The refresh after the connect fetches the same lists the state holds.
+    const auto state = bench_state();
+    m_broker->script().get_positions.always(state.positions);
+    m_broker->script().get_orders.always(state.orders);
+  }
+
+  int run() {
+    auto handler = [this](std::string command, std::string args_json, shell::Reply reply) {
+      handle(std::move(command), std::move(args_json), std::move(reply));
+    };
+    auto setup = [this](shell::Shell& shell) {
+      auto app = std::make_shared<startup::ShellAppHandle>(shell);
+      m_gui = app::setup_app(*app, m_config);
+      m_dispatcher.emplace(
+          app::CommandContext{app, m_gui, m_runtime, m_credentials,
+                              app::BrokerConnectors{.dxtrade = [this](const config::Config&) { return connect_fake(); },
+                                                    .ibkr = [this](const config::Config&) { return connect_fake(); }},
+                              app::AppSettings{.event_wait = 20ms}});
+    };
+    auto context = shell::build_app_context(bench::page_load_page());
+    if (!context) return fail(context.error());
+    auto shell = shell::create_gtk_shell(std::move(*context), handler, setup);
+    if (!shell) return fail(shell.error());
+    m_shell = std::move(*shell);
+    const auto limit = 2 * m_options.duration + time_limit_beyond_phases;
+    g_timeout_add_seconds(
+        static_cast<guint>(limit.count()),
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<PageLoadRun*>(data);
+          self->m_failure = "the run did not end in time";
+          if (auto window = self->m_shell->window("main")) window->close();
+          return G_SOURCE_REMOVE;
+        },
+        this);
+    m_shell->run();
+    if (m_gui) m_gui->stop_flag.with([](std::stop_source& stop) { stop.request_stop(); });
+    if (m_feeder.joinable()) m_feeder.join();
+    if (!m_failure.empty()) return fail(m_failure);
+    print_table();
+    return 0;
+  }
+
+ private:
+  int fail(const std::string& why) {
+    std::fprintf(stderr, "bench_page_load: %s\n", why.c_str());
+    return 1;
+  }
+
+  // The large state, cut to the orders and positions asked for.
+  state::AppState bench_state() const {
+    state::AppState state = bench::large_state();
+    state.orders.resize(m_options.orders);
+    state.positions.resize(m_options.positions);
+    return state;
+  }
+
+  broker::Result<state::ConnectResult> connect_fake() {
+    state::AppState state = bench_state();
+    state.connected = true;
+    state.status = "Connected";
+    return state::ConnectResult{std::move(state), m_broker, m_broker->stream_starter()};
+  }
+
+  void handle(std::string command, std::string args_json, shell::Reply reply) {
+    if (command == "samples") {
+      take_samples(nlohmann::json::parse(args_json));
+      reply.resolve("null");
+    } else if (command == "sizes") {
+      reply.resolve(nlohmann::json{{"orders", m_options.orders}, {"positions", m_options.positions}}.dump());
+    } else if (command == "ready") {
+      reply.resolve("null");
+      m_feeder = std::jthread([this] { feed(); });
+    } else if (command == "failed") {
+      m_failure = "the probe failed: " + args_json;
+      reply.resolve("null");
+      if (auto window = m_shell->window("main")) window->close();
+    } else if (m_dispatcher) {
+      m_dispatcher->dispatch(startup::invocation_from_page(std::move(command), std::move(args_json), std::move(reply)));
+    }
+  }
+
+  void take_samples(const nlohmann::json& samples) {
+    const std::scoped_lock lock(m_mutex);
+    for (const auto& pair : samples.at("applied"))
+      m_applied.emplace_back(pair[0].get<std::int64_t>(), pair[1].get<std::int64_t>());
+    for (const auto& pair : samples.at("frames"))
+      m_frames.emplace_back(pair[0].get<std::int64_t>(), pair[1].get<double>());
+  }
+
+  // Runs beside the window: the anchor, the load, time for the page to catch up, then closes.
+  void feed() {
+    auto sender = m_broker->take_event_sender(5s);
+    if (!sender) {
+      m_failure = "the event stream never started";
+    } else {
+      run_phase(*sender, "quotes paused", 1);
+      run_phase(*sender, "quotes at " + std::to_string(m_options.rate) + "/s", m_options.rate);
+      std::this_thread::sleep_for(drain_time);
+    }
+    if (auto window = m_shell->window("main")) window->close();
+  }
+
+  void run_phase(const broker::Sender<broker::BrokerEvent>& sender, std::string name, int rate) {
+    Phase phase;
+    phase.name = std::move(name);
+    phase.rate = rate;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+    const double native_before = cpu_seconds_of_this_process();
+    const double page_before = cpu_seconds_of_page_processes();
+    phase.start_us = wall_micros();
+    const auto start = Clock::now();
+    const auto end = start + m_options.duration;
+    std::int64_t n = 0;
+    for (auto next = start; next < end; next += period, ++n) {
+      std::this_thread::sleep_until(next);
+      const std::int64_t stamp = wall_micros();
+      const double price = 150.0 + static_cast<double>(n % 100) / 100.0;
+      sender.send(broker::event::PriceUpdate{
+          model::PriceQuote{std::string(quoted_symbol), price, price + 0.02, price + 0.01, stamp, 1000000 + n}});
+      phase.sent.push_back(stamp);
+    }
+    std::this_thread::sleep_until(end);
+    phase.end_us = wall_micros();
+    phase.native_cpu = cpu_seconds_of_this_process() - native_before;
+    phase.page_cpu = cpu_seconds_of_page_processes() - page_before;
+    m_phases.push_back(std::move(phase));
+  }
+
+  // An event counts as shown once the page has handled a state holding it or a later quote.
+  Figures figures_of(const Phase& phase) const {
+    Figures figures;
+    std::vector<std::pair<std::int64_t, std::int64_t>> applied = m_applied;
+    std::ranges::sort(applied);
+    // The earliest handling of this stamp or a later one, from the back.
+    for (std::size_t i = applied.size(); i-- > 1;) {
+      applied[i - 1].second = std::min(applied[i - 1].second, applied[i].second);
+    }
+    std::vector<double> latencies;
+    for (const std::int64_t stamp : phase.sent) {
+      const auto found = std::ranges::lower_bound(applied, std::pair{stamp, std::int64_t{0}});
+      if (found == applied.end()) {
+        ++figures.unapplied;
+      } else {
+        latencies.push_back(static_cast<double>(found->second - stamp) / 1000.0);
+      }
+    }
+    figures.latency = bench::spread_of(latencies);
+    const std::size_t tenth = latencies.size() / 10;
+    if (tenth > 0) {
+      const auto early = bench::spread_of({latencies.begin(), latencies.begin() + tenth});
+      const auto late = bench::spread_of({latencies.end() - tenth, latencies.end()});
+      figures.late_over_early = late.median / early.median;
+    }
+    std::vector<double> frame_times;
+    for (const auto& [at, delta] : m_frames) {
+      if (at >= phase.start_us && at < phase.end_us) frame_times.push_back(delta);
+    }
+    figures.frames = bench::spread_of(frame_times);
+    const double seconds = static_cast<double>(phase.end_us - phase.start_us) / 1e6;
+    figures.frames_per_second = static_cast<double>(frame_times.size()) / seconds;
+    figures.native_cpu_share = 100.0 * phase.native_cpu / seconds;
+    figures.page_cpu_share = 100.0 * phase.page_cpu / seconds;
+    return figures;
+  }
+
+  void print_table() const {
+    if (m_phases.size() != 2) return;
+    const Figures anchor = figures_of(m_phases[0]);
+    const Figures load = figures_of(m_phases[1]);
+    std::printf("%zu session orders, %zu positions; %lld s per phase\n\n", m_options.orders, m_options.positions,
+                static_cast<long long>(m_options.duration.count()));
+    std::printf("%-40s %16s %16s %8s\n", "figure", m_phases[0].name.c_str(), m_phases[1].name.c_str(), "ratio");
+    const auto row = [](const char* name, double anchor_value, double load_value) {
+      std::printf("%-40s %16.2f %16.2f %8.2f\n", name, anchor_value, load_value,
+                  anchor_value != 0 ? load_value / anchor_value : 0.0);
+    };
+    row("quotes sent", static_cast<double>(m_phases[0].sent.size()), static_cast<double>(m_phases[1].sent.size()));
+    row("quotes never shown", static_cast<double>(anchor.unapplied), static_cast<double>(load.unapplied));
+    row("forwarder to page, median (ms)", anchor.latency.median, load.latency.median);
+    row("forwarder to page, p99 (ms)", anchor.latency.p99, load.latency.p99);
+    row("forwarder to page, max (ms)", anchor.latency.max, load.latency.max);
+    row("backlog: last tenth / first tenth", anchor.late_over_early, load.late_over_early);
+    row("frames per second", anchor.frames_per_second, load.frames_per_second);
+    row("frame time, median (ms)", anchor.frames.median, load.frames.median);
+    row("frame time, p99 (ms)", anchor.frames.p99, load.frames.p99);
+    row("frame time, max (ms)", anchor.frames.max, load.frames.max);
+    row("native CPU (% of a core)", anchor.native_cpu_share, load.native_cpu_share);
+    row("page processes CPU (% of a core)", anchor.page_cpu_share, load.page_cpu_share);
+  }
+
+  const Options m_options;
+  config::TempFolder m_folder;
+  config::ScopedEnv m_appdata{"APPDATA", m_folder.path().string()};
+  config::Config m_config;
+  config::MemoryCredentialBackend m_credentials;
+  runtime::Runtime m_runtime{};
+  std::shared_ptr<fake_broker::FakeBroker> m_broker = std::make_shared<fake_broker::FakeBroker>();
+  std::shared_ptr<app::GuiState> m_gui;
+  std::optional<commands::CommandDispatcher> m_dispatcher;
+  std::unique_ptr<shell::Shell> m_shell;
+  std::string m_failure;
+  std::mutex m_mutex;
+  // (quote stamp, wall clock once handled) and (wall clock, ms since the last frame), in µs.
+  std::vector<std::pair<std::int64_t, std::int64_t>> m_applied;
+  std::vector<std::pair<std::int64_t, double>> m_frames;
+  std::vector<Phase> m_phases;
+  std::jthread m_feeder;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = read_options(argc, argv);
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "bench_page_load: no display; run it under scripts/with-xvfb.sh\n");
+    return 1;
+  }
+  return PageLoadRun(options).run();
+}
