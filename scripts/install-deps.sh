@@ -18,6 +18,8 @@ packages=(
   libsecret-1-dev gnome-keyring dbus dbus-x11 libsecret-tools
   # window and web view, and the window tests
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xdotool x11-utils
+  # the end-to-end runs read the page through the accessibility bus
+  libatspi2.0-dev at-spi2-core
   # the page tests drive it headless
   chromium
   # Windows resource check

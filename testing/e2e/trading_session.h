@@ -57,6 +57,11 @@ class TradingSession {
   // asks the platform for its quotes; the presses do nothing until the page is connected.
   bool enter_symbol(const std::string& side_key, const std::string& symbol);
 
+  // Programs started from now on show their page to the accessibility interface, where
+  // page_text() reads it (page_text.h).
+  void read_page_text();
+  std::string page_text() const;
+
  private:
   test_tls::CertificateAuthority m_authority;
   test_tls::TemporaryFile m_ca_file;
@@ -66,6 +71,7 @@ class TradingSession {
   std::optional<child_process::ChildProcess> m_program;
   std::optional<ProgramWindow> m_window;
   std::string m_start_error;
+  bool m_page_text_read = false;
 };
 
 }  // namespace kestrune::e2e
