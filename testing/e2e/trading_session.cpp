@@ -39,8 +39,11 @@ std::string toml_string(std::string_view text) { return "\"" + std::string(text)
 }  // namespace
 
 TradingSession::TradingSession(std::chrono::milliseconds tick, std::chrono::milliseconds locate_offer_delay)
+    : TradingSession(quick_market(tick, locate_offer_delay)) {}
+
+TradingSession::TradingSession(const demo_market::DemoMarketSettings& settings)
     : m_ca_file(m_authority.certificate_pem()),
-      m_market(platform_options(m_authority), quick_market(tick, locate_offer_delay)),
+      m_market(platform_options(m_authority), settings),
       m_scratch(fresh_folder()),
       m_config_folder(m_scratch / "kestrune") {
   std::filesystem::create_directory(m_config_folder);

@@ -28,6 +28,8 @@ class TradingSession {
   // Prices move and quotes go out every `tick`; a locate request is offered after
   // `locate_offer_delay`.
   explicit TradingSession(std::chrono::milliseconds tick = 100ms, std::chrono::milliseconds locate_offer_delay = 300ms);
+  // A market of these settings.
+  explicit TradingSession(const demo_market::DemoMarketSettings& settings);
   ~TradingSession();
   TradingSession(const TradingSession&) = delete;
   TradingSession& operator=(const TradingSession&) = delete;
