@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "order_log_rows.h"
+#include "page_text.h"
 #include "polling.h"
 #include "trading_session.h"
 
@@ -80,7 +81,8 @@ class Faults : public ::testing::Test {
   Faults() : session(market_with_more_accounts()) {}
 
   void SetUp() override {
-    session.read_page_text();
+    start_accessibility_bus();
+    session.keep_accessibility_bridge();
     session.write_config(session.config_with_login(trading_hotkeys));
     ASSERT_TRUE(session.start_program()) << session.failure();
     ASSERT_TRUE(session.wait_until_page_listens()) << session.failure();
@@ -120,7 +122,7 @@ class Faults : public ::testing::Test {
   bool page_until(const std::function<bool(const std::string&)>& holds, std::chrono::milliseconds limit = 20s) {
     return eventually(
         [&] {
-          page = session.page_text();
+          page = page_text(session.program().pid());
           return holds(page);
         },
         limit);

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "page_text.h"
 #include "polling.h"
 
 namespace kestrune::e2e {
@@ -75,12 +74,12 @@ std::string TradingSession::config_text() const {
 bool TradingSession::start_program() {
   // APPDATA would take precedence over XDG_CONFIG_HOME. Without NO_AT_BRIDGE an
   // accessibility bus started in the private session leaves the page without answers,
-  // unless it was running before (read_page_text).
+  // unless it was running before (keep_accessibility_bridge).
   auto program = child_process::ChildProcess::start(
       KESTRUNE_PROGRAM, {KESTRUNE_PROGRAM},
       {{"APPDATA", std::nullopt},
        {"KESTRUNE_DEBUG", std::nullopt},
-       {"NO_AT_BRIDGE", m_page_text_read ? std::nullopt : std::optional<std::string>("1")},
+       {"NO_AT_BRIDGE", m_accessibility_bridge ? std::nullopt : std::optional<std::string>("1")},
        {"XDG_CONFIG_HOME", m_scratch.string()},
        {"SSL_CERT_FILE", m_ca_file.path().string()}},
       m_scratch);
@@ -138,12 +137,5 @@ bool TradingSession::enter_symbol(const std::string& side_key, const std::string
       },
       60s);
 }
-
-void TradingSession::read_page_text() {
-  start_accessibility_bus();
-  m_page_text_read = true;
-}
-
-std::string TradingSession::page_text() const { return e2e::page_text(m_program->pid()); }
 
 }  // namespace kestrune::e2e

@@ -59,10 +59,9 @@ class TradingSession {
   // asks the platform for its quotes; the presses do nothing until the page is connected.
   bool enter_symbol(const std::string& side_key, const std::string& symbol);
 
-  // Programs started from now on show their page to the accessibility interface, where
-  // page_text() reads it (page_text.h).
-  void read_page_text();
-  std::string page_text() const;
+  // Programs started from now on keep their accessibility bridge on, so page_text.h reads
+  // their page; the session's accessibility bus must be running first.
+  void keep_accessibility_bridge() { m_accessibility_bridge = true; }
 
  private:
   test_tls::CertificateAuthority m_authority;
@@ -73,7 +72,7 @@ class TradingSession {
   std::optional<child_process::ChildProcess> m_program;
   std::optional<ProgramWindow> m_window;
   std::string m_start_error;
-  bool m_page_text_read = false;
+  bool m_accessibility_bridge = false;
 };
 
 }  // namespace kestrune::e2e
