@@ -20,6 +20,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xdotool x11-utils
   # the order-path benchmark presses keys through the X server itself
   libxtst-dev
+  # the end-to-end runs read the page through the accessibility bus
+  libatspi2.0-dev at-spi2-core
   # the page tests drive it headless
   chromium
   # Windows resource check

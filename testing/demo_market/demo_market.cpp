@@ -334,7 +334,7 @@ fake_dxtrade::FakePushScript DemoMarket::snapshot() const {
   fake_dxtrade::FakePushScript script;
   script.text(fake_dxtrade::atmosphere_handshake());
   script.text(envelope("INSTRUMENTS", instruments_body()));
-  script.text(envelope("ACCOUNTS", accounts_body()) + metrics_frame());
+  script.text(envelope("ACCOUNTS", accounts_body(m_settings.more_accounts)) + metrics_frame());
   script.text(account_frame());
   std::string settings =
       envelope("USER_SETTINGS", {{"settings", {{"DEFAULT_ORDER_ROUTE_" + account + " STOCK", "DEMO"}}}}) +

@@ -2,8 +2,18 @@
 // The pace of the demo market: every wait is a setting, so tests run it in milliseconds.
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kestrune::demo_market {
+
+// An account the platform lists beside the demo account; the market keeps no book of its
+// own for it.
+struct ListedAccount {
+  std::string id;
+  std::string code;
+  bool paper_money = true;
+};
 
 struct DemoMarketSettings {
   // How often prices move and subscribed symbols get a quote.
@@ -15,6 +25,8 @@ struct DemoMarketSettings {
   std::chrono::milliseconds locate_offer_lifetime{60'000};
   // The same seed gives the same price path.
   std::uint32_t seed = 20'240'601;
+  // More accounts to list after the demo account, which stays the current one.
+  std::vector<ListedAccount> more_accounts{};
 };
 
 }  // namespace kestrune::demo_market

@@ -67,13 +67,15 @@ json instruments_body() {
   return list;
 }
 
-json accounts_body() {
-  const json account{{"id", demo_account_id},
-                     {"accountCode", demo_account_code},
-                     {"paperMoney", true},
-                     {"cashType", "MARGIN"},
-                     {"currency", "USD"}};
-  return {{"currentAccount", account}, {"availableAccounts", json::array({account})}};
+json accounts_body(const std::vector<ListedAccount>& more) {
+  const auto account_json = [](std::string_view id, std::string_view code, bool paper_money) {
+    return json{
+        {"id", id}, {"accountCode", code}, {"paperMoney", paper_money}, {"cashType", "MARGIN"}, {"currency", "USD"}};
+  };
+  const json demo = account_json(demo_account_id, demo_account_code, true);
+  json available = json::array({demo});
+  for (const auto& account : more) available.push_back(account_json(account.id, account.code, account.paper_money));
+  return {{"currentAccount", demo}, {"availableAccounts", available}};
 }
 
 // In cents, as the platform reports money.

@@ -12,6 +12,7 @@
 #include "demo_market/demo_locate.h"
 #include "demo_market/demo_order.h"
 #include "demo_market/demo_symbols.h"
+#include "demo_market/market_settings.h"
 #include "demo_market/price_walk.h"
 
 namespace kestrune::demo_market {
@@ -24,7 +25,8 @@ inline constexpr std::string_view demo_locate_destination = "DEMO_SHORT_LOCATE";
 std::string envelope(std::string_view type, const nlohmann::json& body, std::string_view account = {});
 
 nlohmann::json instruments_body();
-nlohmann::json accounts_body();
+// The demo account, current, then `more`.
+nlohmann::json accounts_body(const std::vector<ListedAccount>& more);
 nlohmann::json metrics_body(const BookMetrics& metrics);
 nlohmann::json positions_body(const AccountBook& book, std::int64_t now_ms);
 nlohmann::json orders_body(const std::vector<DemoOrder>& orders);

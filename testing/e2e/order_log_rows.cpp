@@ -25,7 +25,7 @@ std::vector<OrderLogRow> order_log_rows(const std::filesystem::path& database) {
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(raw,
                          "SELECT order_id, version, instrument, side, order_type, status, final_status, quantity, "
-                         "limit_price FROM orders ORDER BY CAST(order_id AS INTEGER), version",
+                         "limit_price, average_price FROM orders ORDER BY CAST(order_id AS INTEGER), version",
                          -1, &statement, nullptr) != SQLITE_OK) {
     return rows;
   }
@@ -39,8 +39,10 @@ std::vector<OrderLogRow> order_log_rows(const std::filesystem::path& database) {
                     text_column(statement, 5),
                     sqlite3_column_int(statement, 6) != 0,
                     sqlite3_column_double(statement, 7),
+                    {},
                     {}};
     if (sqlite3_column_type(statement, 8) != SQLITE_NULL) row.limit_price = sqlite3_column_double(statement, 8);
+    if (sqlite3_column_type(statement, 9) != SQLITE_NULL) row.average_price = sqlite3_column_double(statement, 9);
     rows.push_back(std::move(row));
   }
   return rows;

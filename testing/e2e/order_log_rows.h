@@ -18,6 +18,7 @@ struct OrderLogRow {
   bool final_status = false;
   double quantity = 0;
   std::optional<double> limit_price;
+  std::optional<double> average_price;
 };
 
 // Every row in the order of the order id and version; none when the file is not there yet.

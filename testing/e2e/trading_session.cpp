@@ -38,8 +38,11 @@ std::string toml_string(std::string_view text) { return "\"" + std::string(text)
 }  // namespace
 
 TradingSession::TradingSession(std::chrono::milliseconds tick, std::chrono::milliseconds locate_offer_delay)
+    : TradingSession(quick_market(tick, locate_offer_delay)) {}
+
+TradingSession::TradingSession(const demo_market::DemoMarketSettings& settings)
     : m_ca_file(m_authority.certificate_pem()),
-      m_market(platform_options(m_authority), quick_market(tick, locate_offer_delay)),
+      m_market(platform_options(m_authority), settings),
       m_scratch(fresh_folder()),
       m_config_folder(m_scratch / "kestrune") {
   std::filesystem::create_directory(m_config_folder);
@@ -70,14 +73,16 @@ std::string TradingSession::config_text() const {
 
 bool TradingSession::start_program() {
   // APPDATA would take precedence over XDG_CONFIG_HOME. Without NO_AT_BRIDGE an
-  // accessibility bus started in the private session leaves the page without answers.
-  auto program = child_process::ChildProcess::start(KESTRUNE_PROGRAM, {KESTRUNE_PROGRAM},
-                                                    {{"APPDATA", std::nullopt},
-                                                     {"KESTRUNE_DEBUG", std::nullopt},
-                                                     {"NO_AT_BRIDGE", "1"},
-                                                     {"XDG_CONFIG_HOME", m_scratch.string()},
-                                                     {"SSL_CERT_FILE", m_ca_file.path().string()}},
-                                                    m_scratch);
+  // accessibility bus started in the private session leaves the page without answers,
+  // unless it was running before (keep_accessibility_bridge).
+  auto program = child_process::ChildProcess::start(
+      KESTRUNE_PROGRAM, {KESTRUNE_PROGRAM},
+      {{"APPDATA", std::nullopt},
+       {"KESTRUNE_DEBUG", std::nullopt},
+       {"NO_AT_BRIDGE", m_accessibility_bridge ? std::nullopt : std::optional<std::string>("1")},
+       {"XDG_CONFIG_HOME", m_scratch.string()},
+       {"SSL_CERT_FILE", m_ca_file.path().string()}},
+      m_scratch);
   if (!program) {
     m_start_error = program.error();
     return false;

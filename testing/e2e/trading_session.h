@@ -28,6 +28,8 @@ class TradingSession {
   // Prices move and quotes go out every `tick`; a locate request is offered after
   // `locate_offer_delay`.
   explicit TradingSession(std::chrono::milliseconds tick = 100ms, std::chrono::milliseconds locate_offer_delay = 300ms);
+  // A market of these settings.
+  explicit TradingSession(const demo_market::DemoMarketSettings& settings);
   ~TradingSession();
   TradingSession(const TradingSession&) = delete;
   TradingSession& operator=(const TradingSession&) = delete;
@@ -59,6 +61,10 @@ class TradingSession {
   // asks the platform for its quotes; the presses do nothing until the page is connected.
   bool enter_symbol(const std::string& side_key, const std::string& symbol);
 
+  // Programs started from now on keep their accessibility bridge on, so page_text.h reads
+  // their page; the session's accessibility bus must be running first.
+  void keep_accessibility_bridge() { m_accessibility_bridge = true; }
+
  private:
   test_tls::CertificateAuthority m_authority;
   test_tls::TemporaryFile m_ca_file;
@@ -68,6 +74,7 @@ class TradingSession {
   std::optional<child_process::ChildProcess> m_program;
   std::optional<ProgramWindow> m_window;
   std::string m_start_error;
+  bool m_accessibility_bridge = false;
 };
 
 }  // namespace kestrune::e2e

@@ -78,12 +78,23 @@ std::shared_ptr<FakePushConnection> FakeDxTrade::push_connection(std::size_t ind
   return m_push_connections[index];
 }
 
+void FakeDxTrade::reply_once(std::string method, std::string path, FakeReply reply) {
+  std::lock_guard lock(m_mutex);
+  m_once_replies[{std::move(method), std::move(path)}].push_back(std::move(reply));
+}
+
 FakeReply FakeDxTrade::answer(const FakeRequest& request) {
   FakeHandler handler;
   {
     std::lock_guard lock(m_mutex);
     m_requests.push_back(request);
-    const auto found = m_routes.find(std::pair<std::string, std::string>(request.method, request.path()));
+    const std::pair<std::string, std::string> route(request.method, request.path());
+    if (const auto once = m_once_replies.find(route); once != m_once_replies.end() && !once->second.empty()) {
+      FakeReply reply = std::move(once->second.front());
+      once->second.pop_front();
+      return reply;
+    }
+    const auto found = m_routes.find(route);
     if (found != m_routes.end()) handler = found->second;
   }
   if (!handler)

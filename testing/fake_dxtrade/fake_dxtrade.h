@@ -45,6 +45,9 @@ class FakeDxTrade {
   void route(std::string method, std::string path, FakeHandler handler);
   // The same reply to every such request.
   void reply(std::string method, std::string path, FakeReply reply);
+  // `reply` to the next such request only, ahead of the handler there; queued replies are
+  // given in the order queued.
+  void reply_once(std::string method, std::string path, FakeReply reply);
 
   std::vector<FakeRequest> requests() const;
   std::vector<FakeRequest> requests_to(std::string_view path) const;
@@ -68,6 +71,7 @@ class FakeDxTrade {
   const FakeDxTradeOptions m_options;
   mutable std::mutex m_mutex;
   std::map<std::pair<std::string, std::string>, FakeHandler, std::less<>> m_routes;
+  std::map<std::pair<std::string, std::string>, std::deque<FakeReply>, std::less<>> m_once_replies;
   std::vector<FakeRequest> m_requests;
   std::deque<FakePushScript> m_push_scripts;
   std::vector<std::shared_ptr<FakePushConnection>> m_push_connections;

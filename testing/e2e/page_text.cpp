@@ -1,0 +1,123 @@
+#include "page_text.h"
+
+#include <atspi/atspi.h>
+
+#include <memory>
+#include <string_view>
+
+namespace kestrune::e2e {
+namespace {
+
+// References of the accessibility library, released when the holder goes.
+struct Unref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <class T>
+using Owned = std::unique_ptr<T, Unref>;
+
+// Deeper than any page's tree: a guard against a cycle.
+constexpr int depth_limit = 64;
+
+// The accessible's own text without the marks (U+FFFC) that stand for its children, else
+// its name (a button's label).
+std::string own_text(AtspiAccessible* node) {
+  std::string text;
+  if (const Owned<AtspiText> text_part{atspi_accessible_get_text_iface(node)}) {
+    g_autofree gchar* content = atspi_text_get_text(text_part.get(), 0, -1, nullptr);
+    if (content != nullptr) text = content;
+  }
+  constexpr std::string_view object_mark = "\xEF\xBF\xBC";
+  for (auto at = text.find(object_mark); at != std::string::npos; at = text.find(object_mark)) {
+    text.erase(at, object_mark.size());
+  }
+  if (text.empty()) {
+    g_autofree gchar* name = atspi_accessible_get_name(node, nullptr);
+    if (name != nullptr) text = name;
+  }
+  return text;
+}
+
+// Elements the page hides (display: none) are not in the tree at all.
+template <class Visit>
+void for_each_child(AtspiAccessible* node, Visit visit) {
+  const int children = atspi_accessible_get_child_count(node, nullptr);
+  for (int index = 0; index < children; ++index) {
+    const Owned<AtspiAccessible> child{atspi_accessible_get_child_at_index(node, index, nullptr)};
+    if (child) visit(child.get());
+  }
+}
+
+// A cell's text: its own, else that of what it holds (a button), space-separated.
+std::string cell_text(AtspiAccessible* cell, int depth) {
+  std::string text = own_text(cell);
+  if (!text.empty() || depth > depth_limit) return text;
+  for_each_child(cell, [&](AtspiAccessible* child) {
+    const std::string inner = cell_text(child, depth + 1);
+    if (inner.empty()) return;
+    if (!text.empty()) text += ' ';
+    text += inner;
+  });
+  return text;
+}
+
+// A closed list reads as its selected entry; the others are not shown.
+std::string selected_entry(AtspiAccessible* list) {
+  std::string text;
+  for_each_child(list, [&](AtspiAccessible* menu) {
+    const Owned<AtspiSelection> selection{atspi_accessible_get_selection_iface(menu)};
+    if (!selection || !text.empty()) return;
+    const Owned<AtspiAccessible> entry{atspi_selection_get_selected_child(selection.get(), 0, nullptr)};
+    if (entry) text = own_text(entry.get());
+  });
+  return text;
+}
+
+void collect(AtspiAccessible* node, std::string& lines, int depth) {
+  if (depth > depth_limit) return;
+  const AtspiRole role = atspi_accessible_get_role(node, nullptr);
+  if (role == ATSPI_ROLE_COMBO_BOX) {
+    lines += selected_entry(node) + '\n';
+    return;
+  }
+  if (role == ATSPI_ROLE_TABLE_ROW) {
+    std::string row;
+    for_each_child(node, [&](AtspiAccessible* cell) {
+      if (!row.empty()) row += '\t';
+      row += cell_text(cell, depth + 1);
+    });
+    lines += row + '\n';
+    return;
+  }
+  if (const std::string text = own_text(node); !text.empty()) lines += text + '\n';
+  for_each_child(node, [&](AtspiAccessible* child) { collect(child, lines, depth + 1); });
+}
+
+}  // namespace
+
+void start_accessibility_bus() {
+  static const bool started = [] {
+    atspi_init();
+    // A window that does not answer fails the read in seconds rather than D-Bus's 25.
+    atspi_set_timeout(5'000, 5'000);
+    // Asking for the desktop starts the bus and its registry, if they are not running yet.
+    const Owned<AtspiAccessible> desktop{atspi_get_desktop(0)};
+    return desktop != nullptr;
+  }();
+  (void)started;
+}
+
+std::string page_text(pid_t pid) {
+  start_accessibility_bus();
+  const Owned<AtspiAccessible> desktop{atspi_get_desktop(0)};
+  std::string lines;
+  const int applications = atspi_accessible_get_child_count(desktop.get(), nullptr);
+  for (int index = 0; index < applications; ++index) {
+    const Owned<AtspiAccessible> application{atspi_accessible_get_child_at_index(desktop.get(), index, nullptr)};
+    if (application && static_cast<pid_t>(atspi_accessible_get_process_id(application.get(), nullptr)) == pid) {
+      collect(application.get(), lines, 0);
+    }
+  }
+  return lines;
+}
+
+}  // namespace kestrune::e2e

@@ -1,0 +1,23 @@
+#pragma once
+// The text of the page, read as a screen reader reads it: through the desktop's
+// accessibility interface (AT-SPI), which the web view fills from the page. The page
+// switches text selection off, so the text cannot be copied out of the window instead.
+// What the web view leaves out of that tree cannot be read here: a text directly inside a
+// row laid out as a flexible box (the status lines of the toolbar and the order bar).
+#include <sys/types.h>
+
+#include <string>
+
+namespace kestrune::e2e {
+
+// Starts the session's accessibility bus, once; a program started afterwards with its
+// accessibility bridge on shows its page in the tree. Without the bus up front, a program
+// that starts it itself leaves its page without answers.
+void start_accessibility_bus();
+
+// The text of the windows of process `pid`: one element a line (a button by its label, a
+// list by its selected entry, a field by its value), the cells of a table row on one line
+// separated by tabs. Empty when the process shows nothing in the tree.
+std::string page_text(pid_t pid);
+
+}  // namespace kestrune::e2e
