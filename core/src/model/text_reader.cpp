@@ -33,6 +33,22 @@ std::string_view trimmed(std::string_view token) {
   return token;
 }
 
+bool is_null(DocValue& value) { return take_null(value); }
+std::optional<bool> boolean_of(DocValue& value) {
+  bool boolean = false;
+  if (value.get_bool().get(boolean)) return std::nullopt;
+  return boolean;
+}
+
+// simdjson 3.0 refuses a root `true` or `false` followed by blanks; its token tells as well.
+bool is_null(simdjson::ondemand::document& document) { return trimmed(raw_token(document)) == "null"; }
+std::optional<bool> boolean_of(simdjson::ondemand::document& document) {
+  const std::string_view token = trimmed(raw_token(document));
+  if (token == "true") return true;
+  if (token == "false") return false;
+  return std::nullopt;
+}
+
 // Builds the tree from simdjson's document as nlohmann's DOM builder would (a repeated key
 // keeps the last value) and records where each value stood: a container just after its
 // opening bracket, any other value just after its last byte, a key just after its quote.
@@ -44,15 +60,13 @@ class TreeBuilder {
   template <class Source>
   std::optional<json> scalar(Source& source) {
     switch (kind_of_source(source)) {
-      case DocKind::Null: {
-        bool null = false;
-        if (source.is_null().get(null) || !null) return std::nullopt;
+      case DocKind::Null:
+        if (!is_null(source)) return std::nullopt;
         return json();
-      }
       case DocKind::Boolean: {
-        bool boolean = false;
-        if (source.get_bool().get(boolean)) return std::nullopt;
-        return json(boolean);
+        const auto boolean = boolean_of(source);
+        if (!boolean) return std::nullopt;
+        return json(*boolean);
       }
       case DocKind::Number: {
         const auto number = read_number_token(raw_token(source));
@@ -188,8 +202,11 @@ std::size_t find_outside_strings(std::string_view text, Stop stop) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char byte = text[at];
     if (in_string) {
-      if (byte == '\\') ++at;
-      else if (byte == '"') in_string = false;
+      if (byte == '\\') {
+        ++at;  // the escaped byte cannot end the string
+      } else if (byte == '"') {
+        in_string = false;
+      }
     } else if (byte == '"') {
       in_string = true;
     } else if (stop(byte)) {

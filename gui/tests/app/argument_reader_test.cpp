@@ -37,10 +37,12 @@ TEST(ArgumentReader, RefusesTextThatIsNoArgumentObject) {
     const char* json;
     const char* refusal;
   } cases[] = {
-      {"", "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 "
-           "column 0"},
-      {"{\"symbol\":\n\"a\",}", "syntax error while parsing object key - unexpected '}'; expected string literal "
-                                 "at line 2 column 5"},
+      {"",
+       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 "
+       "column 0"},
+      {"{\"symbol\":\n\"a\",}",
+       "syntax error while parsing object key - unexpected '}'; expected string literal "
+       "at line 2 column 5"},
       {"[1]", "expected an object, found an array"},
       {" \"x\" ", "expected an object, found a string"},
   };
