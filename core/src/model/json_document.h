@@ -19,7 +19,7 @@ namespace kestrune::model {
 
 using DocValue = simdjson::ondemand::value;
 
-// Containers nest at most this deep, as in the tree reader.
+// Containers nest at most this deep, in documents and in trees read from text alike.
 inline constexpr std::size_t max_document_depth = 128;
 
 // Calls `read` with the root value of `text`, which must be an array or an object; false when

@@ -14,7 +14,7 @@
 
 namespace kestrune::model {
 
-inline constexpr std::size_t max_text_depth = 128;
+inline constexpr std::size_t max_text_depth = max_document_depth;
 
 // A tree parsed from text with the positions of its values. Not copyable: the positions
 // refer to the tree's own storage.
