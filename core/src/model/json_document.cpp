@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace kestrune::model {
 
@@ -12,8 +15,7 @@ bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 bool is_blank(char byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n'; }
 
 // The number's own text: the token runs on to the next token, blanks included.
-std::string_view number_token(DocValue& value) {
-  const std::string_view token = value.raw_json_token();
+std::string_view number_token(std::string_view token) {
   std::size_t end = 0;
   while (end < token.size() && !is_blank(token[end])) ++end;
   return token.substr(0, end);
@@ -45,9 +47,8 @@ bool is_float_token(std::string_view token) {
   return std::ranges::any_of(token, [](char byte) { return byte == '.' || byte == 'e' || byte == 'E'; });
 }
 
-// The number of a token of the grammar above; nothing when it is out of the type's range (a
-// double that underflows included, which the tree reads as zero). simdjson's own double
-// parsing is not used: version 3.0 misreads mantissas of many digits.
+// The number of a token of the grammar above; nothing when it is out of the type's range.
+// simdjson's own double parsing is not used: version 3.0 misreads mantissas of many digits.
 template <class Number>
 std::optional<Number> number_of(std::string_view token) {
   Number number = 0;
@@ -55,6 +56,17 @@ std::optional<Number> number_of(std::string_view token) {
   if (error != std::errc() || end != token.data() + token.size()) return std::nullopt;
   return number;
 }
+
+// As nlohmann reads it: a double that underflows is zero or subnormal (strtod's value), one
+// that overflows fails.
+std::optional<double> double_of(std::string_view token) {
+  if (const auto number = number_of<double>(token)) return number;
+  const double rounded = std::strtod(std::string(token).c_str(), nullptr);
+  if (!std::isfinite(rounded)) return std::nullopt;
+  return rounded;
+}
+
+DocNumber float_number(double value) { return DocNumber{.kind = DocNumber::Kind::Float, .float_value = value}; }
 
 bool enter(std::size_t& depth) { return ++depth <= max_document_depth; }
 
@@ -106,23 +118,25 @@ DocKind kind_of(DocValue& value) {
   return DocKind::Invalid;
 }
 
-std::optional<DocNumber> read_number(DocValue& value) {
-  const std::string_view token = number_token(value);
+std::optional<DocNumber> read_number_token(std::string_view raw_token) {
+  const std::string_view token = number_token(raw_token);
   if (!is_number_text(token)) return std::nullopt;
-  if (is_float_token(token)) {
-    const auto number = number_of<double>(token);
-    if (!number) return std::nullopt;
-    return DocNumber{.kind = DocNumber::Kind::Float, .float_value = *number};
+  if (!is_float_token(token)) {
+    // An integer beyond 64 bits reads as a double.
+    if (token.starts_with('-')) {
+      if (const auto number = number_of<std::int64_t>(token)) {
+        return DocNumber{.kind = DocNumber::Kind::Signed, .signed_value = *number};
+      }
+    } else if (const auto number = number_of<std::uint64_t>(token)) {
+      return DocNumber{.kind = DocNumber::Kind::Unsigned, .unsigned_value = *number};
+    }
   }
-  if (token.starts_with('-')) {
-    const auto number = number_of<std::int64_t>(token);
-    if (!number) return std::nullopt;
-    return DocNumber{.kind = DocNumber::Kind::Signed, .signed_value = *number};
-  }
-  const auto number = number_of<std::uint64_t>(token);
+  const auto number = double_of(token);
   if (!number) return std::nullopt;
-  return DocNumber{.kind = DocNumber::Kind::Unsigned, .unsigned_value = *number};
+  return float_number(*number);
 }
+
+std::optional<DocNumber> read_number(DocValue& value) { return read_number_token(value.raw_json_token()); }
 
 std::optional<std::string_view> read_string(DocValue& value) {
   std::string_view text;

@@ -2,8 +2,7 @@
 // Reading records straight from JSON text, without a tree: simdjson's on-demand reader walks
 // the text once, in document order, and each value is read where it stands. A value that a
 // reader does not take is still checked (skip_value), so a text is accepted only when all of
-// it is valid JSON. Anything the readers are not sure of (an integer beyond 64 bits, a
-// document nested too deep) fails, and the caller falls back to the tree.
+// it is valid JSON, as nlohmann's parser would accept it. A document nested too deep fails.
 #include <simdjson.h>
 
 #include <cstddef>
@@ -20,7 +19,7 @@ namespace kestrune::model {
 
 using DocValue = simdjson::ondemand::value;
 
-// Containers nest at most this deep, as in the tree reader.
+// Containers nest at most this deep, in documents and in trees read from text alike.
 inline constexpr std::size_t max_document_depth = 128;
 
 // Calls `read` with the root value of `text`, which must be an array or an object; false when
@@ -29,8 +28,8 @@ inline constexpr std::size_t max_document_depth = 128;
 bool visit_document(std::string_view text, const std::function<bool(DocValue&)>& read);
 
 // The number a value holds, by nlohmann's kinds: a token with '.', 'e' or 'E' is a float, a
-// negative integer signed and any other integer unsigned. Integers beyond 64 bits are not
-// read here (nothing).
+// negative integer signed, any other integer unsigned, and an integer beyond 64 bits a float.
+// A number beyond a double's range gives nothing.
 struct DocNumber {
   enum class Kind { Signed, Unsigned, Float } kind;
   std::int64_t signed_value = 0;
@@ -44,6 +43,8 @@ enum class DocKind { Null, Boolean, Number, String, Array, Object, Invalid };
 
 DocKind kind_of(DocValue& value);
 std::optional<DocNumber> read_number(DocValue& value);
+// The same from a value's raw token (blanks after it allowed).
+std::optional<DocNumber> read_number_token(std::string_view raw_token);
 std::optional<std::string_view> read_string(DocValue& value);
 // True when the value is null (and takes it).
 bool take_null(DocValue& value);

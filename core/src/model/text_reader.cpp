@@ -1,10 +1,13 @@
 #include "model/text_reader.h"
 
+#include <simdjson.h>
+
 #include <algorithm>
-#include <iterator>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "model/json_document.h"
 #include "text/utf8.h"
 
 namespace kestrune::model {
@@ -13,38 +16,170 @@ namespace {
 
 using json = nlohmann::json;
 
-// An input iterator over the text that leaves behind how far the parser has read, so the
-// tree builder knows where each value ends.
-class TrackedCursor {
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+// A value's text up to the next token; empty when there is none.
+std::string_view raw_token(DocValue& value) { return value.raw_json_token(); }
+std::string_view raw_token(simdjson::ondemand::document& document) {
+  std::string_view token;
+  if (document.raw_json_token().get(token)) return {};
+  return token;
+}
+
+bool is_blank(char byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n'; }
+
+std::string_view trimmed(std::string_view token) {
+  while (!token.empty() && is_blank(token.back())) token.remove_suffix(1);
+  return token;
+}
+
+bool is_null(DocValue& value) { return take_null(value); }
+std::optional<bool> boolean_of(DocValue& value) {
+  bool boolean = false;
+  if (value.get_bool().get(boolean)) return std::nullopt;
+  return boolean;
+}
+
+// simdjson 3.0 refuses a root `true` or `false` followed by blanks; its token tells as well.
+bool is_null(simdjson::ondemand::document& document) { return trimmed(raw_token(document)) == "null"; }
+std::optional<bool> boolean_of(simdjson::ondemand::document& document) {
+  const std::string_view token = trimmed(raw_token(document));
+  if (token == "true") return true;
+  if (token == "false") return false;
+  return std::nullopt;
+}
+
+// Builds the tree from simdjson's document as nlohmann's DOM builder would (a repeated key
+// keeps the last value) and records where each value stood: a container just after its
+// opening bracket, any other value just after its last byte, a key just after its quote.
+class TreeBuilder {
  public:
-  using iterator_category = std::input_iterator_tag;
-  using value_type = char;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const char*;
-  using reference = const char&;
+  TreeBuilder(const char* begin, SourcePositions& positions) : m_begin(begin), m_positions(positions) {}
 
-  TrackedCursor(const char* at, const char** read_up_to) : m_at(at), m_read_up_to(read_up_to) {}
+  // `source` is a value or a document whose root is a scalar.
+  template <class Source>
+  std::optional<json> scalar(Source& source) {
+    switch (kind_of_source(source)) {
+      case DocKind::Null:
+        if (!is_null(source)) return std::nullopt;
+        return json();
+      case DocKind::Boolean: {
+        const auto boolean = boolean_of(source);
+        if (!boolean) return std::nullopt;
+        return json(*boolean);
+      }
+      case DocKind::Number: {
+        const auto number = read_number_token(raw_token(source));
+        if (!number) return std::nullopt;
+        switch (number->kind) {
+          case DocNumber::Kind::Signed:
+            return json(number->signed_value);
+          case DocNumber::Kind::Unsigned:
+            return json(number->unsigned_value);
+          case DocNumber::Kind::Float:
+            return json(number->float_value);
+        }
+        return std::nullopt;
+      }
+      case DocKind::String: {
+        std::string_view text;
+        if (source.get_string().get(text)) return std::nullopt;
+        return json(std::string(text));
+      }
+      default:
+        return std::nullopt;
+    }
+  }
 
-  reference operator*() const { return *m_at; }
-  TrackedCursor& operator++() {
-    *m_read_up_to = ++m_at;
-    return *this;
+  std::optional<json> value(DocValue& value, std::size_t depth) {
+    switch (kind_of(value)) {
+      case DocKind::Array:
+        return array(value, depth);
+      case DocKind::Object:
+        return object(value, depth);
+      default:
+        return scalar(value);
+    }
   }
-  TrackedCursor operator++(int) {
-    TrackedCursor before = *this;
-    ++*this;
-    return before;
+
+  // Where a value stands, taken before the value is read.
+  template <class Source>
+  std::optional<std::size_t> position_of(Source& source) const {
+    const std::string_view token = raw_token(source);
+    if (token.empty()) return std::nullopt;
+    if (token.front() == '[' || token.front() == '{') return offset(token.data() + 1);
+    return offset(token.data() + trimmed(token).size());
   }
-  bool operator==(const TrackedCursor& other) const { return m_at == other.m_at; }
 
  private:
-  const char* m_at;
-  const char** m_read_up_to;
-};
+  template <class Source>
+  static DocKind kind_of_source(Source& source) {
+    simdjson::ondemand::json_type type;
+    if (source.type().get(type)) return DocKind::Invalid;
+    switch (type) {
+      case simdjson::ondemand::json_type::null:
+        return DocKind::Null;
+      case simdjson::ondemand::json_type::boolean:
+        return DocKind::Boolean;
+      case simdjson::ondemand::json_type::number:
+        return DocKind::Number;
+      case simdjson::ondemand::json_type::string:
+        return DocKind::String;
+      default:
+        return DocKind::Invalid;
+    }
+  }
 
-bool is_number_byte(char byte) {
-  return (byte >= '0' && byte <= '9') || byte == '.' || byte == 'e' || byte == 'E' || byte == '+' || byte == '-';
-}
+  std::optional<json> array(DocValue& value, std::size_t depth) {
+    simdjson::ondemand::array elements;
+    if (++depth > max_text_depth || value.get_array().get(elements)) return std::nullopt;
+    json tree = json::array();
+    auto& positions = m_positions.add_array(tree);
+    for (auto item : elements) {
+      DocValue element;
+      if (item.get(element)) return std::nullopt;
+      const auto at = position_of(element);
+      auto child = this->value(element, depth);
+      if (!at || !child) return std::nullopt;
+      positions.push_back(*at);
+      tree.push_back(std::move(*child));
+    }
+    return tree;
+  }
+
+  std::optional<json> object(DocValue& value, std::size_t depth) {
+    simdjson::ondemand::object members;
+    if (++depth > max_text_depth || value.get_object().get(members)) return std::nullopt;
+    json tree = json::object();
+    auto& positions = m_positions.add_object(tree);
+    for (auto item : members) {
+      simdjson::ondemand::field field;
+      std::string_view key;
+      if (std::move(item).get(field)) return std::nullopt;
+      const char* key_start = field.key().raw();
+      if (field.unescaped_key().get(key)) return std::nullopt;
+      DocValue& member = field.value();
+      const auto at = position_of(member);
+      auto child = this->value(member, depth);
+      if (!at || !child) return std::nullopt;
+      positions.push_back({std::string(key), key_end(key_start), *at});
+      tree[std::string(key)] = std::move(*child);
+    }
+    return tree;
+  }
+
+  // Just after the closing quote of the key whose text starts at `key_start`.
+  std::size_t key_end(const char* key_start) const {
+    const char* at = key_start;
+    while (*at != '"') at += *at == '\\' ? 2 : 1;
+    return offset(at + 1);
+  }
+
+  std::size_t offset(const char* at) const { return static_cast<std::size_t>(at - m_begin); }
+
+  const char* m_begin;
+  SourcePositions& m_positions;
+};
 
 // nlohmann's texts start with "[json.exception.…] " and, for syntax errors, its own
 // "parse error at line …, column …: "; we give the position in our own words.
@@ -59,111 +194,124 @@ std::string plain_message(const json::exception& error) {
   return text::to_valid_utf8(message);  // its "last read" bytes may end inside a character
 }
 
-// Builds the tree as nlohmann's own DOM builder does (a repeated key keeps the last value)
-// and records where each value stood.
-class TreeBuilder {
+// The offset of the first byte outside strings for which `stop` holds, or the text's size;
+// exact in a text that is valid JSON up to there.
+template <class Stop>
+std::size_t find_outside_strings(std::string_view text, Stop stop) {
+  bool in_string = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char byte = text[at];
+    if (in_string) {
+      if (byte == '\\') {
+        ++at;  // the escaped byte cannot end the string
+      } else if (byte == '"') {
+        in_string = false;
+      }
+    } else if (byte == '"') {
+      in_string = true;
+    } else if (stop(byte)) {
+      return at;
+    }
+  }
+  return text.size();
+}
+
+// Just after the first bracket that opens a container nested deeper than allowed.
+std::size_t too_deep_at(std::string_view text) {
+  std::size_t depth = 0;
+  const std::size_t at = find_outside_strings(text, [&depth](char byte) {
+    if (byte == '[' || byte == '{') return ++depth > max_text_depth;
+    if (byte == ']' || byte == '}') --depth;
+    return false;
+  });
+  return std::min(at + 1, text.size());
+}
+
+// nlohmann's parser takes a zero byte outside a string for the end of the text.
+std::string_view up_to_zero_byte(std::string_view text) {
+  if (text.find('\0') == std::string_view::npos) return text;
+  return text.substr(0, find_outside_strings(text, [](char byte) { return byte == '\0'; }));
+}
+
+// Walks the text with nlohmann's parser only to word the first fault, as its texts are the
+// ones users have always seen.
+class FaultFinder {
  public:
-  TreeBuilder(const char* begin, const char* const& read_up_to, ParsedText& parsed)
-      : m_begin(begin), m_read_up_to(read_up_to), m_parsed(parsed) {}
-
-  bool null() { return place(json(nullptr), read_offset()); }
-  bool boolean(bool value) { return place(json(value), read_offset()); }
-  bool number_integer(json::number_integer_t value) { return place(json(value), number_end()); }
-  bool number_unsigned(json::number_unsigned_t value) { return place(json(value), number_end()); }
-  bool number_float(json::number_float_t value, const json::string_t&) { return place(json(value), number_end()); }
-  bool string(json::string_t& value) { return place(json(std::move(value)), read_offset()); }
-  bool binary(json::binary_t&) { return false; }  // JSON text has no binary values
-
-  bool start_object(std::size_t) {
-    if (!enter()) return false;
-    json* object = slot(json::object(), read_offset());
-    m_stack.push_back({object, &m_parsed.positions.add_object(*object), nullptr});
-    return true;
-  }
-
-  bool key(json::string_t& name) {
-    Open& open = m_stack.back();
-    open.members->push_back({name, read_offset(), 0});
-    m_member_slot = &(*open.node)[name];
-    return true;
-  }
-
-  bool end_object() {
-    m_stack.pop_back();
-    return true;
-  }
-
-  bool start_array(std::size_t) {
-    if (!enter()) return false;
-    json* array = slot(json::array(), read_offset());
-    m_stack.push_back({array, nullptr, &m_parsed.positions.add_array(*array)});
-    return true;
-  }
-
-  bool end_array() {
-    m_stack.pop_back();
-    return true;
-  }
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(json::number_integer_t) { return true; }
+  bool number_unsigned(json::number_unsigned_t) { return true; }
+  bool number_float(json::number_float_t, const json::string_t&) { return true; }
+  bool string(json::string_t&) { return true; }
+  bool binary(json::binary_t&) { return false; }
+  bool key(json::string_t&) { return true; }
+  bool start_object(std::size_t) { return enter(); }
+  bool end_object() { return leave(); }
+  bool start_array(std::size_t) { return enter(); }
+  bool end_array() { return leave(); }
 
   bool parse_error(std::size_t position, const std::string&, const json::exception& error) {
-    m_error = {plain_message(error), position};
+    m_fault = ReadError{plain_message(error) + position_suffix(m_text, position)};
     return false;
   }
 
-  // The first error and the byte offset it names.
-  const std::optional<std::pair<std::string, std::size_t>>& error() const { return m_error; }
+  explicit FaultFinder(std::string_view text) : m_text(text) {}
+
+  ReadError fault() {
+    json::sax_parse(m_text.begin(), m_text.end(), this);
+    return m_fault.value_or(ReadError{"invalid JSON" + position_suffix(m_text, 0)});
+  }
 
  private:
-  struct Open {
-    json* node;
-    std::vector<SourcePositions::Member>* members;  // for an object
-    std::vector<std::size_t>* elements;             // for an array
-  };
-
-  std::size_t read_offset() const { return static_cast<std::size_t>(m_read_up_to - m_begin); }
-
-  // The parser reads one byte past a number (unless the text ends there) and puts it back.
-  std::size_t number_end() const {
-    const std::size_t offset = read_offset();
-    return offset > 0 && !is_number_byte(m_begin[offset - 1]) ? offset - 1 : offset;
-  }
-
   bool enter() {
-    if (m_stack.size() < max_text_depth) return true;
-    m_error = {"recursion limit exceeded", read_offset()};
+    if (++m_depth <= max_text_depth) return true;
+    m_fault = ReadError{"recursion limit exceeded" + position_suffix(m_text, too_deep_at(m_text))};
     return false;
   }
-
-  bool place(json value, std::size_t at) {
-    slot(std::move(value), at);
+  bool leave() {
+    --m_depth;
     return true;
   }
 
-  json* slot(json value, std::size_t at) {
-    if (m_stack.empty()) {
-      m_parsed.value = std::move(value);
-      m_parsed.positions.set_root_at(at);
-      return &m_parsed.value;
-    }
-    Open& open = m_stack.back();
-    if (open.elements) {
-      open.elements->push_back(at);
-      auto& array = open.node->get_ref<json::array_t&>();
-      array.push_back(std::move(value));
-      return &array.back();
-    }
-    open.members->back().value_at = at;
-    *m_member_slot = std::move(value);
-    return m_member_slot;
-  }
-
-  const char* m_begin;
-  const char* const& m_read_up_to;
-  ParsedText& m_parsed;
-  std::vector<Open> m_stack;
-  json* m_member_slot = nullptr;
-  std::optional<std::pair<std::string, std::size_t>> m_error;
+  std::string_view m_text;
+  std::size_t m_depth = 0;
+  std::optional<ReadError> m_fault;
 };
+
+bool only_blanks(std::string_view rest) { return std::ranges::all_of(rest, is_blank); }
+
+std::optional<ParsedText> build(std::string_view text) {
+  // nlohmann skips a byte order mark; positions still count its bytes.
+  const std::size_t skipped = text.starts_with(byte_order_mark) ? byte_order_mark.size() : 0;
+  const std::string_view body = up_to_zero_byte(text.substr(skipped));
+  thread_local simdjson::ondemand::parser parser;
+  thread_local std::string padded;
+  padded.assign(body);
+  padded.resize(body.size() + simdjson::SIMDJSON_PADDING);
+  simdjson::ondemand::document document;
+  if (parser.iterate(padded.data(), body.size(), padded.size()).get(document)) return std::nullopt;
+
+  ParsedText parsed;
+  TreeBuilder builder(padded.data() - skipped, parsed.positions);
+  const auto root_at = builder.position_of(document);
+  bool scalar = false;
+  if (!root_at || document.is_scalar().get(scalar)) return std::nullopt;
+  parsed.positions.set_root_at(*root_at);
+  if (scalar) {
+    auto value = builder.scalar(document);
+    // The token runs on to the next one, so anything but blanks after it is a second value.
+    if (!value || !only_blanks(body.substr(*root_at - skipped))) return std::nullopt;
+    parsed.value = std::move(*value);
+    return parsed;
+  }
+  DocValue root;
+  if (document.get_value().get(root)) return std::nullopt;
+  auto value = builder.value(root, 0);
+  const char* rest = nullptr;
+  if (!value || document.current_location().get(rest) == simdjson::SUCCESS) return std::nullopt;
+  parsed.value = std::move(*value);
+  return parsed;
+}
 
 }  // namespace
 
@@ -176,20 +324,8 @@ std::string position_suffix(std::string_view text, std::size_t offset) {
 }
 
 ReadResult<ParsedText> parse_json_text(std::string_view text) {
-  ParsedText parsed;
-  const char* read_up_to = text.data();
-  TreeBuilder builder(text.data(), read_up_to, parsed);
-  try {
-    const bool ok = json::sax_parse(TrackedCursor(text.data(), &read_up_to),
-                                    TrackedCursor(text.data() + text.size(), &read_up_to), &builder);
-    if (ok) return parsed;
-  } catch (const json::exception& error) {
-    return std::unexpected(ReadError{plain_message(error) + position_suffix(text, read_up_to - text.data())});
-  }
-  if (const auto& error = builder.error()) {
-    return std::unexpected(ReadError{error->first + position_suffix(text, error->second)});
-  }
-  return std::unexpected(ReadError{"invalid JSON" + position_suffix(text, read_up_to - text.data())});
+  if (auto parsed = build(text)) return std::move(*parsed);
+  return std::unexpected(FaultFinder(text).fault());
 }
 
 }  // namespace kestrune::model

@@ -2,7 +2,8 @@
 // Reading records straight from JSON text. Unlike a tree, the text still shows a key given
 // twice, so a record fails on it ("duplicate field `x`") while a map keeps the last value;
 // and every error names where it was found: " at line L column C" (1-based line, column
-// counted in bytes from the start of the line).
+// counted in bytes from the start of the line). The text is read once, with simdjson; a
+// text that is not valid JSON is walked again by nlohmann's parser, whose words name the fault.
 #include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -13,7 +14,7 @@
 
 namespace kestrune::model {
 
-inline constexpr std::size_t max_text_depth = 128;
+inline constexpr std::size_t max_text_depth = max_document_depth;
 
 // A tree parsed from text with the positions of its values. Not copyable: the positions
 // refer to the tree's own storage.
@@ -28,8 +29,9 @@ struct ParsedText {
   ParsedText& operator=(const ParsedText&) = delete;
 };
 
-// One JSON value; whitespace may surround it, anything else after it is an error, and
-// containers nest at most max_text_depth deep.
+// One JSON value, as nlohmann's parser accepts it: whitespace may surround it, a byte order
+// mark may lead it, a zero byte outside a string ends the text, anything else after it is an
+// error, and containers nest at most max_text_depth deep.
 ReadResult<ParsedText> parse_json_text(std::string_view text);
 
 // " at line L column C" for a byte offset into `text`.

@@ -37,6 +37,8 @@ TEST(TextReader, RepeatedKeys) {
        "error: duplicate field `additionalFields` at line 1 column 48"},
       // A repeated container value keeps the positions of its replacement.
       {R"({"additionalFields":{"a":"1"},"x":{"a":{}},"x":{"b":"2"}})", R"(additional_fields: Some({"a": "1"}))"},
+      // The same key spelled with an escape; the position is still just after its quote.
+      {R"({"symbol":"A","sym\u0062ol":"B"})", "error: duplicate field `symbol` at line 1 column 27"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -60,11 +62,21 @@ TEST(TextReader, ErrorsNameTheirPosition) {
       {R"({"additionalFields":{"k":"v","n":[1]}})", "invalid type: sequence, expected a string at line 1 column 34"},
       {R"({"additionalFields":"none"})", R"(invalid type: string "none", expected a map at line 1 column 26)"},
       {R"({"symbol":"A"} )", "ok"},
+      // A zero byte outside a string ends the text.
+      {std::string("{\"symbol\":\"A\"}\0x", 16), "ok"},
       {"5", "invalid type: integer `5`, expected struct Instrument at line 1 column 1"},
       {" \n null", "invalid type: null, expected struct Instrument at line 2 column 5"},
+      {"false   ", "invalid type: boolean `false`, expected struct Instrument at line 1 column 5"},
       {"[null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,true]",
        "invalid length 18, expected fewer elements in array at line 1 column 90"},
       {R"([1,"S",3])", "invalid type: integer `3`, expected a string at line 1 column 8"},
+      // A byte order mark is skipped but still counted.
+      {"\xEF\xBB\xBF{\"precision\":2.0}", "invalid type: floating point `2.0`, expected i32 at line 1 column 19"},
+      // An integer beyond 64 bits is a floating point number.
+      {R"({"precision":18446744073709551616})",
+       "invalid type: floating point `18446744073709552000.0`, expected i32 at line 1 column 33"},
+      {"\r\n{\"additionalFields\":\r\n  {\"k\":true}}",
+       "invalid type: boolean `true`, expected a string at line 3 column 11"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -86,6 +98,16 @@ TEST(TextReader, MalformedText) {
       {R"({"symbol":"A")", "syntax error while parsing object", " at line 1 column 13"},
       {R"({"pipsSize":1e400})", "number overflow parsing '1e400'", " at line 1 column 17"},
       {"{\"symbol\":\"\xff\"}", "syntax error while parsing value - invalid string", " at line 1 column 12"},
+      {R"({"symbol":"\ud800"})", "syntax error while parsing value - invalid string: surrogate",
+       " at line 1 column 18"},
+      {"{\"symbol\":\"\x01\"}", "syntax error while parsing value - invalid string: control character",
+       " at line 1 column 12"},
+      {"5 6", "syntax error while parsing value", " at line 1 column 3"},
+      {std::string("{\"symbol\":\"\0\"}", 14), "syntax error while parsing value - invalid string: control",
+       " at line 1 column 12"},
+      {"\xEF\xBB{}", "syntax error while parsing value - invalid BOM", " at line 1 column 3"},
+      // The first fault in the text is named, though a deeper nesting follows.
+      {"[x" + std::string(200, '['), "syntax error while parsing value", " at line 1 column 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -32,6 +32,37 @@ TEST(ArgumentReader, KeepsTheFirstFailureOnly) {
             "Invalid argument \"symbol\" of command close_symbol_position: expected a string, found the number 1");
 }
 
+TEST(ArgumentReader, RefusesTextThatIsNoArgumentObject) {
+  const struct {
+    const char* json;
+    const char* refusal;
+  } cases[] = {
+      {"",
+       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 "
+       "column 0"},
+      {"{\"symbol\":\n\"a\",}",
+       "syntax error while parsing object key - unexpected '}'; expected string literal "
+       "at line 2 column 5"},
+      {"[1]", "expected an object, found an array"},
+      {" \"x\" ", "expected an object, found a string"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    const auto parsed = ArgumentReader::parse("close_window", c.json);
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.error(), std::string("Invalid arguments of command close_window: ") + c.refusal);
+  }
+}
+
+// A key given twice holds its last value, as the tree keeps it.
+TEST(ArgumentReader, RepeatedKeyReadsItsLastValue) {
+  auto in = ArgumentReader::parse("close_symbol_position", R"({"symbol":"A","fraction":0.5,"symbol":2})").value();
+  CloseSymbolPositionArgs::read(in);
+  ASSERT_TRUE(in.error());
+  EXPECT_EQ(*in.error(),
+            "Invalid argument \"symbol\" of command close_symbol_position: expected a string, found the number 2");
+}
+
 TEST(ArgumentReader, CloseWindowTakesTheCallingWindowNotAKey) {
   auto in = ArgumentReader::parse("close_window", R"({"window_label":"other"})", "main").value();
   EXPECT_EQ(CloseWindowArgs::read(in).window_label, "main");

@@ -11,8 +11,8 @@ namespace kestrune::dxtrade::push {
 
 // The message when the piece is one whole envelope whose body reads as its type; nothing
 // when it is not, or when it is anything out of the common way (a key or member missing or
-// given twice, accountId after the body, an unknown type, a body that does not read, JSON
-// the reader is not sure of): the caller then reads the piece as a tree, which decides.
+// given twice, accountId after the body, an unknown type, a body that does not read, text
+// that is not JSON): the caller then reads the piece as a tree, which decides.
 std::optional<WsMessage> read_document_message(std::string_view piece, const DecodeHooks& hooks);
 
 }  // namespace kestrune::dxtrade::push
