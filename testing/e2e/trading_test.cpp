@@ -166,6 +166,8 @@ TEST_F(QuietMarket, AWorkingOrderIsCancelledFromItsRow) {
   // From the symbol field the row buttons follow the order bar's fields: a Close for each
   // of the account's two positions, then the order's Cancel.
   session.window().press("b Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab");
+  // Once the page has caught up with the presses, on a loaded machine too.
+  ASSERT_TRUE(session.window().holds_still(300ms, 10s));
   session.window().save_picture("cancel_button_focused");
   session.window().press("Return");
 
