@@ -6,8 +6,10 @@
 // status 0 and orders.db holds every version TWS reported.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "ibkr_session.h"
 #include "order_log_rows.h"
@@ -299,6 +301,7 @@ TEST_F(IbkrTrading, TheProgramRunsOnWhenTwsDropsTheConnectionAndConnectsAgain) {
   EXPECT_FALSE(session.program().wait_for(0ms).has_value());
   picture("ibkr_tws_dropped");
 
+  // Nothing but a disconnect ends the order stream, so the page keeps its connected look.
   // Out of the symbol field, disconnect and connect again: a new API start, with the next
   // client id.
   session.window().press("Tab d");

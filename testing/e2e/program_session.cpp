@@ -96,13 +96,14 @@ bool ProgramSession::press_until(const std::string& keys, const std::function<bo
 
 bool ProgramSession::type_symbol_until(const std::string& side_key, const std::string& symbol,
                                        const std::function<bool()>& looked_up) {
-  std::string typed = symbol;
-  for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // Typed in capitals: Shift turns the application keys off, so letters that land outside
+  // the field before the page is connected open nothing (an "l" would open the locate pane
+  // and keep every later press in its field).
   return eventually(
       [&] {
         window().press(side_key);
         window().press("ctrl+a");
-        window().type(typed);
+        window().type(symbol);
         return eventually(looked_up, 4s);
       },
       60s);

@@ -51,8 +51,9 @@ class ProgramSession {
   bool start_program_with(const child_process::EnvironmentChanges& environment);
   // Ends a program still running: a session stops it before its fake peer goes.
   void stop_program() { m_program.reset(); }
-  // Chooses a side ("b" or "s") and types `symbol` into the order bar until the broker is
-  // asked about it (`looked_up`); the presses do nothing until the page is connected.
+  // Chooses a side ("b" or "s") and types `symbol`, in capitals, into the order bar until
+  // the broker is asked about it (`looked_up`); the presses do nothing until the page is
+  // connected.
   bool type_symbol_until(const std::string& side_key, const std::string& symbol,
                          const std::function<bool()>& looked_up);
 
