@@ -24,6 +24,11 @@ class ProgramWindow {
   // Waits until the picture holds still for `still_for` and then changes: for something
   // the page shows on its own (an offer arriving) while nothing else moves.
   bool see_next_change(std::chrono::milliseconds still_for, std::chrono::milliseconds limit) const;
+  // Waits until the picture holds still for `still_for`: for a key moment whose picture
+  // should show the page settled.
+  bool holds_still(std::chrono::milliseconds still_for, std::chrono::milliseconds limit) const {
+    return !still_pixels(still_for, limit).empty();
+  }
   // The window's pixels as a PNG file in the artefact folder; false when none was written.
   bool save_picture(const std::string& name) const;
 

@@ -99,18 +99,6 @@ class Trading : public ::testing::Test {
     return eventually([&] { return final_rows().size() >= count; }, 30s);
   }
 
-  // The order bar's fields after the symbol, by Tab: side buttons, type, quantity, price,
-  // time in force, and the send button pressed with Return.
-  void send_limit_order_from_the_bar(const std::string& quantity, const std::string& price) {
-    session.window().press("Tab Tab Tab Tab");
-    session.window().press("ctrl+a");
-    session.window().type(quantity);
-    session.window().press("Tab");
-    session.window().press("ctrl+a");
-    session.window().type(price);
-    session.window().press("Tab Tab Return");
-  }
-
   TradingSession session;
 };
 
@@ -124,7 +112,7 @@ TEST_F(Trading, ConnectingShowsTheAccountAndATypedSymbolGetsAQuote) {
 
 TEST_F(Trading, OrdersFromTheBarAndAHotkeyFillAndEveryVersionIsLogged) {
   ASSERT_TRUE(session.enter_symbol("b", "GME")) << session.failure();
-  send_limit_order_from_the_bar("7", "30");
+  session.send_limit_order_from_the_bar("7", "30");
   ASSERT_TRUE(eventually([&] { return order_requests().size() == 1; }, 20s)) << session.failure();
   EXPECT_EQ(order_of(order_requests()[0]), (SentOrder{"GME", "BUY", "LIMIT", 7.0}));
   EXPECT_EQ(order_requests()[0]["limitPrice"], 30.0);
@@ -171,13 +159,15 @@ class QuietMarket : public Trading {
 TEST_F(QuietMarket, AWorkingOrderIsCancelledFromItsRow) {
   ASSERT_TRUE(session.enter_symbol("b", "GME")) << session.failure();
   // Far below the market: it works and never fills.
-  send_limit_order_from_the_bar("5", "5");
+  session.send_limit_order_from_the_bar("5", "5");
   ASSERT_TRUE(eventually([&] { return !logged().empty(); }, 20s)) << session.failure();
   ASSERT_EQ(logged()[0].status, "WORKING");
 
   // From the symbol field the row buttons follow the order bar's fields: a Close for each
   // of the account's two positions, then the order's Cancel.
   session.window().press("b Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab");
+  // Once the page has caught up with the presses, on a loaded machine too.
+  ASSERT_TRUE(session.window().holds_still(300ms, 10s));
   session.window().save_picture("cancel_button_focused");
   session.window().press("Return");
 

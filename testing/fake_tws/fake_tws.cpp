@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -73,7 +74,7 @@ struct FakeTws::State {
   std::vector<Fields> received;
   std::vector<std::shared_ptr<Peer>> peers;
   std::vector<std::thread> serving;
-  std::set<std::int64_t> known_orders;
+  std::map<std::int64_t, FakeOrder> placed_orders;
 
   void log(Fields fields) {
     {
@@ -208,12 +209,15 @@ struct FakeTws::State {
         answer_contract_details(peer, request);
         return true;
       case 3: {
-        const auto order_id = field_integer(request, version < 145 ? 2 : 1);
+        FakeOrder order = placed_order(request);
         {
           std::lock_guard guard(lock);
-          known_orders.insert(order_id);
+          placed_orders[order.order_id] = order;
         }
-        if (options.acknowledge_orders) acknowledge_order(peer, request);
+        if (options.acknowledge_orders) {
+          peer.send(open_order(version, order));
+          peer.send(order_status(version, order));
+        }
         return true;
       }
       case 4:
@@ -224,7 +228,8 @@ struct FakeTws::State {
     }
   }
 
-  void acknowledge_order(Peer& peer, const Fields& request) {
+  // The order a PLACE_ORDER request asks for, "Submitted" with nothing filled.
+  FakeOrder placed_order(const Fields& request) const {
     // Below 145 a version field follows the order id and moves every later field by one.
     const std::size_t shift = options.server_version < 145 ? 1 : 0;
     const auto field = [&](std::size_t at) { return at + shift < request.size() ? request[at + shift] : ""; };
@@ -244,8 +249,7 @@ struct FakeTws::State {
     order.account = field(23);
     order.status = "Submitted";
     order.remaining = order.quantity;
-    peer.send(open_order(options.server_version, order));
-    peer.send(order_status(options.server_version, order));
+    return order;
   }
 
   void answer_contract_details(Peer& peer, const Fields& request) {
@@ -271,7 +275,7 @@ struct FakeTws::State {
     bool placed = false;
     {
       std::lock_guard guard(lock);
-      placed = known_orders.contains(order_id);
+      placed = placed_orders.contains(order_id);
     }
     if (open == options.data.open_orders.end() && !placed) {
       peer.send(error_message(options.server_version, order_id, 10147,
@@ -356,6 +360,30 @@ void FakeTws::send_bytes_to_all(const std::string& bytes) {
 void FakeTws::disconnect_all() {
   std::lock_guard guard(m_state->lock);
   for (const auto& peer : m_state->peers) peer->hang_up();
+}
+
+std::vector<FakeOrder> FakeTws::placed_orders() const {
+  std::vector<FakeOrder> orders;
+  std::lock_guard guard(m_state->lock);
+  for (const auto& [order_id, order] : m_state->placed_orders) orders.push_back(order);
+  return orders;
+}
+
+bool FakeTws::fill_order(std::int64_t order_id, const std::string& average_price) {
+  FakeOrder filled;
+  {
+    std::lock_guard guard(m_state->lock);
+    const auto placed = m_state->placed_orders.find(order_id);
+    if (placed == m_state->placed_orders.end()) return false;
+    filled = placed->second;
+  }
+  filled.status = "Filled";
+  filled.filled = filled.quantity;
+  filled.remaining = "0";
+  filled.average_fill_price = average_price;
+  send_to_all(open_order(m_state->options.server_version, filled));
+  send_to_all(order_status(m_state->options.server_version, filled));
+  return true;
 }
 
 void FakeTws::push_pnl(const FakePnl& values) {

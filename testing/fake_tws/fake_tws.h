@@ -56,6 +56,13 @@ class FakeTws {
   void send_bytes_to_all(const std::string& bytes);
   // Closes every open connection.
   void disconnect_all();
+  // The orders placed so far by their PLACE_ORDER requests, by order id: each as TWS
+  // acknowledges it, "Submitted" with nothing filled.
+  std::vector<FakeOrder> placed_orders() const;
+  // Reports the placed order `order_id` wholly filled at `average_price` to every open
+  // connection, as TWS does: its open order, then its status, both "Filled". False, and
+  // nothing sent, for an order id never placed.
+  bool fill_order(std::int64_t order_id, const std::string& average_price);
   // Sends an update with `values` for every P&L subscription requested so far, as TWS pushes
   // them while the figures change.
   void push_pnl(const FakePnl& values);

@@ -108,6 +108,27 @@ TEST(IbkrOrderStream, APlacedOrderComesBackAsTheEventsOfItsReports) {
   }
 }
 
+TEST(IbkrOrderStream, AFillThatTheFakeReportsEndsThePlacedOrderFilled) {
+  auto options = two_paper_accounts();
+  options.acknowledge_orders = true;
+  StartedConnection connection(options);
+  ASSERT_FALSE(connection.fake.fill_order(100, "150.4"));
+  ASSERT_EQ(connection.broker->place_order("AAPL", "BUY", "MARKET", 3, std::nullopt, std::nullopt, "DAY", std::nullopt,
+                                           std::nullopt),
+            "Order 100 submitted");
+  ASSERT_EQ(next_orders(connection, 2).size(), 2u);
+  const auto placed = connection.fake.placed_orders();
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].action, "BUY");
+  EXPECT_EQ(placed[0].order_type, "MKT");
+  EXPECT_EQ(placed[0].account, "DU111");
+
+  ASSERT_TRUE(connection.fake.fill_order(100, "150.4"));
+  // The open order keeps the stored "Submitted" status; the "Filled" status ends it.
+  const std::vector<Sent> want = {{"DU111", "100", "WORKING", 0, std::nullopt}, {"DU111", "100", "FILLED", 3, 150.4}};
+  EXPECT_EQ(next_orders(connection, want.size()), want);
+}
+
 TEST(IbkrOrderStream, KeepsPollingAClosedConnectionUntilShutdown) {
   StartedConnection connection;
   connection.fake.disconnect_all();

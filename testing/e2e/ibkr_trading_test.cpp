@@ -1,0 +1,316 @@
+// Trading through IBKR as a user does, by keys only, against the fake TWS: the dialog moves
+// the settings to IBKR and connecting shows the account; orders from the order bar and from
+// a hotkey reach TWS, work and fill; a working order is cancelled from its row; positions
+// close by hotkeys; only paper accounts can be switched to; a dropped TWS connection leaves
+// the program running and ready to connect again; and at the end the window closes with
+// status 0 and orders.db holds every version TWS reported.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ibkr_session.h"
+#include "order_log_rows.h"
+#include "polling.h"
+
+namespace kestrune::e2e {
+namespace {
+
+constexpr std::string_view paper = "DU111111";
+constexpr std::string_view other_paper = "DU222222";
+constexpr std::string_view live = "U3333333";
+
+fake_tws::FakePosition position(std::string_view account, std::int64_t con_id, std::string symbol,
+                                std::string quantity) {
+  fake_tws::FakePosition row;
+  row.account = account;
+  row.con_id = con_id;
+  row.symbol = std::move(symbol);
+  row.exchange = "NASDAQ";
+  row.position = std::move(quantity);
+  row.average_cost = "150.25";
+  return row;
+}
+
+fake_tws::FakeSymbolSample sample(std::int64_t con_id, std::string symbol, std::string description) {
+  fake_tws::FakeSymbolSample match;
+  match.con_id = con_id;
+  match.symbol = std::move(symbol);
+  match.primary_exchange = "NASDAQ";
+  match.description = std::move(description);
+  return match;
+}
+
+// Two paper accounts and a live one, each paper account holding one position.
+fake_tws::FakeData paper_and_live_accounts() {
+  fake_tws::FakeData data;
+  data.accounts = {std::string(paper), std::string(other_paper), std::string(live)};
+  data.next_order_id = 100;
+  data.positions = {position(paper, 265598, "AAPL", "100"), position(other_paper, 272093, "MSFT", "20")};
+  data.account_summary = {{std::string(paper), "NetLiquidation", "100000.50", "USD"},
+                          {std::string(paper), "BuyingPower", "400002.00", "USD"},
+                          {std::string(other_paper), "NetLiquidation", "52000.00", "USD"}};
+  data.pnl = {"12.5", "3", "-1"};
+  data.symbol_samples = {sample(265598, "AAPL", "APPLE INC"), sample(272093, "MSFT", "MICROSOFT CORP")};
+  return data;
+}
+
+// Without quotes from IBKR only market orders go out by hotkey; closes go at market too.
+constexpr std::string_view trading_hotkeys = R"([[hotkeys]]
+key = "F3"
+action = "close_half"
+
+[[hotkeys]]
+key = "F4"
+action = "close_position"
+
+[[hotkeys]]
+key = "F5"
+action = "market_buy"
+quantity = 3.0
+)";
+
+// What a PLACE_ORDER frame asks for; the limit price only of a limit order.
+struct SentOrder {
+  std::string symbol;
+  std::string action;
+  double quantity = 0;
+  std::string order_type;
+  std::optional<double> limit_price;
+  std::string account;
+  bool operator==(const SentOrder&) const = default;
+};
+
+void PrintTo(const SentOrder& order, std::ostream* out) {
+  *out << order.account << ": " << order.action << " " << order.quantity << " " << order.symbol << " "
+       << order.order_type;
+  if (order.limit_price) *out << " " << *order.limit_price;
+}
+
+SentOrder sent(const fake_tws::FakeOrder& order) {
+  return {order.symbol,
+          order.action,
+          std::stod(order.quantity),
+          order.order_type,
+          order.order_type == "LMT" ? std::optional(std::stod(order.limit_price)) : std::nullopt,
+          order.account};
+}
+
+class IbkrTrading : public ::testing::Test {
+ protected:
+  IbkrTrading() : session(paper_and_live_accounts()) {}
+
+  // Settings naming the fake TWS with the hotkeys, the program started and connected.
+  void start_connected(int client_id) {
+    session.write_config(session.config_for_tws(client_id, trading_hotkeys));
+    ASSERT_TRUE(session.start_program()) << session.failure();
+    ASSERT_TRUE(session.wait_until_page_listens()) << session.failure();
+    ASSERT_TRUE(session.connect()) << session.failure();
+  }
+
+  std::vector<SentOrder> placed() {
+    std::vector<SentOrder> orders;
+    for (const auto& order : session.fake().placed_orders()) orders.push_back(sent(order));
+    return orders;
+  }
+
+  // Presses a trading hotkey until one more order reaches TWS: the page acts on it only
+  // once it holds what the order needs.
+  bool press_for_one_order(const std::string& key) {
+    const std::size_t before = placed().size();
+    return session.press_until(
+               key, [&] { return placed().size() > before; }, 5s) &&
+           placed().size() == before + 1;
+  }
+
+  // The statuses of every version orders.db holds, by order id, oldest first.
+  std::map<std::string, std::vector<std::string>> logged_versions() {
+    std::map<std::string, std::vector<std::string>> versions;
+    for (const auto& row : order_log_rows(session.config_folder() / "orders.db")) {
+      versions[row.order_id].push_back(row.status);
+    }
+    return versions;
+  }
+
+  bool logged_last(const std::string& order_id, const std::string& status) {
+    return eventually(
+        [&] {
+          const auto versions = logged_versions();
+          const auto found = versions.find(order_id);
+          return found != versions.end() && found->second.back() == status;
+        },
+        20s);
+  }
+
+  // The picture of a key moment, once the page has drawn it.
+  void picture(const std::string& name) {
+    EXPECT_TRUE(session.window().holds_still(300ms, 10s)) << name;
+    session.window().save_picture(name);
+  }
+
+  IbkrSession session;
+};
+
+TEST_F(IbkrTrading, ConfiguredInTheDialogOrdersFillAndCancelAndEveryVersionIsLogged) {
+  // Settings of a dxTrade platform with the hotkeys: the user moves them to IBKR.
+  session.write_config("[broker]\nbroker_type = \"dxtrade\"\nbase_url = \"https://platform.invalid\"\n\n" +
+                       std::string(trading_hotkeys));
+  ASSERT_TRUE(session.start_program()) << session.failure();
+  ASSERT_TRUE(session.wait_until_page_listens()) << session.failure();
+
+  // The dialog opens on the address field; the broker choice is the field before it, and
+  // Down on it picks IBKR, whose fields follow: gateway address, then client id.
+  ASSERT_TRUE(session.window().press_and_see_change("Escape", 10s));
+  session.window().press("shift+Tab Down Tab ctrl+a");
+  session.window().type(session.fake().address());
+  session.window().press("Tab ctrl+a");
+  session.window().type("31");
+  picture("ibkr_configure_dialog_filled");
+  session.window().press("Return");
+
+  ASSERT_TRUE(
+      eventually([&] { return session.config_text().find("broker_type = \"ibkr\"") != std::string::npos; }, 20s))
+      << session.config_text() << session.failure();
+  const std::string config = session.config_text();
+  EXPECT_NE(config.find("gateway_address = \"" + session.fake().address() + "\""), std::string::npos) << config;
+  EXPECT_NE(config.find("client_id = 31"), std::string::npos) << config;
+  EXPECT_EQ(config.find("password"), std::string::npos) << config;
+  EXPECT_NE(config.find("key = \"F5\""), std::string::npos) << config;
+
+  // The handshake, the API started with the configured client id (the program's first
+  // attempt), then the account's positions, summary, open orders and P&L.
+  ASSERT_TRUE(session.connect()) << session.failure();
+  ASSERT_TRUE(eventually([&] { return session.received_count("92") == 1; }, 20s)) << session.failure();
+  const auto frames = session.fake().received();
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.front().at(0), "API");
+  EXPECT_EQ(session.fake().received_with_id("71").at(0).at(2), "31");
+  for (const char* request : {"61", "62", "16"}) EXPECT_GE(session.received_count(request), 1u) << request;
+  EXPECT_EQ(session.fake().received_with_id("92").at(0).at(2), paper);
+
+  // The account, its AAPL position and the symbol typed into the order bar.
+  ASSERT_TRUE(session.enter_symbol("b", "AAPL")) << session.failure();
+  picture("ibkr_connected_account_and_positions");
+
+  session.send_limit_order_from_the_bar("7", "150.5");
+  ASSERT_TRUE(eventually([&] { return placed().size() == 1; }, 20s)) << session.failure();
+  EXPECT_EQ(placed()[0], (SentOrder{"AAPL", "BUY", 7, "LMT", 150.5, std::string(paper)}));
+  // From the send button, outside the form fields, where hotkeys act.
+  ASSERT_TRUE(press_for_one_order("F5")) << session.failure();
+  EXPECT_EQ(placed()[1], (SentOrder{"AAPL", "BUY", 3, "MKT", std::nullopt, std::string(paper)}));
+
+  ASSERT_TRUE(logged_last("100", "WORKING")) << session.failure();
+  ASSERT_TRUE(logged_last("101", "WORKING")) << session.failure();
+  ASSERT_TRUE(session.fake().fill_order(100, "150.5"));
+  ASSERT_TRUE(session.fake().fill_order(101, "150.45"));
+  ASSERT_TRUE(logged_last("100", "FILLED")) << session.failure();
+  ASSERT_TRUE(logged_last("101", "FILLED")) << session.failure();
+  picture("ibkr_orders_filled");
+
+  // A third order far below the market stays working.
+  session.window().press("b");
+  session.send_limit_order_from_the_bar("5", "120");
+  ASSERT_TRUE(eventually([&] { return placed().size() == 3; }, 20s)) << session.failure();
+  ASSERT_TRUE(logged_last("102", "WORKING")) << session.failure();
+
+  // From the symbol field the row buttons follow the order bar's fields: the AAPL
+  // position's Close, then the working order's Cancel (filled orders have none).
+  session.window().press("b Tab Tab Tab Tab Tab Tab Tab Tab Tab");
+  picture("ibkr_cancel_button_focused");
+  session.window().press("Return");
+  ASSERT_TRUE(eventually([&] { return session.received_count("4") == 1; }, 20s)) << session.failure();
+  EXPECT_EQ(session.fake().received_with_id("4").at(0).at(2), "102");
+  ASSERT_TRUE(logged_last("102", "CANCELLED")) << session.failure();
+  EXPECT_EQ(placed().size(), 3u);
+
+  // Disconnect, then Ctrl+W: the process ends with 0 after the order log's last write.
+  session.window().press("d");
+  std::optional<int> status;
+  eventually(
+      [&] {
+        session.window().press("ctrl+w");
+        status = session.program().wait_for(500ms);
+        return status.has_value();
+      },
+      30s);
+  EXPECT_EQ(status, 0) << session.failure();
+
+  // Each report of TWS is a version: the acknowledgement's open order and "Submitted"
+  // status, then the fill's open order (still paired with "Submitted") and "Filled"
+  // status, or the cancel's "Cancelled" status.
+  const std::vector<std::string> filled{"WORKING", "WORKING", "WORKING", "FILLED"};
+  EXPECT_EQ(logged_versions(), (std::map<std::string, std::vector<std::string>>{
+                                   {"100", filled}, {"101", filled}, {"102", {"WORKING", "WORKING", "CANCELLED"}}}));
+}
+
+TEST_F(IbkrTrading, HotkeysClosePositionsAndOnlyPaperAccountsCanBeSwitchedTo) {
+  ASSERT_NO_FATAL_FAILURE(start_connected(7));
+  ASSERT_TRUE(session.enter_symbol("s", "AAPL")) << session.failure();
+  // Out of the symbol field onto the side button: hotkeys act only outside form fields.
+  session.window().press("Tab");
+
+  // Without a quote the closes go at market; TWS still reports the 100 shares held.
+  ASSERT_TRUE(press_for_one_order("F3")) << session.failure();
+  EXPECT_EQ(placed()[0], (SentOrder{"AAPL", "SELL", 50, "MKT", std::nullopt, std::string(paper)}));
+  ASSERT_TRUE(press_for_one_order("F4")) << session.failure();
+  EXPECT_EQ(placed()[1], (SentOrder{"AAPL", "SELL", 100, "MKT", std::nullopt, std::string(paper)}));
+  picture("ibkr_position_closing");
+
+  // This account holds no MSFT: closing it is refused before anything goes to TWS.
+  ASSERT_TRUE(session.enter_symbol("b", "MSFT")) << session.failure();
+  session.window().press("Tab");
+  ASSERT_TRUE(session.window().press_and_see_change("F4", 10s));
+  picture("ibkr_close_without_position");
+
+  // The account select comes just before the order bar's symbol field. Down picks the
+  // next account, the paper DU222222, which is switched to and refreshed from TWS (the
+  // select shows the connected account again once that refresh arrives).
+  const std::size_t refreshes = session.received_count("16");
+  session.window().press("b shift+Tab Down");
+  ASSERT_TRUE(eventually([&] { return session.received_count("16") > refreshes; }, 20s)) << session.failure();
+  picture("ibkr_switched_to_paper_account");
+
+  // Typing its first letter picks the live U3333333, which is blocked: the page says so
+  // and nothing is refreshed for it.
+  const std::size_t after_switch = session.received_count("16");
+  ASSERT_TRUE(session.window().press_and_see_change("u", 10s));
+  picture("ibkr_live_account_blocked");
+
+  // Back past the symbol field (MSFT still typed) onto the side button: the close now
+  // sells the paper account's MSFT, the one order since the refused close.
+  session.window().press("Tab Tab");
+  ASSERT_TRUE(press_for_one_order("F4")) << session.failure();
+  ASSERT_EQ(placed().size(), 3u);
+  EXPECT_EQ(placed()[2], (SentOrder{"MSFT", "SELL", 20, "MKT", std::nullopt, std::string(other_paper)}));
+  EXPECT_EQ(session.received_count("16"), after_switch);
+}
+
+TEST_F(IbkrTrading, TheProgramRunsOnWhenTwsDropsTheConnectionAndConnectsAgain) {
+  ASSERT_NO_FATAL_FAILURE(start_connected(7));
+  ASSERT_TRUE(eventually([&] { return session.received_count("92") == 1; }, 20s)) << session.failure();
+  ASSERT_TRUE(session.enter_symbol("b", "AAPL")) << session.failure();
+
+  session.fake().disconnect_all();
+  // The closed connection ends the P&L stream, which the program notes; it keeps running.
+  ASSERT_TRUE(eventually(
+      [&] { return session.program().standard_error().find("[ibkr] P&L stream thread exited") != std::string::npos; },
+      20s))
+      << session.failure();
+  EXPECT_FALSE(session.program().wait_for(0ms).has_value());
+  picture("ibkr_tws_dropped");
+
+  // Nothing but a disconnect ends the order stream, so the page keeps its connected look.
+  // Out of the symbol field, disconnect and connect again: a new API start, with the next
+  // client id.
+  session.window().press("Tab d");
+  ASSERT_TRUE(session.connect()) << session.failure();
+  EXPECT_EQ(session.fake().received_with_id("71").back().at(2), "8");
+  ASSERT_TRUE(eventually([&] { return session.received_count("92") == 2; }, 20s)) << session.failure();
+  ASSERT_TRUE(session.enter_symbol("b", "MSFT")) << session.failure();
+  picture("ibkr_connected_again");
+}
+
+}  // namespace
+}  // namespace kestrune::e2e
