@@ -287,24 +287,23 @@ TEST_F(IbkrTrading, HotkeysClosePositionsAndOnlyPaperAccountsCanBeSwitchedTo) {
   EXPECT_EQ(session.received_count("16"), after_switch);
 }
 
-TEST_F(IbkrTrading, TheProgramRunsOnWhenTwsDropsTheConnectionAndConnectsAgain) {
+TEST_F(IbkrTrading, TwsDroppingTheConnectionShowsItLostAndConnectingAgainWorks) {
   ASSERT_NO_FATAL_FAILURE(start_connected(7));
   ASSERT_TRUE(eventually([&] { return session.received_count("92") == 1; }, 20s)) << session.failure();
   ASSERT_TRUE(session.enter_symbol("b", "AAPL")) << session.failure();
 
+  // The closed connection ends the event stream: the program marks itself disconnected and
+  // keeps running.
   session.fake().disconnect_all();
-  // The closed connection ends the P&L stream, which the program notes; it keeps running.
   ASSERT_TRUE(eventually(
-      [&] { return session.program().standard_error().find("[ibkr] P&L stream thread exited") != std::string::npos; },
+      [&] { return session.program().standard_error().find("[gui-ws] event stream ended") != std::string::npos; },
       20s))
       << session.failure();
   EXPECT_FALSE(session.program().wait_for(0ms).has_value());
   picture("ibkr_tws_dropped");
 
-  // Nothing but a disconnect ends the order stream, so the page keeps its connected look.
-  // Out of the symbol field, disconnect and connect again: a new API start, with the next
-  // client id.
-  session.window().press("Tab d");
+  // Out of the symbol field and connect again: a new API start, with the next client id.
+  session.window().press("Tab");
   ASSERT_TRUE(session.connect()) << session.failure();
   EXPECT_EQ(session.fake().received_with_id("71").back().at(2), "8");
   ASSERT_TRUE(eventually([&] { return session.received_count("92") == 2; }, 20s)) << session.failure();

@@ -8,15 +8,20 @@ namespace kestrune::ibkr {
 namespace {
 
 void order_stream_loop(std::unique_ptr<OrderUpdateFeed> updates, const IbkrBroker& broker,
-                       const broker::Sender<broker::BrokerEvent>& events, const std::atomic<bool>& shutdown,
+                       const broker::Sender<broker::BrokerEvent>& events, std::atomic<bool>& shutdown,
                        std::chrono::milliseconds idle_sleep) {
   OrderUpdatePairing pairing;
   while (!shutdown.load()) {
-    // A closed connection only makes every take come back empty; the flag still ends the loop.
     const auto taken = updates->try_next();
-    if (!taken || !*taken) {
+    if (!taken) {
       std::this_thread::sleep_for(idle_sleep);
       continue;
+    }
+    if (!*taken) {
+      // TWS closed the connection. Stopping every event thread closes the event stream, which
+      // shows the connection as lost; polling on would show the account flat and connected.
+      shutdown.store(true);
+      return;
     }
     // Read per update, so each event names the account current when its report was taken.
     std::string account_id = broker.account_id();

@@ -21,8 +21,9 @@ struct OrderStreamParts {
   std::unique_ptr<OrderUpdateFeed> updates;
 };
 
-// The thread's body. Ends once the shutdown flag is set or a send fails, never on the end of
-// the feed, then writes its exit line.
+// The thread's body. Ends once the shutdown flag is set, a send fails, or the feed ends with
+// the connection, which also sets the flag for the other event threads; then writes its exit
+// line.
 void order_stream_thread(OrderStreamParts parts, std::chrono::milliseconds idle_sleep, const log::LineSink& lines);
 
 }  // namespace kestrune::ibkr

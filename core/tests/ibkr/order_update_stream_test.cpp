@@ -129,17 +129,17 @@ TEST(IbkrOrderStream, AFillThatTheFakeReportsEndsThePlacedOrderFilled) {
   EXPECT_EQ(next_orders(connection, want.size()), want);
 }
 
-TEST(IbkrOrderStream, KeepsPollingAClosedConnectionUntilShutdown) {
+TEST(IbkrOrderStream, TwsClosingTheConnectionEndsEveryEventThreadAndTheStream) {
   StartedConnection connection;
   connection.fake.disconnect_all();
-  // The closed connection ends the P&L subscription, not the order stream.
-  ASSERT_TRUE(connection.lines.wait_for(pnl_exited, generous));
-  std::this_thread::sleep_for(20 * quiet_polling.order_idle_sleep);
-  EXPECT_EQ(connection.lines.count(orders_exited), 0u);
-
-  connection.broker->disconnect();
+  // The receiver sees the stream close, as after a disconnect; each thread wrote its line once.
   const auto rest = connection.rest_until_closed();
   ASSERT_TRUE(rest);
+  for (const auto line : {polling_exited, pnl_exited, orders_exited}) EXPECT_EQ(connection.lines.count(line), 1u) << line;
+  EXPECT_TRUE(connection.broker->shutdown_flag()->load());
+
+  // A disconnect afterwards finds nothing left to stop.
+  connection.broker->disconnect();
   EXPECT_EQ(connection.lines.count(orders_exited), 1u);
 }
 
