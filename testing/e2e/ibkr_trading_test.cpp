@@ -265,8 +265,8 @@ TEST_F(IbkrTrading, HotkeysClosePositionsAndOnlyPaperAccountsCanBeSwitchedTo) {
   picture("ibkr_close_without_position");
 
   // The account select comes just before the order bar's symbol field. Down picks the
-  // next account, the paper DU222222, which is switched to and refreshed from TWS (the
-  // select shows the connected account again once that refresh arrives).
+  // next account, the paper DU222222, which becomes the account shown and is refreshed
+  // from TWS.
   const std::size_t refreshes = session.received_count("16");
   session.window().press("b shift+Tab Down");
   ASSERT_TRUE(eventually([&] { return session.received_count("16") > refreshes; }, 20s)) << session.failure();

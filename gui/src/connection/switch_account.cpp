@@ -3,6 +3,7 @@
 
 #include "app/broker_call.h"
 #include "app/native_events.h"
+#include "broker/event.h"
 #include "connection/connection_commands.h"
 #include "log/line_sink.h"
 #include "refresh/refresh.h"
@@ -44,6 +45,12 @@ app::CommandOutcome switch_account(const app::CommandContext& context, const app
     return std::unexpected("Switch failed: " + joined->error().text());
   }
   log::write_line(context.debug_lines, "[gui-switch] switch succeeded");
+  // The broker acts for the new account from here on. The state follows at once, so that the
+  // account shown and the account traded agree although no stream confirms the switch (TWS
+  // never does); a later confirmation finds the account already current.
+  context.gui->state.with([&args](std::optional<state::AppState>& state) {
+    if (state) state->apply_event(broker::event::AccountSwitched{args.account_id});
+  });
   log::write_line(context.debug_lines, "[gui-switch] emitting connection-status for account=" + args.account_id);
   app::emit_connection_status(*context.app, {.connected = true, .account = args.account_id, .status = "Connected"});
   refresh::refresh_and_push(*context.app, *context.gui, context.runtime);

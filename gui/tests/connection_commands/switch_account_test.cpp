@@ -79,9 +79,15 @@ TEST_F(SwitchAccountTest, ASwitchTellsThePageTheTargetThenRefreshes) {
   ASSERT_EQ(switch_to("A1"), "null");
   const auto events = app->events();
   ASSERT_EQ(events.size(), before + 2);
-  // The target, although the state's current account is still the earlier one.
   EXPECT_EQ(events[before].payload_json, R"({"connected":true,"account":"A1","status":"Connected"})");
   EXPECT_EQ(events[before + 1].event, "state-update");
+  // The state follows the broker at once: nothing else confirms a switch to TWS.
+  const auto current = [&] {
+    return gui->state.with([](const std::optional<state::AppState>& state) { return state->current_account_id(); });
+  };
+  EXPECT_EQ(current(), "A1");
+  EXPECT_NE(events[before + 1].payload_json.find(R"("current_account":{"id":"A1")"), std::string::npos)
+      << events[before + 1].payload_json;
   EXPECT_EQ(std::ranges::count(broker->calls(), R"(switch_account("A1"))"), 1);
   EXPECT_EQ(std::ranges::count(broker->calls(), "get_positions()"), 2);
   EXPECT_EQ(debug_lines(), (std::vector<std::string>{
@@ -91,10 +97,15 @@ TEST_F(SwitchAccountTest, ASwitchTellsThePageTheTargetThenRefreshes) {
                                "[gui-switch] emitting connection-status for account=A1",
                            }));
 
-  // With live accounts allowed, any id goes to the broker.
+  // With live accounts allowed, any id goes to the broker; one the state does not list
+  // leaves the state's account as it was.
   allow_live(true);
   ASSERT_EQ(switch_to("L1"), "null");
   EXPECT_EQ(std::ranges::count(broker->calls(), R"(switch_account("L1"))"), 1);
+  EXPECT_EQ(current(), "L1");
+  ASSERT_EQ(switch_to("X9"), "null");
+  EXPECT_EQ(std::ranges::count(broker->calls(), R"(switch_account("X9"))"), 1);
+  EXPECT_EQ(current(), "L1");
 }
 
 TEST_F(SwitchAccountTest, ABrokerRefusalIsReportedOnceAndEmitsNothing) {
