@@ -70,6 +70,28 @@ DocNumber float_number(double value) { return DocNumber{.kind = DocNumber::Kind:
 
 bool enter(std::size_t& depth) { return ++depth <= max_document_depth; }
 
+// Documents and values answer `type()` alike.
+template <class Source>
+DocKind kind_of_source(Source& source) {
+  simdjson::ondemand::json_type type;
+  if (source.type().get(type)) return DocKind::Invalid;
+  switch (type) {
+    case simdjson::ondemand::json_type::null:
+      return DocKind::Null;
+    case simdjson::ondemand::json_type::boolean:
+      return DocKind::Boolean;
+    case simdjson::ondemand::json_type::number:
+      return DocKind::Number;
+    case simdjson::ondemand::json_type::string:
+      return DocKind::String;
+    case simdjson::ondemand::json_type::array:
+      return DocKind::Array;
+    case simdjson::ondemand::json_type::object:
+      return DocKind::Object;
+  }
+  return DocKind::Invalid;
+}
+
 }  // namespace
 
 double DocNumber::as_double() const {
@@ -98,25 +120,8 @@ bool visit_document(std::string_view text, const std::function<bool(DocValue&)>&
   return document.current_location().get(rest) != simdjson::SUCCESS;
 }
 
-DocKind kind_of(DocValue& value) {
-  simdjson::ondemand::json_type type;
-  if (value.type().get(type)) return DocKind::Invalid;
-  switch (type) {
-    case simdjson::ondemand::json_type::null:
-      return DocKind::Null;
-    case simdjson::ondemand::json_type::boolean:
-      return DocKind::Boolean;
-    case simdjson::ondemand::json_type::number:
-      return DocKind::Number;
-    case simdjson::ondemand::json_type::string:
-      return DocKind::String;
-    case simdjson::ondemand::json_type::array:
-      return DocKind::Array;
-    case simdjson::ondemand::json_type::object:
-      return DocKind::Object;
-  }
-  return DocKind::Invalid;
-}
+DocKind kind_of(DocValue& value) { return kind_of_source(value); }
+DocKind kind_of(simdjson::ondemand::document& document) { return kind_of_source(document); }
 
 std::optional<DocNumber> read_number_token(std::string_view raw_token) {
   const std::string_view token = number_token(raw_token);

@@ -41,7 +41,9 @@ struct DocNumber {
 
 enum class DocKind { Null, Boolean, Number, String, Array, Object, Invalid };
 
+// A value's kind; for a document, the kind of its root.
 DocKind kind_of(DocValue& value);
+DocKind kind_of(simdjson::ondemand::document& document);
 std::optional<DocNumber> read_number(DocValue& value);
 // The same from a value's raw token (blanks after it allowed).
 std::optional<DocNumber> read_number_token(std::string_view raw_token);

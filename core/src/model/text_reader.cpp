@@ -59,7 +59,7 @@ class TreeBuilder {
   // `source` is a value or a document whose root is a scalar.
   template <class Source>
   std::optional<json> scalar(Source& source) {
-    switch (kind_of_source(source)) {
+    switch (kind_of(source)) {
       case DocKind::Null:
         if (!is_null(source)) return std::nullopt;
         return json();
@@ -112,24 +112,6 @@ class TreeBuilder {
   }
 
  private:
-  template <class Source>
-  static DocKind kind_of_source(Source& source) {
-    simdjson::ondemand::json_type type;
-    if (source.type().get(type)) return DocKind::Invalid;
-    switch (type) {
-      case simdjson::ondemand::json_type::null:
-        return DocKind::Null;
-      case simdjson::ondemand::json_type::boolean:
-        return DocKind::Boolean;
-      case simdjson::ondemand::json_type::number:
-        return DocKind::Number;
-      case simdjson::ondemand::json_type::string:
-        return DocKind::String;
-      default:
-        return DocKind::Invalid;
-    }
-  }
-
   std::optional<json> array(DocValue& value, std::size_t depth) {
     simdjson::ondemand::array elements;
     if (++depth > max_text_depth || value.get_array().get(elements)) return std::nullopt;
