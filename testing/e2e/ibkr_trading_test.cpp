@@ -226,16 +226,7 @@ TEST_F(IbkrTrading, ConfiguredInTheDialogOrdersFillAndCancelAndEveryVersionIsLog
   EXPECT_EQ(placed().size(), 3u);
 
   // Disconnect, then Ctrl+W: the process ends with 0 after the order log's last write.
-  session.window().press("d");
-  std::optional<int> status;
-  eventually(
-      [&] {
-        session.window().press("ctrl+w");
-        status = session.program().wait_for(500ms);
-        return status.has_value();
-      },
-      30s);
-  EXPECT_EQ(status, 0) << session.failure();
+  EXPECT_EQ(session.disconnect_and_close_window(), 0) << session.failure();
 
   // Each report of TWS is a version: the acknowledgement's open order and "Submitted"
   // status, then the fill's open order (still paired with "Submitted") and "Filled"

@@ -84,6 +84,19 @@ void ProgramSession::send_limit_order_from_the_bar(const std::string& quantity, 
   window().press("Tab Tab Return");
 }
 
+std::optional<int> ProgramSession::disconnect_and_close_window() {
+  window().press("d");
+  std::optional<int> status;
+  eventually(
+      [&] {
+        window().press("ctrl+w");
+        status = program().wait_for(500ms);
+        return status.has_value();
+      },
+      30s);
+  return status;
+}
+
 bool ProgramSession::press_until(const std::string& keys, const std::function<bool()>& seen,
                                  std::chrono::milliseconds each) {
   return eventually(

@@ -44,6 +44,9 @@ class ProgramSession {
   // Presses `keys` until `seen` holds within `each` of a press: for keys the page ignores
   // until it is ready for them.
   bool press_until(const std::string& keys, const std::function<bool()>& seen, std::chrono::milliseconds each = 3s);
+  // Disconnects ("d"), then presses Ctrl+W until the program ends: its exit status, or
+  // nothing when it ran on.
+  std::optional<int> disconnect_and_close_window();
 
  protected:
   // Starts the program with `environment` over the session's own; false, with the reason

@@ -130,16 +130,7 @@ TEST_F(Trading, OrdersFromTheBarAndAHotkeyFillAndEveryVersionIsLogged) {
   session.window().save_picture("orders_filled");
 
   // Disconnect, then Ctrl+W: the process ends with 0 after the order log's last write.
-  session.window().press("d");
-  std::optional<int> status;
-  eventually(
-      [&] {
-        session.window().press("ctrl+w");
-        status = session.program().wait_for(500ms);
-        return status.has_value();
-      },
-      30s);
-  EXPECT_EQ(status, 0) << session.failure();
+  EXPECT_EQ(session.disconnect_and_close_window(), 0) << session.failure();
 
   // The platform pushed each order twice: working, then filled.
   std::map<std::string, std::vector<std::pair<long long, std::string>>> versions;

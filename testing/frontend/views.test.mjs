@@ -10,6 +10,16 @@ const [FIXTURE_ORDER] = STATE_UPDATE.state.orders;
 
 const at = (seconds) => `2026-03-02T14:30:${String(seconds).padStart(2, "0")}Z`;
 
+// A working AAPL order with its own chain, placed `price` seconds into the minute.
+const working = (chain, price) => ({
+  orderId: chain,
+  orderChainId: chain,
+  instrument: "AAPL",
+  status: "WORKING",
+  limitPrice: price,
+  transactionTime: at(price),
+});
+
 // A filled order of AAPL. In these fixtures the Type column carries the order's id, so
 // each row can be told by it.
 function order(id, side, positionEffect, filledQuantity, averagePrice, time, more = {}) {
@@ -374,14 +384,6 @@ test("a focused Close or Cancel keeps the keyboard focus while the tables are re
   try {
     await page.emit("connection-status", CONNECTED);
     await page.dismissSplash();
-    const working = (chain, price) => ({
-      orderId: chain,
-      orderChainId: chain,
-      instrument: "AAPL",
-      status: "WORKING",
-      limitPrice: price,
-      transactionTime: at(price),
-    });
     const positions = (quantity) => [
       { symbol: "MSFT", quantity: 5 },
       { symbol: "AAPL", quantity },
@@ -416,14 +418,6 @@ test("an update keeps the rows whose data stayed: a quote builds none; rows are 
   try {
     await page.emit("connection-status", CONNECTED);
     await page.dismissSplash();
-    const working = (chain, price) => ({
-      orderId: chain,
-      orderChainId: chain,
-      instrument: "AAPL",
-      status: "WORKING",
-      limitPrice: price,
-      transactionTime: at(price),
-    });
     const state = (cost, latestPrice, bid) => ({
       orders: [working("CH-1", 1), working("CH-2", latestPrice)],
       positions: [
