@@ -287,8 +287,7 @@ TEST_F(IbkrTrading, TwsDroppingTheConnectionShowsItLostAndConnectingAgainWorks) 
   // keeps running.
   session.fake().disconnect_all();
   ASSERT_TRUE(eventually(
-      [&] { return session.program().standard_error().find("[gui-ws] event stream ended") != std::string::npos; },
-      20s))
+      [&] { return session.program().standard_error().find("[gui-ws] event stream ended") != std::string::npos; }, 20s))
       << session.failure();
   EXPECT_FALSE(session.program().wait_for(0ms).has_value());
   picture("ibkr_tws_dropped");

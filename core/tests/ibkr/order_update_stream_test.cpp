@@ -135,7 +135,8 @@ TEST(IbkrOrderStream, TwsClosingTheConnectionEndsEveryEventThreadAndTheStream) {
   // The receiver sees the stream close, as after a disconnect; each thread wrote its line once.
   const auto rest = connection.rest_until_closed();
   ASSERT_TRUE(rest);
-  for (const auto line : {polling_exited, pnl_exited, orders_exited}) EXPECT_EQ(connection.lines.count(line), 1u) << line;
+  for (const auto line : {polling_exited, pnl_exited, orders_exited})
+    EXPECT_EQ(connection.lines.count(line), 1u) << line;
   EXPECT_TRUE(connection.broker->shutdown_flag()->load());
 
   // A disconnect afterwards finds nothing left to stop.
