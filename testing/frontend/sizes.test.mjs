@@ -1,0 +1,196 @@
+// The page's sizes and its visible focus, read back as computed styles in every theme.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { openPage, readFixture } from "./page_harness.mjs";
+
+const THEMES = ["default", "terminal", "cyberpunk", "blood", "metal"];
+const MUTED = "var(--text-muted)";
+
+// Selector and the computed styles it must have; "var(--x)" stands for that variable's colour
+// in the theme applied.
+const SIZES = [
+  ["#toolbar", { padding: "8px 22px", borderBottomWidth: "1px", columnGap: "10px" }],
+  [".app-name", { fontSize: "17px", fontWeight: "700", letterSpacing: "1.5px" }],
+  ["#connect-btn", { padding: "5px 14px", fontSize: "13px", borderRadius: "3px" }],
+  ["#status-dot", { width: "9px", height: "9px", borderRadius: "50%" }],
+  ["#status-text", { fontSize: "13px", color: MUTED, whiteSpace: "nowrap" }],
+  ["#account-select", { fontSize: "12px", maxWidth: "320px", textAlign: "right" }],
+  ["#account-desc", { fontSize: "12px", marginTop: "8px" }],
+  ["#metrics-bar", { paddingLeft: "320px" }],
+  [".metric", { padding: "10px 16px" }],
+  [".metric-label", { fontSize: "10px", letterSpacing: "1px" }],
+  [".metric-value", { fontSize: "12px", fontWeight: "700" }],
+  ["#order-bar", { padding: "10px 14px 14px", rowGap: "6px" }],
+  ["#ob-row-controls", { columnGap: "10px" }],
+  ["#ob-symbol", { width: "160px", height: "42px", fontSize: "22px", fontWeight: "700", textTransform: "uppercase" }],
+  ["#ob-type", { height: "36px", fontSize: "13px" }],
+  ["#ob-qty", { width: "90px", height: "36px", fontSize: "13px" }],
+  ["#ob-price", { width: "110px", height: "36px", fontSize: "13px" }],
+  ["#ob-tif", { height: "36px", fontSize: "13px" }],
+  ["#ob-sell", { height: "36px", minWidth: "64px", fontSize: "13px", fontWeight: "700" }],
+  ["#ob-send", { height: "36px", fontSize: "13px", fontWeight: "700", paddingLeft: "18px", paddingRight: "18px" }],
+  ["#ob-symbol-group", { minWidth: "200px", maxWidth: "400px" }],
+  ["#ob-symbol-name", { fontSize: "12px", fontWeight: "600", maxWidth: "400px", textOverflow: "ellipsis" }],
+  ["#ob-status", { fontSize: "11px", color: MUTED, maxWidth: "200px", whiteSpace: "nowrap", textOverflow: "ellipsis" }],
+  ["#ob-borrow", { fontSize: "10px", fontWeight: "700", padding: "1px 5px" }],
+  ["#ob-quote", { fontSize: "15px", fontWeight: "700" }],
+  [".section-header", { padding: "8px 22px" }],
+  [".section-title", { fontSize: "13px", fontWeight: "700", textTransform: "uppercase" }],
+  [".section-count", { fontSize: "12px" }],
+  ["#positions-table", { tableLayout: "fixed", borderCollapse: "collapse" }],
+  ["#orders-table th", { fontSize: "11px", fontWeight: "600", padding: "6px 12px", textAlign: "left" }],
+  ["#orders-table th.num", { textAlign: "right" }],
+  ["#orders-body td", { fontSize: "13px", padding: "5px 12px", lineHeight: "26px", textOverflow: "ellipsis" }],
+  ["#orders-body td.num", { textAlign: "right", fontVariantNumeric: "tabular-nums" }],
+  ["#orders-table .action-col", { width: "80px", textAlign: "center" }],
+  ["#orders-empty", { fontSize: "13px", color: MUTED, textAlign: "center", padding: "24px" }],
+  ["#resize-handle", { height: "5px" }],
+  ["#locate-toggle", { padding: "4px 10px", fontSize: "12px", color: MUTED, borderRadius: "3px" }],
+  ["#locate-close", { padding: "2px 8px", fontSize: "11px" }],
+  ["#locate-pane", { width: "340px", minWidth: "340px", borderLeftWidth: "1px" }],
+  [".locate-header", { padding: "8px 14px" }],
+  ["#locate-form", { padding: "12px 14px", rowGap: "8px" }],
+  ["#loc-symbol", { height: "32px", fontWeight: "700", textTransform: "uppercase" }],
+  ["#loc-dest", { height: "32px" }],
+  ["#loc-submit", { height: "32px" }],
+  ["#loc-status", { fontSize: "11px", color: MUTED }],
+  ["#locate-quote", { padding: "14px" }],
+  ["#lq-symbol", { fontSize: "16px", fontWeight: "700" }],
+  ["#lq-countdown", { fontSize: "14px", fontWeight: "700", fontVariantNumeric: "tabular-nums" }],
+  [".lq-label", { fontSize: "11px" }],
+  ["#lq-rate", { fontSize: "13px", fontWeight: "600" }],
+  ["#lq-accept", { fontSize: "12px", fontWeight: "700" }],
+  [".locate-history-title", { fontSize: "11px", paddingTop: "6px", paddingBottom: "6px" }],
+  ["#locate-table th", { fontSize: "10px", padding: "4px 6px" }],
+  ["#locate-body td", { fontSize: "11px", padding: "3px 6px", lineHeight: "22px" }],
+  ["#footer", { padding: "8px 22px", fontSize: "11px", borderTopWidth: "1px" }],
+  ["#version-badge", { fontSize: "10px", opacity: "0.4" }],
+  ["#hotkey-splash", { position: "fixed", backgroundColor: "rgba(0, 0, 0, 0.85)" }],
+  ["#config-modal", { position: "fixed", backgroundColor: "rgba(0, 0, 0, 0.85)" }],
+  [".splash-box", { maxWidth: "min(700px, 90%)", padding: "28px 32px" }],
+  [".splash-columns", { columnGap: "32px" }],
+  [".splash-header", { fontSize: "14px", fontWeight: "700", textTransform: "uppercase" }],
+  [".splash-hint", { fontSize: "11px", opacity: "0.6" }],
+  [".modal-box", { width: "460px", maxWidth: "90%", padding: "24px", borderRadius: "6px" }],
+  [".modal-header", { fontSize: "14px", fontWeight: "700", textTransform: "uppercase", marginBottom: "20px" }],
+  ["label[for=cfg-url]", { fontSize: "11px", marginTop: "0px" }],
+  ["label[for=cfg-user]", { fontSize: "11px", marginTop: "14px" }],
+  ["#cfg-url", { height: "36px", fontSize: "12px" }],
+  ["#cfg-pass", { height: "36px", fontSize: "12px" }],
+  ["#cfg-pass-toggle", { width: "36px", height: "36px" }],
+  ["#cfg-allow-live", { width: "16px", height: "16px", accentColor: "var(--accent)" }],
+  [".checkbox-row", { marginTop: "16px" }],
+  ["#cfg-save", { padding: "7px 18px", fontSize: "12px" }],
+  [".modal-buttons", { marginTop: "24px" }],
+];
+
+// Text and number fields of the order bar and the pane, the dialog's text and password fields,
+// and the account list: each shows the accent border while it has the focus.
+const FOCUSABLE = [
+  "ob-symbol", "ob-qty", "ob-price", "loc-symbol", "loc-qty",
+  "cfg-url", "cfg-user", "cfg-pass", "cfg-account", "cfg-gateway", "account-select",
+];
+
+// Every region displayed, with one filled row in each table, so each rule has an element.
+function showEverything() {
+  document.getElementById("order-bar").classList.remove("hidden");
+  for (const id of ["locate-pane", "locate-quote", "config-modal", "cfg-ibkr-fields", "account-select"]) {
+    document.getElementById(id).style.display = "";
+  }
+  for (const body of ["orders-body", "locate-body"]) {
+    const row = document.getElementById(body).insertRow();
+    row.insertCell().textContent = "GME";
+    row.insertCell().className = "num";
+  }
+}
+
+function readStyles([sizes, themes]) {
+  const probe = document.createElement("span");
+  document.body.append(probe);
+  const colour = (value) => {
+    probe.style.color = value;
+    return getComputedStyle(probe).color;
+  };
+  const seen = [];
+  for (const theme of themes) {
+    applyTheme(theme);
+    for (const [selector, expected] of sizes) {
+      const element = document.querySelector(selector);
+      for (const [property, value] of Object.entries(expected)) {
+        const actual = element ? getComputedStyle(element)[property] : "missing";
+        const wanted = value.startsWith("var(") ? colour(value) : value;
+        if (actual !== wanted) seen.push(`${theme} ${selector} ${property}: ${actual}, not ${wanted}`);
+      }
+    }
+  }
+  probe.remove();
+  return seen;
+}
+
+test("the page's sizes, type and muted texts follow the layout table in every theme", async () => {
+  const page = await openPage();
+  try {
+    await page.run(showEverything);
+    assert.deepEqual(await page.run(readStyles, [SIZES, THEMES]), []);
+  } finally {
+    await page.close();
+  }
+});
+
+// Each field focused, then blurred: the accent border and no outline only while focused.
+function readFocus([ids, themes]) {
+  const probe = document.body.appendChild(document.createElement("span"));
+  const colour = (name) => ((probe.style.color = `var(${name})`), getComputedStyle(probe).color);
+  const seen = [];
+  for (const theme of themes) {
+    applyTheme(theme);
+    for (const id of ids) {
+      const field = document.getElementById(id);
+      field.focus();
+      const focused = [document.activeElement.id, getComputedStyle(field).borderTopColor, getComputedStyle(field).outlineStyle];
+      field.blur();
+      const expected = [id, colour("--accent"), "none", colour("--border-color")];
+      const actual = [...focused, getComputedStyle(field).borderTopColor];
+      if (actual.join() !== expected.join()) seen.push(`${theme} ${id}: ${actual.join(" ")}, not ${expected.join(" ")}`);
+    }
+  }
+  probe.remove();
+  return seen;
+}
+
+test("a focused field shows an accent border in every theme, over the regions' own field rules", async () => {
+  const page = await openPage();
+  try {
+    await page.run(showEverything);
+    assert.deepEqual(await page.run(readFocus, [FOCUSABLE, THEMES]), []);
+  } finally {
+    await page.close();
+  }
+});
+
+test("at the window's default size the whole offer shows in the pane and no history cell is cut", async () => {
+  const page = await openPage();
+  try {
+    await page.emit("connection-status", readFixture("connection_status_connected.json"));
+    await page.emit("short-locate-destinations", ["NSDQ_SHORT_LOCATE"]);
+    const quoted = readFixture("short_locate_quoted.json");
+    await page.emit("short-locate-update", { ...quoted, id: "LOC-0", status: "DECLINED", createdAt: "2026-03-02T15:29:58Z" });
+    await page.emit("short-locate-update", quoted);
+    const seen = await page.run(() => {
+      const pane = document.getElementById("locate-pane").getBoundingClientRect();
+      return {
+        size: [innerWidth, innerHeight],
+        outside: ["lq-symbol", "lq-avail", "lq-rate", "lq-total", "lq-accept", "lq-decline"].filter((id) => {
+          const box = document.getElementById(id).getBoundingClientRect();
+          return box.top < pane.top || box.bottom > pane.bottom;
+        }),
+        cut: [...document.querySelectorAll("#locate-body td")]
+          .filter((cell) => cell.scrollWidth > cell.clientWidth)
+          .map((cell) => cell.textContent),
+      };
+    });
+    assert.deepEqual(seen, { size: [1000, 620], outside: [], cut: [] });
+  } finally {
+    await page.close();
+  }
+});
