@@ -24,6 +24,8 @@ packages=(
   libatspi2.0-dev at-spi2-core
   # the page tests drive it headless
   chromium
+  # the eye of the password's show/hide button
+  fonts-symbola
   # Windows resource check
   binutils-mingw-w64-x86-64
 )
@@ -33,6 +35,9 @@ for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
+# node and npm run the page tests and the cross-checks. Debian's come only where no node is
+# installed, so one from another source stays.
+if ! command -v node >/dev/null; then missing+=(nodejs npm); fi
 
 if ((${#missing[@]} > 0)); then
   echo "install-deps: installing ${missing[*]}"
@@ -43,9 +48,11 @@ if ((${#missing[@]} > 0)); then
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The npm packages of the cross-check and front-end tests, exactly as the lockfile pins them.
+# The npm packages of the cross-check and front-end tests, exactly as the lockfile pins them;
+# again whenever the lockfile is newer than the last install (npm ci writes the hidden one).
 testing_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../testing" && pwd)"
-if [[ -f "$testing_dir/package-lock.json" && ! -d "$testing_dir/node_modules" ]]; then
+if [[ -f "$testing_dir/package-lock.json" &&
+      ! "$testing_dir/node_modules/.package-lock.json" -nt "$testing_dir/package-lock.json" ]]; then
   echo "install-deps: npm ci in $testing_dir"
   npm ci --prefix "$testing_dir" --no-audit --no-fund
 fi
