@@ -44,7 +44,9 @@ test-asan: deps
 	@$(ASAN_ENV) cmake --build $(ASAN_DIR) -j $(JOBS) --target $(addprefix tests_,$(ASAN_AREAS)) push_framing_split
 	@$(ASAN_ENV) ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(ASAN_AREAS)))$$'
 
-run: build
+# Builds the program only, not the tests, benchmarks and fuzz targets.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target kestrune-gui
 	@exec $(BUILD_DIR)/gui/kestrune-gui $(ARGS)
 
 # The program against the fake dxTrade platform with a small moving market, in a throw-away
