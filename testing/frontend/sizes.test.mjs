@@ -127,16 +127,6 @@ function readStyles([sizes, themes]) {
   return seen;
 }
 
-test("the page's sizes, type and muted texts follow the layout table in every theme", async () => {
-  const page = await openPage();
-  try {
-    await page.run(showEverything);
-    assert.deepEqual(await page.run(readStyles, [SIZES, THEMES]), []);
-  } finally {
-    await page.close();
-  }
-});
-
 // Each field focused, then blurred: the accent border and no outline only while focused.
 function readFocus([ids, themes]) {
   const probe = document.body.appendChild(document.createElement("span"));
@@ -158,10 +148,12 @@ function readFocus([ids, themes]) {
   return seen;
 }
 
-test("a focused field shows an accent border in every theme, over the regions' own field rules", async () => {
+test("sizes, type, muted texts and the focused fields' accent border follow the layout in every theme", async () => {
   const page = await openPage();
   try {
     await page.run(showEverything);
+    assert.deepEqual(await page.run(readStyles, [SIZES, THEMES]), []);
+    // The regions' own field rules must not hide it.
     assert.deepEqual(await page.run(readFocus, [FOCUSABLE, THEMES]), []);
   } finally {
     await page.close();
