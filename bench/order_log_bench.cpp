@@ -5,41 +5,22 @@
 // the rate a log that flushed every row could not beat.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "bench_orders.h"
 #include "order_log/order_log_database.h"
+#include "scoped_env.h"
 
 namespace {
 
 using namespace kestrune;
 using bench::bench_order;
 
-// A new folder beside the others in the temporary folder, on the same disk, removed after.
-class BenchFolder {
- public:
-  BenchFolder() {
-    std::string name = (std::filesystem::temp_directory_path() / "kestrune-bench-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = name;
-  }
-  BenchFolder(const BenchFolder&) = delete;
-  BenchFolder& operator=(const BenchFolder&) = delete;
-  ~BenchFolder() { std::filesystem::remove_all(m_path); }
-
-  const std::filesystem::path& path() const { return m_path; }
-
- private:
-  std::filesystem::path m_path;
-};
-
 void BM_LogOrderList(benchmark::State& state) {
-  BenchFolder folder;
+  config::TempFolder folder;
   std::vector<model::Order> orders;
   for (int i = 0; i < state.range(0); ++i) orders.push_back(bench_order(i));
   {
@@ -54,7 +35,7 @@ void BM_LogOrderList(benchmark::State& state) {
 BENCHMARK(BM_LogOrderList)->Arg(1)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_FlushAPage(benchmark::State& state) {
-  BenchFolder folder;
+  config::TempFolder folder;
   const std::string page(4096, 'x');
   const int fd = ::open((folder.path() / "page").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) throw std::runtime_error("open failed");
