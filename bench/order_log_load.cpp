@@ -127,9 +127,11 @@ void print_summary(const std::vector<Sample>& samples, int earlier_orders, int o
   const Sample& last = samples.back();
   std::printf("\nlag of the log behind the pushes (s): median %.2f, p99 %.2f, max %.2f\n", lag.median, lag.p99,
               lag.max);
+  // One sample has no second half to grow in.
+  const double half_minutes = std::max(last.at_seconds - middle.at_seconds, 1.0) / 60.0;
   std::printf("memory (MB): first %.1f, middle %.1f, last %.1f, most %.1f; second half %+.2f MB/min\n",
               samples.front().resident_mb, middle.resident_mb, last.resident_mb, most_memory,
-              (last.resident_mb - middle.resident_mb) / (last.at_seconds - middle.at_seconds) * 60.0);
+              (last.resident_mb - middle.resident_mb) / half_minutes);
   if (catch_up_seconds) {
     std::printf("after the last order, the log held every pushed version within %.2f s\n", *catch_up_seconds);
   } else {
