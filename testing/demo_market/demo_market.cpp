@@ -59,6 +59,7 @@ DemoMarket::DemoMarket(fake_dxtrade::FakeDxTradeOptions options, DemoMarketSetti
     const auto demo = *find_demo_symbol(symbol);
     m_book.apply_fill(symbol, demo.instrument_id, quantity, demo.opening_price);
   }
+  add_earlier_orders();
   add_routes();
   m_thread = std::thread([this] { run(); });
 }
@@ -70,6 +71,35 @@ DemoMarket::~DemoMarket() {
   }
   m_wake.notify_all();
   m_thread.join();
+}
+
+std::int64_t DemoMarket::order_versions() {
+  std::lock_guard lock(m_mutex);
+  return m_order_versions;
+}
+
+// Buys of one share far below the opening price, each cancelled soon after it was placed.
+void DemoMarket::add_earlier_orders() {
+  const auto& symbols = demo_symbols();
+  const std::int64_t placed_ms = now_ms();
+  for (std::size_t n = 0; n < m_settings.earlier_orders; ++n) {
+    const DemoSymbol& symbol = symbols[n % symbols.size()];
+    DemoOrder order;
+    order.id = m_next_order_id++;
+    order.symbol = symbol.symbol;
+    order.instrument_id = symbol.instrument_id;
+    order.type = "LIMIT";
+    order.quantity = 1.0;
+    order.limit_price = std::round(symbol.opening_price * 50.0) / 100.0;
+    order.time_in_force = "DAY";
+    order.position_effect = "OPENING";
+    order.status = "CANCELLED";
+    order.version = 2;
+    order.created_ms = placed_ms;
+    order.modified_ms = placed_ms;
+    m_orders.push_back(std::move(order));
+  }
+  m_order_versions = static_cast<std::int64_t>(m_orders.size());
 }
 
 void DemoMarket::add_routes() {
@@ -142,6 +172,7 @@ DemoMarket::FakeReply DemoMarket::cancel_order(const FakeRequest& request) {
   if (!found->working()) return refusal("Order " + std::to_string(found->id) + " is " + found->status);
   found->status = "CANCELLED";
   ++found->version;
+  ++m_order_versions;
   found->modified_ms = now_ms();
   broadcast(account_frame());
   return FakeReply::json("{}");
@@ -259,6 +290,7 @@ void DemoMarket::start_order(DemoOrder order) {
   order.created_ms = order.modified_ms = now_ms();
   order.fillable_at = Clock::now() + m_settings.fill_delay;
   m_orders.push_back(std::move(order));
+  ++m_order_versions;
   broadcast(account_frame());
   m_wake.notify_all();
 }
@@ -295,6 +327,7 @@ void DemoMarket::settle(Clock::time_point now) {
     if (!price) continue;
     order.status = "FILLED";
     ++order.version;
+    ++m_order_versions;
     order.average_price = price;
     order.modified_ms = now_ms();
     m_book.apply_fill(order.symbol, order.instrument_id, order.quantity, *price);

@@ -34,6 +34,11 @@ class DemoMarket {
   // The platform the market answers on; its other routes behave as without the market.
   fake_dxtrade::FakeDxTrade& fake() { return m_fake; }
 
+  // The order versions the market has made: one for each order it started with, and one
+  // more for each order placed, filled or cancelled since. Each is pushed the moment it is
+  // made, so this is also how many distinct order versions a connection has been sent.
+  std::int64_t order_versions();
+
  private:
   using Clock = std::chrono::steady_clock;
   using FakeReply = fake_dxtrade::FakeReply;
@@ -51,6 +56,8 @@ class DemoMarket {
   FakeReply accept_locate(const FakeRequest& request);
   FakeReply decline_locate(const FakeRequest& request);
 
+  // Before the market's thread starts.
+  void add_earlier_orders();
   // The rest runs with m_mutex held.
   void start_order(DemoOrder order);
   void run();
@@ -78,6 +85,7 @@ class DemoMarket {
   std::vector<std::shared_ptr<fake_dxtrade::FakePushConnection>> m_connections;
   std::int64_t m_next_order_id = 1001;
   std::int64_t m_next_locate_id = 5001;
+  std::int64_t m_order_versions = 0;
   // Last of the state: the server stops, and no handler runs, before the state goes.
   fake_dxtrade::FakeDxTrade m_fake;
   fake_dxtrade::FakeHandler m_connector;

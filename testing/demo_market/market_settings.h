@@ -1,6 +1,7 @@
 #pragma once
 // The pace of the demo market: every wait is a setting, so tests run it in milliseconds.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ struct DemoMarketSettings {
   std::uint32_t seed = 20'240'601;
   // More accounts to list after the demo account, which stays the current one.
   std::vector<ListedAccount> more_accounts{};
+  // Orders the account placed and cancelled before the market opened: a long order list
+  // from the start, as a busy day leaves one, with the book unchanged.
+  std::size_t earlier_orders = 0;
 };
 
 }  // namespace kestrune::demo_market

@@ -26,6 +26,7 @@ class TradingSession : public ProgramSession {
   explicit TradingSession(const demo_market::DemoMarketSettings& settings);
   ~TradingSession();
 
+  demo_market::DemoMarket& market() { return m_market; }
   fake_dxtrade::FakeDxTrade& fake() { return m_market.fake(); }
   std::vector<fake_dxtrade::FakeRequest> requests_to(std::string_view path) { return fake().requests_to(path); }
   // The file that holds the platform's certificate authority.

@@ -41,6 +41,21 @@ std::vector<FakeRequest> FakeDxTrade::requests_to(std::string_view path) const {
   return matching;
 }
 
+std::size_t FakeDxTrade::request_count(std::string_view path) const {
+  std::lock_guard lock(m_mutex);
+  const auto found = m_request_counts.find(path);
+  return found == m_request_counts.end() ? 0 : found->second;
+}
+
+bool FakeDxTrade::wait_for_requests(std::string_view path, std::size_t count,
+                                    std::chrono::steady_clock::time_point deadline) const {
+  std::unique_lock lock(m_mutex);
+  return m_request_arrived.wait_until(lock, deadline, [&] {
+    const auto found = m_request_counts.find(path);
+    return found != m_request_counts.end() && found->second >= count;
+  });
+}
+
 void FakeDxTrade::push_script(FakePushScript script) {
   std::lock_guard lock(m_mutex);
   m_push_scripts.push_back(std::move(script));
@@ -88,6 +103,12 @@ FakeReply FakeDxTrade::answer(const FakeRequest& request) {
   {
     std::lock_guard lock(m_mutex);
     m_requests.push_back(request);
+    if (const auto counted = m_request_counts.find(request.path()); counted != m_request_counts.end()) {
+      ++counted->second;
+    } else {
+      m_request_counts.emplace(std::string(request.path()), 1);
+    }
+    m_request_arrived.notify_all();
     const std::pair<std::string, std::string> route(request.method, request.path());
     if (const auto once = m_once_replies.find(route); once != m_once_replies.end() && !once->second.empty()) {
       FakeReply reply = std::move(once->second.front());

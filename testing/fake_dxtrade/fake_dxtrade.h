@@ -51,6 +51,12 @@ class FakeDxTrade {
 
   std::vector<FakeRequest> requests() const;
   std::vector<FakeRequest> requests_to(std::string_view path) const;
+  // How many requests to `path` have arrived, without copying them.
+  std::size_t request_count(std::string_view path) const;
+  // Waits until `count` requests to `path` have arrived, woken by the arrival itself; false
+  // at `deadline`.
+  bool wait_for_requests(std::string_view path, std::size_t count,
+                         std::chrono::steady_clock::time_point deadline) const;
 
   // The script of the next push connection that holds a session; scripts are taken in the
   // order queued, and a connection finding none plays the standard snapshot.
@@ -73,6 +79,8 @@ class FakeDxTrade {
   std::map<std::pair<std::string, std::string>, FakeHandler, std::less<>> m_routes;
   std::map<std::pair<std::string, std::string>, std::deque<FakeReply>, std::less<>> m_once_replies;
   std::vector<FakeRequest> m_requests;
+  std::map<std::string, std::size_t, std::less<>> m_request_counts;  // by path
+  mutable std::condition_variable m_request_arrived;
   std::deque<FakePushScript> m_push_scripts;
   std::vector<std::shared_ptr<FakePushConnection>> m_push_connections;
   mutable std::condition_variable m_push_opened;

@@ -7,6 +7,7 @@
 #include "config/config_writer.h"
 #include "config/file_read.h"
 #include "config/file_replace.h"
+#include "config/private_folders.h"
 #include "text/utf8.h"
 
 namespace kestrune::config {
@@ -56,9 +57,7 @@ broker::Result<void> write_config(const Config& config, const std::filesystem::p
   auto contents = config_toml_text(config);
   if (!contents) return std::unexpected(BrokerError::config("Failed to serialize config: " + contents.error()));
   if (target->has_parent_path()) {
-    std::error_code folder_error;
-    std::filesystem::create_directories(target->parent_path(), folder_error);
-    if (folder_error) {
+    if (auto folder_error = create_private_folders(target->parent_path())) {
       return std::unexpected(BrokerError::config("Failed to create config directory " + target->parent_path().string() +
                                                  ": " + folder_error.message()));
     }

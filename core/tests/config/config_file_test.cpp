@@ -344,6 +344,22 @@ TEST(WriteConfig, CreatesMissingFoldersAtTheGivenOrTheConfigPath) {
   EXPECT_EQ(read_text(folder.path() / "appdata" / "kestrune" / "config.toml"), default_config_text);
 }
 
+TEST(WriteConfig, FoldersItCreatesAreTheOwnersAloneAndOthersKeepTheirModes) {
+  // The usual umask, which leaves new folders readable by everyone unless the program says
+  // otherwise.
+  ScopedUmask usual(022);
+  TempFolder folder;
+  ASSERT_TRUE(write_config(Config{}, folder.path() / "a" / "b" / "config.toml"));
+  EXPECT_EQ(file_mode(folder.path() / "a"), 0700);
+  EXPECT_EQ(file_mode(folder.path() / "a" / "b"), 0700);
+
+  const fs::path shared = folder.path() / "shared";
+  fs::create_directory(shared);
+  ::chmod(shared.c_str(), 0750);
+  ASSERT_TRUE(write_config(Config{}, shared / "config.toml"));
+  EXPECT_EQ(file_mode(shared), 0750);
+}
+
 TEST(WriteConfig, FailsBeforeTouchingTheDisk) {
   TempFolder folder;
   {

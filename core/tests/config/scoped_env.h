@@ -1,6 +1,8 @@
 #pragma once
-// Test helpers: environment variables set for one scope and restored after it, and a fresh
-// folder removed after it.
+// Test helpers: environment variables and the umask set for one scope and restored after
+// it, a fresh folder removed after it, and the mode of a file.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -32,6 +34,24 @@ class ScopedEnv {
   std::string m_name;
   std::optional<std::string> m_old;
 };
+
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+  ~ScopedUmask() { ::umask(m_old); }
+
+ private:
+  mode_t m_old;
+};
+
+// The permission bits of what `path` names.
+inline mode_t file_mode(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) throw std::runtime_error("stat failed: " + path.string());
+  return status.st_mode & 07777;
+}
 
 class TempFolder {
  public:

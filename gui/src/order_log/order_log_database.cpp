@@ -1,7 +1,9 @@
 #include "order_log/order_log_database.h"
 
-#include <system_error>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include "config/private_folders.h"
 #include "text/json_writer.h"
 
 namespace kestrune::order_log {
@@ -73,10 +75,16 @@ std::expected<void, std::string> write_row(SqliteStatement& insert, const std::s
 std::expected<void, std::string> create_folder_of(const std::filesystem::path& path) {
   const std::filesystem::path folder = path.parent_path();
   if (folder.empty()) return {};
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return std::unexpected(error.message());
+  if (auto error = config::create_private_folders(folder)) return std::unexpected(error.message());
   return {};
+}
+
+// A new log is readable by its owner only. SQLite gives the -wal and -shm files the mode of
+// the database file, so creating that file first is enough. An existing file keeps its
+// mode, and any other failure is left to SQLite's open to report in its own words.
+void create_private_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
 }
 
 std::expected<SqliteDatabase, std::string> open_connection(const std::filesystem::path& path,
@@ -94,10 +102,17 @@ std::expected<OrderLogDatabase, std::string> OrderLogDatabase::open(const std::f
   if (auto created = create_folder_of(path); !created) {
     return std::unexpected("Failed to create DB directory: " + created.error());
   }
+  create_private_file(path);
   auto database = open_connection(path, settings);
   if (!database) return std::unexpected("Failed to open orders DB: " + database.error());
   if (auto wal = database->execute("PRAGMA journal_mode=WAL;"); !wal) {
     return std::unexpected("Failed to set WAL mode: " + wal.error());
+  }
+  // Each row is still its own commit, but in WAL mode NORMAL flushes to disk only at
+  // checkpoints rather than once a row: a crash of the program loses no commit, a power
+  // cut at most the last ones, and the logger keeps up with whole-list pushes.
+  if (auto synchronous = database->execute("PRAGMA synchronous=NORMAL;"); !synchronous) {
+    return std::unexpected("Failed to set synchronous mode: " + synchronous.error());
   }
   if (auto table = database->execute(create_table_sql); !table) {
     return std::unexpected("Failed to create orders table: " + table.error());

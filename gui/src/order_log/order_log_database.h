@@ -15,8 +15,9 @@ namespace kestrune::order_log {
 
 class OrderLogDatabase {
  public:
-  // Creates the missing folders, opens or creates the file in WAL mode and creates the
-  // table. The error names the step that failed and its cause.
+  // Creates the missing folders (0700), opens or creates the file (0600) in WAL mode and
+  // creates the table; folders and files already there keep their modes. The error names
+  // the step that failed and its cause.
   [[nodiscard]] static std::expected<OrderLogDatabase, std::string> open(const std::filesystem::path& path,
                                                                          const OrderLogSettings& settings);
 

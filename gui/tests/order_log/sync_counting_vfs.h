@@ -1,0 +1,93 @@
+#pragma once
+// Counts the flushes to disk that SQLite asks for: while an instance lives, every connection
+// opened without naming a VFS goes through the default one with each file's xSync counted.
+#include <sqlite3.h>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace kestrune::order_log {
+
+class SyncCountingVfs {
+ public:
+  SyncCountingVfs() {
+    s_real = sqlite3_vfs_find(nullptr);
+    s_syncs = 0;
+    m_vfs = *s_real;
+    m_vfs.zName = "sync-counting";
+    m_vfs.pNext = nullptr;
+    m_vfs.szOsFile = static_cast<int>(sizeof(CountedFile)) + s_real->szOsFile;
+    m_vfs.xOpen = open;
+    if (sqlite3_vfs_register(&m_vfs, 1) != SQLITE_OK) throw std::runtime_error("sqlite3_vfs_register failed");
+  }
+  SyncCountingVfs(const SyncCountingVfs&) = delete;
+  SyncCountingVfs& operator=(const SyncCountingVfs&) = delete;
+  ~SyncCountingVfs() {
+    sqlite3_vfs_unregister(&m_vfs);
+    sqlite3_vfs_register(s_real, 1);
+  }
+
+  int syncs() const { return s_syncs; }
+
+ private:
+  // The real VFS's file lives right behind this header, in the memory SQLite gives xOpen.
+  struct CountedFile {
+    sqlite3_file base;
+    sqlite3_file* real;
+  };
+
+  static sqlite3_file* real(sqlite3_file* file) { return reinterpret_cast<CountedFile*>(file)->real; }
+
+  static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
+    auto* counted = reinterpret_cast<CountedFile*>(file);
+    counted->real = reinterpret_cast<sqlite3_file*>(counted + 1);
+    const int result = s_real->xOpen(s_real, name, counted->real, flags, out_flags);
+    // SQLite closes a file whose methods are set, even after a failed open.
+    counted->base.pMethods = counted->real->pMethods != nullptr ? &s_methods : nullptr;
+    return result;
+  }
+
+  static inline sqlite3_vfs* s_real = nullptr;
+  static inline std::atomic<int> s_syncs = 0;
+  // Every method passes the call on to the real file; xSync counts it first.
+  static inline const sqlite3_io_methods s_methods = {
+      3,
+      [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
+      [](sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
+        return real(f)->pMethods->xRead(real(f), data, amount, offset);
+      },
+      [](sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+        return real(f)->pMethods->xWrite(real(f), data, amount, offset);
+      },
+      [](sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); },
+      [](sqlite3_file* f, int flags) {
+        ++s_syncs;
+        return real(f)->pMethods->xSync(real(f), flags);
+      },
+      [](sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); },
+      [](sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); },
+      [](sqlite3_file* f, int lock) { return real(f)->pMethods->xUnlock(real(f), lock); },
+      [](sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); },
+      [](sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); },
+      [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
+      [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
+      [](sqlite3_file* f, int page, int page_size, int extend, void volatile** out) {
+        return real(f)->pMethods->xShmMap(real(f), page, page_size, extend, out);
+      },
+      [](sqlite3_file* f, int offset, int n, int flags) {
+        return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+      },
+      [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); },
+      [](sqlite3_file* f, int remove) { return real(f)->pMethods->xShmUnmap(real(f), remove); },
+      [](sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+        return real(f)->pMethods->xFetch(real(f), offset, amount, out);
+      },
+      [](sqlite3_file* f, sqlite3_int64 offset, void* page) {
+        return real(f)->pMethods->xUnfetch(real(f), offset, page);
+      },
+  };
+
+  sqlite3_vfs m_vfs;
+};
+
+}  // namespace kestrune::order_log
