@@ -600,7 +600,8 @@ test("one Close or Cancel per row while its call is out, through redraws, until 
       (await page.calls()).filter(([command]) => command === "cancel_order").map(([, args]) => args.orderChainId),
       ["CH-1", "CH-2"],
     );
-    await page.emit("state-update", { state: { orders: [{ ...working("CH-1", 1), status: "PENDING_CANCEL" }] } });
+    const cancelling = { ...working("CH-1", 1), status: "PENDING_CANCEL" };
+    await page.emit("state-update", { state: { positions: positions(2), orders: [cancelling] } });
     assert.deepEqual(await disabled("orders-body"), ["CH-2", "CH-1"]);
     await page.settle("cancel_order", { value: null });
     assert.deepEqual(await disabled("orders-body"), ["CH-2"]);
@@ -609,6 +610,7 @@ test("one Close or Cancel per row while its call is out, through redraws, until 
 
     // A close that settles while the table is emptied by a disconnect leaves no row disabled
     // for the next connection with the same positions.
+    assert.deepEqual(await disabled("positions-body"), ["AAPL", "TSLA"]);
     await page.emit("connection-status", readFixture("connection_status_disconnected.json"));
     await page.settle("close_symbol_position", { value: null });
     await page.settle("close_symbol_position", { value: null });
