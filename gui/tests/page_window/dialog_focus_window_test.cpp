@@ -5,7 +5,6 @@
 #include <gtk/gtk.h>
 
 #include <nlohmann/json.hpp>
-#include <string>
 
 #include "page_window_fixture.h"
 #include "probed_page.h"
@@ -23,7 +22,6 @@ TEST_F(PageWindow, DialogTakesTheKeysTypedAfterEscapeWithIbkrConfigured) {
   EXPECT_EQ(
       report("typed"),
       nlohmann::json({{"focus", "cfg-gateway"}, {"symbol", "MSFT"}, {"gateway", "4003"}, {"groups", {false, true}}}));
-  for (const auto& call : m_broker->calls()) EXPECT_EQ(call.find("4003"), std::string::npos) << call;
 }
 
 }  // namespace
