@@ -30,7 +30,13 @@ async function openConfigModal() {
   }
   $("config-modal").style.display = "";
   configModalOpen = true;
-  $("cfg-url").focus();
+  firstShownField().focus();
+}
+
+// The URL field, or the gateway field while the dxTrade group is hidden: the dialog takes
+// the focus, so keys typed after Escape never reach a field behind the backdrop.
+function firstShownField() {
+  return $("cfg-dxtrade-fields").style.display === "none" ? $("cfg-gateway") : $("cfg-url");
 }
 
 function closeConfigModal() {

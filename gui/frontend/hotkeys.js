@@ -184,10 +184,14 @@ async function sendHotkeyOrder(binding, symbol, side, orderType) {
 }
 
 // Without a quote the close goes out with no price, which the native side sends at market.
+// A press while a close of the symbol is still out, from a hotkey or the positions table,
+// does nothing: the position it would close is the one already being closed.
 async function closeHotkeyPosition(binding, symbol, fraction, doing, done) {
-  const price = getLimitPrice(symbol, getPositionSide(symbol), binding.price_offset);
-  setOrderStatus(doing + " " + symbol + (price ? " @ " + price : "") + "...");
-  await reportOrderCall(() => invoke("close_symbol_position", { symbol, fraction, price }), done + " " + symbol);
+  await positionCloses.run(symbol, async () => {
+    const price = getLimitPrice(symbol, getPositionSide(symbol), binding.price_offset);
+    setOrderStatus(doing + " " + symbol + (price ? " @ " + price : "") + "...");
+    await reportOrderCall(() => invoke("close_symbol_position", { symbol, fraction, price }), done + " " + symbol);
+  });
 }
 
 async function dispatchHotkey(binding) {

@@ -91,15 +91,50 @@ function rowsOf(table, items, keyOf, build) {
   return rows;
 }
 
-// A button of the row known as `rowKey` (a symbol, a chain id).
-function rowButton(label, className, rowKey, onClick) {
-  const button = document.createElement("button");
-  button.type = "button";
-  button.className = className;
-  button.textContent = label;
-  button.dataset.row = rowKey;
-  button.addEventListener("click", onClick);
-  return button;
+// A row action (Close, Cancel) with at most one native call out for each row, rows known
+// by a key (a symbol, a chain id): the row's button is disabled while its call is out, also
+// in rows drawn meanwhile, and a request for a row whose call is still out is dropped. A
+// double click must not send a second close, which would close the whole position again
+// and turn a long position short.
+class RowCalls {
+  #out = new Set();
+
+  constructor(table, buttonClass) {
+    this.table = table;
+    this.buttonClass = buttonClass;
+  }
+
+  button(label, rowKey, onClick) {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.className = this.buttonClass;
+    button.textContent = label;
+    button.dataset.row = rowKey;
+    button.disabled = this.#out.has(rowKey);
+    button.addEventListener("click", onClick);
+    return button;
+  }
+
+  // Runs `call` unless a call for the row is still out.
+  async run(rowKey, call) {
+    if (this.#out.has(rowKey)) return;
+    this.#mark(rowKey, true);
+    try {
+      await call();
+    } finally {
+      this.#mark(rowKey, false);
+    }
+  }
+
+  // The buttons of every row the table keeps, shown or held for a later draw.
+  #mark(rowKey, out) {
+    if (out) this.#out.add(rowKey);
+    else this.#out.delete(rowKey);
+    for (const { row } of this.table.drawn?.values() ?? []) {
+      const button = row.querySelector("button." + this.buttonClass);
+      if (button?.dataset.row === rowKey) button.disabled = out;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- metrics and account
@@ -170,7 +205,9 @@ function positionRow(position) {
   td(row, fmt(position.cost), "num");
   td(row, fmt(position.costBasis), "num");
   const action = td(row, "", "action");
-  if (quantity !== 0) action.append(rowButton("Close", "btn-close", symbol, () => handleClosePosition(symbol)));
+  if (quantity !== 0) {
+    action.append(positionCloses.button("Close", symbol.toUpperCase(), () => handleClosePosition(symbol)));
+  }
   return row;
 }
 
@@ -178,15 +215,22 @@ function updatePositions(positions) {
   showRows(POSITIONS_TABLE, rowsOf(POSITIONS_TABLE, positions ?? [], (position, index) => index, positionRow));
 }
 
+// One close per symbol, upper-cased as the order bar writes it, whether from its Close
+// button or a close hotkey: each close asks for the whole position (or half of it).
+const positionCloses = new RowCalls(POSITIONS_TABLE, "btn-close");
+
 // Closes the whole position of the symbol with a limit order 0.05 inside the quote.
 async function handleClosePosition(symbol) {
-  const price = getLimitPrice(symbol, getPositionSide(symbol.toUpperCase()), 0.05);
-  try {
-    await invoke("close_symbol_position", { symbol, fraction: 1, price });
-    $("ob-status").textContent = "Closed " + symbol;
-  } catch (error) {
-    $("ob-status").textContent = "Close error: " + error;
-  }
+  const key = symbol.toUpperCase();
+  await positionCloses.run(key, async () => {
+    const price = getLimitPrice(symbol, getPositionSide(key), 0.05);
+    try {
+      await invoke("close_symbol_position", { symbol, fraction: 1, price });
+      $("ob-status").textContent = "Closed " + symbol;
+    } catch (error) {
+      $("ob-status").textContent = "Close error: " + error;
+    }
+  });
 }
 
 // ---------------------------------------------------------------- orders
@@ -280,7 +324,7 @@ function orderRow(order, pnl) {
   const action = td(row, "", "action");
   const chainId = textOf(order.orderChainId);
   if (chainId && !isFinal(order)) {
-    action.append(rowButton("Cancel", "btn-cancel", chainId, () => handleCancelOrder(chainId)));
+    action.append(orderCancels.button("Cancel", chainId, () => handleCancelOrder(chainId)));
   }
   return row;
 }
@@ -314,13 +358,17 @@ function updateOrders(orders) {
   showRows(ORDERS_TABLE, rows);
 }
 
+const orderCancels = new RowCalls(ORDERS_TABLE, "btn-cancel");
+
 // Success shows nothing: the new status comes with a later state.
 async function handleCancelOrder(orderChainId) {
-  try {
-    await invoke("cancel_order", { orderChainId });
-  } catch (error) {
-    $("ob-status").textContent = "Cancel error: " + error;
-  }
+  await orderCancels.run(orderChainId, async () => {
+    try {
+      await invoke("cancel_order", { orderChainId });
+    } catch (error) {
+      $("ob-status").textContent = "Cancel error: " + error;
+    }
+  });
 }
 
 // ---------------------------------------------------------------- one state

@@ -58,14 +58,14 @@ async function saves(page) {
   return (await page.calls()).filter(([command]) => command === "save_config").map(([, args]) => args);
 }
 
-test("opening waits for the settings, fills the form and focuses the URL of the shown group", async () => {
+test("opening waits for the settings, fills the form and focuses the first field of the shown group", async () => {
   const page = await dialogPage();
   try {
     await page.setReply("get_config", { hold: true });
     await page.run(() => void openConfigModal());
     assert.equal((await dialog(page)).open, false);
     await page.settle("get_config", { value: STORED_IBKR });
-    // The URL field is in the hidden group, so nothing takes the focus.
+    // The URL field is in the hidden group: the gateway field takes the focus.
     assert.deepEqual(await dialog(page), {
       open: true,
       shown: true,
@@ -80,7 +80,7 @@ test("opening waits for the settings, fills the form and focuses the URL of the 
         "D1001",
         true,
       ],
-      focus: "",
+      focus: "cfg-gateway",
     });
     assert.equal(await page.run(() => document.getElementById("cfg-pass").type), "password");
 
@@ -106,6 +106,31 @@ test("opening waits for the settings, fills the form and focuses the URL of the 
   }
 });
 
+test("keys typed after Escape from the symbol field go into the dialog, IBKR stored or dxTrade", async () => {
+  for (const [stored, field] of [
+    [{ ...STORED_IBKR, gateway_address: "" }, "cfg-gateway"],
+    [NO_CONFIG, "cfg-url"],
+  ]) {
+    const page = await dialogPage({ get_config: { value: stored } });
+    try {
+      await page.emit("connection-status", readFixture("connection_status_connected.json"));
+      await page.page.focus("#ob-symbol");
+      await page.page.keyboard.type("MSFT");
+      await page.page.keyboard.press("Escape");
+      await page.idle();
+      await page.page.keyboard.type("4003");
+      await page.page.clock.runFor(1000);
+      const typed = await page.run((id) => [document.activeElement.id, document.getElementById(id).value], field);
+      assert.deepEqual(typed, [field, "4003"], stored.broker_type);
+      assert.equal(await page.run(() => document.getElementById("ob-symbol").value), "MSFT", stored.broker_type);
+      const lookups = (await page.calls()).filter(([command]) => command === "search_symbol");
+      assert.deepEqual(lookups, [["search_symbol", { query: "MSFT" }]], stored.broker_type);
+    } finally {
+      await page.close();
+    }
+  }
+});
+
 test("a failed get_config opens the dialog with the fields as they were and logs the error", async () => {
   const page = await dialogPage({ get_config: { value: STORED_IBKR } });
   try {
@@ -114,12 +139,13 @@ test("a failed get_config opens the dialog with the fields as they were and logs
     await page.setReply("get_config", { error: "config store unreadable" });
     await page.run(() => openConfigModal());
     const shown = await dialog(page);
-    assert.deepEqual([shown.open, shown.shown, shown.groups, shown.fields[1], shown.fields[5]], [
+    assert.deepEqual([shown.open, shown.shown, shown.groups, shown.fields[1], shown.fields[5], shown.focus], [
       true,
       true,
       [false, true],
       "https://dx.example.test/dxsca-web",
       "17",
+      "cfg-gateway",
     ]);
     const logged = page.consoleMessages.filter((message) => message.type === "error").map((message) => message.text);
     assert.deepEqual(logged, ["Failed to load config: config store unreadable"]);

@@ -369,6 +369,46 @@ test("a held key sends one order; each distinct press sends its own", async () =
   }
 });
 
+test("a close of a symbol still out takes no second close, from a key or the Close button", async () => {
+  const page = await hotkeyPage({ replies: { close_symbol_position: { hold: true } } });
+  try {
+    const closes = (effects) => effects.calls.map(([, args]) => [args.symbol, args.fraction]);
+    const aaplClose = "#positions-body button.btn-close[data-row='AAPL']";
+    await setField(page, "ob-symbol", "aapl");
+    const pressed = await effectsOf(page, async () => {
+      await page.page.keyboard.press("Shift+KeyX");
+      await page.page.keyboard.press("Shift+KeyX");
+      await page.page.keyboard.press("Shift+KeyC");
+      await page.page.click(aaplClose, { force: true });
+    });
+    assert.deepEqual(closes(pressed), [["AAPL", 1]]);
+    assert.equal(await page.text("ob-status"), "Closing AAPL @ 187.5" + IN_FLIGHT);
+    assert.equal(await page.run((selector) => document.querySelector(selector).disabled, aaplClose), true);
+
+    // Another symbol closes meanwhile; once the first close failed, the next press sends.
+    await setField(page, "ob-symbol", "TSLA");
+    assert.deepEqual(closes(await effectsOf(page, () => page.page.keyboard.press("Shift+KeyX"))), [["TSLA", 1]]);
+    await page.settle("close_symbol_position", { error: "Broker busy" });
+    assert.equal(await page.text("ob-status"), "Error: Broker busy");
+    await setField(page, "ob-symbol", "aapl");
+    assert.deepEqual(closes(await effectsOf(page, () => page.page.keyboard.press("Shift+KeyC"))), [["AAPL", 0.5]]);
+    await page.settle("close_symbol_position", { value: null });
+    await page.settle("close_symbol_position", { value: null });
+
+    // The Close button's close holds the close keys off the same way.
+    const clicked = await effectsOf(page, async () => {
+      await page.page.click(aaplClose);
+      await blur(page);
+      await page.page.keyboard.press("Shift+KeyX");
+    });
+    assert.deepEqual(closes(clicked), [["AAPL", 1]]);
+    await page.settle("close_symbol_position", { value: null });
+    assert.equal(await page.text("ob-status"), "Closed AAPL");
+  } finally {
+    await page.close();
+  }
+});
+
 test("application keys: each acts only in its connection state, on the exact key value", async () => {
   // key, connected, what it calls, whether its default action is suppressed
   const cases = [

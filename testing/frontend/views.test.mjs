@@ -560,6 +560,68 @@ test("Close: the whole position at 0.05 inside the quote on the closing side, th
   }
 });
 
+test("one Close or Cancel per row while its call is out, through redraws, until it settles", async () => {
+  const page = await openPage({ replies: { close_symbol_position: { hold: true }, cancel_order: { hold: true } } });
+  try {
+    await page.emit("connection-status", CONNECTED);
+    await page.dismissSplash();
+    const positions = (cost) => [
+      { symbol: "AAPL", quantity: 100, cost },
+      { symbol: "TSLA", quantity: -20 },
+    ];
+    await page.emit("state-update", { state: { positions: positions(1), orders: [working("CH-1", 1), working("CH-2", 2)] } });
+    const sent = async (command) => (await page.calls()).filter(([called]) => called === command).length;
+    // The rows whose button is disabled, by row key.
+    const disabled = (body) =>
+      page.run((id) => [...document.querySelectorAll(`#${id} button:disabled`)].map((button) => button.dataset.row), body);
+    const closeButton = (symbol) => `#positions-body button.btn-close[data-row="${symbol}"]`;
+    const cancelButton = (chain) => `#orders-body button.btn-cancel[data-row="${chain}"]`;
+
+    // A double click sends one close; the other row's Close still works.
+    await page.page.dblclick(closeButton("AAPL"));
+    await page.page.click(closeButton("AAPL"), { force: true });
+    assert.equal(await sent("close_symbol_position"), 1);
+    assert.deepEqual(await disabled("positions-body"), ["AAPL"]);
+    await page.page.click(closeButton("TSLA"));
+    assert.equal(await sent("close_symbol_position"), 2);
+    // A redraw of the row while its close is out keeps the button disabled.
+    await page.emit("state-update", { state: { positions: positions(2) } });
+    assert.deepEqual(await disabled("positions-body"), ["AAPL", "TSLA"]);
+    await page.settle("close_symbol_position", { error: "Broker busy" });
+    assert.equal(await page.text("ob-status"), "Close error: Broker busy");
+    assert.deepEqual(await disabled("positions-body"), ["TSLA"]);
+    await page.page.click(closeButton("AAPL"));
+    assert.equal(await sent("close_symbol_position"), 3);
+
+    // The same for Cancel, the order's row redrawn with a new status while its cancel is out.
+    await page.page.dblclick(cancelButton("CH-1"));
+    await page.page.click(cancelButton("CH-2"));
+    assert.deepEqual(
+      (await page.calls()).filter(([command]) => command === "cancel_order").map(([, args]) => args.orderChainId),
+      ["CH-1", "CH-2"],
+    );
+    const cancelling = { ...working("CH-1", 1), status: "PENDING_CANCEL" };
+    await page.emit("state-update", { state: { positions: positions(2), orders: [cancelling] } });
+    assert.deepEqual(await disabled("orders-body"), ["CH-2", "CH-1"]);
+    await page.settle("cancel_order", { value: null });
+    assert.deepEqual(await disabled("orders-body"), ["CH-2"]);
+    await page.page.click(cancelButton("CH-1"));
+    assert.equal(await sent("cancel_order"), 3);
+
+    // A close that settles while the table is emptied by a disconnect leaves no row disabled
+    // for the next connection with the same positions.
+    assert.deepEqual(await disabled("positions-body"), ["AAPL", "TSLA"]);
+    await page.emit("connection-status", readFixture("connection_status_disconnected.json"));
+    await page.settle("close_symbol_position", { value: null });
+    await page.settle("close_symbol_position", { value: null });
+    await page.emit("connection-status", CONNECTED);
+    await page.emit("state-update", { state: { positions: positions(2) } });
+    assert.deepEqual(await disabled("positions-body"), []);
+  } finally {
+    await page.close();
+  }
+});
+
 test("disconnect empties both tables but keeps the session's orders for the next connection", async () => {
   const page = await openPage();
   try {

@@ -42,6 +42,8 @@ class PageWindow : public ::testing::Test {
   bool m_timed_out = false;
   bool m_picture_saved = false;
   std::shared_ptr<fake_broker::FakeBroker> m_broker = std::make_shared<fake_broker::FakeBroker>();
+  // The configuration the program holds from the start; a test may change it before run.
+  config::Config m_config;
 
  private:
   broker::Result<state::ConnectResult> connect_fake();
@@ -53,7 +55,6 @@ class PageWindow : public ::testing::Test {
   // A trader's desktop: the web process inherits both.
   config::ScopedEnv m_language{"LANG", "en_US.UTF-8"};
   config::ScopedEnv m_time_zone{"TZ", "America/New_York"};
-  config::Config m_config;
   config::MemoryCredentialBackend m_credentials;
   runtime::Runtime m_runtime{};
   std::shared_ptr<app::GuiState> m_gui;

@@ -10,5 +10,7 @@ const shell::AssetTable& probed_page();
 const shell::AssetTable& hotkey_page();
 // Types a limit order into the order bar with real key presses (order_entry_probe.js).
 const shell::AssetTable& order_entry_page();
+// Opens the configuration dialog from the symbol field and types on (dialog_focus_probe.js).
+const shell::AssetTable& dialog_focus_page();
 
 }  // namespace kestrune::page_window
