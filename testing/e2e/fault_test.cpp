@@ -322,6 +322,21 @@ TEST_F(Faults, KilledInTheMiddleOfAnOrderBurstLeavesAnIntactLogAndStartsAgain) {
   ASSERT_TRUE(session.start_program()) << session.failure();
   ASSERT_TRUE(session.wait_until_page_listens()) << session.failure();
   ASSERT_TRUE(connect_attempt(2)) << session.failure();
+  // Its snapshot shows every order of the burst filled by now, and the log takes those
+  // fills too, also the ones the killed run never wrote.
+  EXPECT_TRUE(eventually(
+      [&] {
+        const auto rows = logged();
+        for (long long id = 1001; id < 1001 + static_cast<long long>(placed); ++id) {
+          const auto filled = [&](const OrderLogRow& row) {
+            return row.order_id == std::to_string(id) && row.final_status;
+          };
+          if (std::none_of(rows.begin(), rows.end(), filled)) return false;
+        }
+        return true;
+      },
+      30s))
+      << session.failure();
   // The platform has had this symbol's quotes asked for already: the page shows when it
   // has taken the symbol.
   ASSERT_TRUE(eventually(

@@ -8,8 +8,8 @@
 
 namespace kestrune::dxtrade::auth {
 
-broker::Result<void> switch_account(HttpAgent& agent, std::string_view base_url, std::string_view csrf_token,
-                                    std::string_view account_id, CookieMap& cookies) {
+broker::Result<HttpReply> switch_account(HttpAgent& agent, std::string_view base_url, std::string_view csrf_token,
+                                         std::string_view account_id, CookieMap& cookies) {
   const std::string url = std::string(base_url) + "/api/accounts/switch?accountId=" + encode_query_value(account_id);
   auto response =
       agent.send(HttpMethod::Post, url, account_switch_headers(base_url, csrf_token, cookie_header(cookies)), {});
@@ -20,7 +20,7 @@ broker::Result<void> switch_account(HttpAgent& agent, std::string_view base_url,
     log::write_stderr_line("[auth] switch_account got " + std::to_string(reply.status) + " for account " +
                            std::string(account_id) + ": " + reply.body);
   }
-  return {};
+  return HttpReply{reply.status, reply.body};
 }
 
 }  // namespace kestrune::dxtrade::auth

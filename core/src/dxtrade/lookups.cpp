@@ -5,22 +5,26 @@
 #include "dxtrade/query_text.h"
 #include "dxtrade/suggest_reply.h"
 #include "model/text_reader.h"
+#include "text/debug_text.h"
 #include "text/json_writer.h"
 
 namespace kestrune::dxtrade {
 namespace {
 
-// Status 400 or more: "{operation} HTTP {status} {body}"; otherwise the whole body read by
+// "{operation} HTTP {status} {body}", for a reply with an error status.
+broker::BrokerError status_error(std::string_view operation, std::uint16_t status, std::string_view body) {
+  return broker::BrokerError::http(std::string(operation) + " HTTP " + std::to_string(status) + " " +
+                                   std::string(body));
+}
+
+// Status 400 or more: its status error with the whole body; otherwise the whole body read by
 // `read`, or "{operation} parse error: {message} at line L column C".
 template <class Record>
 broker::Result<Record> read_lookup_reply(broker::Result<HttpReply> reply, std::string_view operation,
                                          model::ReadResult<Record> (*read)(const nlohmann::json&,
                                                                            model::ReadContext&)) {
   if (!reply) return std::unexpected(std::move(reply.error()));
-  if (is_error_status(reply->status)) {
-    return std::unexpected(broker::BrokerError::http(std::string(operation) + " HTTP " + std::to_string(reply->status) +
-                                                     " " + reply->body));
-  }
+  if (is_error_status(reply->status)) return std::unexpected(status_error(operation, reply->status, reply->body));
   auto record = model::read_json_text(reply->body, read);
   if (!record) {
     return std::unexpected(
@@ -91,10 +95,15 @@ broker::Result<model::Instrument> DxTradeBroker::get_instrument_info(const std::
 broker::Result<void> DxTradeBroker::switch_account(const std::string& account_id) {
   // The jar stays locked for the whole switch, so requests of other threads wait and then
   // carry the cookies of the new account's session.
-  auto switched = m_session.cookie_jar->with_cookies([&](CookieMap& cookies) {
+  auto reply = m_session.cookie_jar->with_cookies([&](CookieMap& cookies) {
     return auth::switch_account(*m_session.agent, m_session.base_url, m_session.csrf_token, account_id, cookies);
   });
-  if (!switched) return switched;
+  if (!reply) return std::unexpected(std::move(reply.error()));
+  // A refused switch leaves the session on its account, so orders must keep going there.
+  // The body is the server's text and may hold anything, line breaks included.
+  if (is_error_status(reply->status)) {
+    return std::unexpected(status_error("switch_account", reply->status, text::line_safe(reply->body)));
+  }
   m_account_id->set(account_id);
   return {};
 }

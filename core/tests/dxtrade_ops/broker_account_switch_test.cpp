@@ -1,5 +1,5 @@
-// The runtime account switch: the account orders go to changes only when the switch reached
-// the server, the reply's cookies are kept, and requests of other threads wait for them.
+// The runtime account switch: the account orders go to changes only when the server took
+// the switch, the reply's cookies are kept, and requests of other threads wait for them.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -12,26 +12,42 @@ namespace {
 
 using fake_dxtrade::FakeReply;
 
-TEST(BrokerAccountSwitch, RefusedSwitchStillSelectsTheAccount) {
+TEST(BrokerAccountSwitch, AcceptedSwitchSelectsTheAccount) {
   fake_dxtrade::FakeDxTrade fake;
-  fake.reply("POST", "/api/accounts/switch", {403, {{"Set-Cookie", "JSESSIONID=after-403"}}, "not yours", {}});
   auto test = make_broker(fake);
-  StderrCapture stderr_lines;
+  StderrCapture quiet;
   ASSERT_TRUE(test.broker.switch_account("ACC 2"));
   ASSERT_TRUE(test.broker.request_short_locate("ABC", 1, "X"));
-  const std::string captured = stderr_lines.finish();
 
   EXPECT_EQ(test.account_id->get(), "ACC 2");
-  EXPECT_NE(captured.find("\n[auth] switch_account got 403 for account ACC 2: not yours\n"), std::string::npos);
   const auto requests = fake.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].target, "/api/accounts/switch?accountId=ACC%202");
   EXPECT_EQ(requests[0].header("X-CSRF-Token"), "tok");
   EXPECT_EQ(requests[0].header("Cookie"), "JSESSIONID=s1");
   EXPECT_EQ(requests[1].target, "/api/shortlocate/issue?accountId=ACC%202&symbol=ABC&quantity=1");
-  EXPECT_EQ(requests[1].header("Cookie"), "JSESSIONID=after-403");
+  EXPECT_EQ(requests[1].header("Cookie"), std::string(fake_dxtrade::switched_session_cookie));
   // The connection's tracking id stays.
   EXPECT_EQ(requests[1].header("X-Atmosphere-tracking-id"), "track");
+}
+
+// The session stays on its account, so orders keep going there; the server's text is
+// escaped in the error, and the reply's cookies are kept as from any reply.
+TEST(BrokerAccountSwitch, RefusedSwitchFailsAndKeepsTheAccount) {
+  fake_dxtrade::FakeDxTrade fake;
+  fake.reply("POST", "/api/accounts/switch", {403, {{"Set-Cookie", "JSESSIONID=after-403"}}, "not yours\n\x1b[2J", {}});
+  auto test = make_broker(fake);
+  StderrCapture quiet;
+  const auto switched = test.broker.switch_account("ACC 2");
+  ASSERT_FALSE(switched);
+  EXPECT_EQ(switched.error(), broker::BrokerError::http("switch_account HTTP 403 not yours\\n\\u{1b}[2J"));
+  ASSERT_TRUE(test.broker.request_short_locate("ABC", 1, "X"));
+
+  EXPECT_EQ(test.account_id->get(), "ACC-1");
+  const auto requests = fake.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].target, "/api/shortlocate/issue?accountId=ACC-1&symbol=ABC&quantity=1");
+  EXPECT_EQ(requests[1].header("Cookie"), "JSESSIONID=after-403");
 }
 
 TEST(BrokerAccountSwitch, SwitchThatGetsNoReplyKeepsTheAccount) {

@@ -1,5 +1,5 @@
 // The account switch: the id percent-encoded into the query, cookies kept from any reply,
-// and a refusal that is only reported.
+// and a refusal that is reported and handed back for the caller to judge.
 #include "dxtrade/account_switch.h"
 
 #include <gtest/gtest.h>
@@ -35,12 +35,14 @@ TEST(AccountSwitch, AcceptedSwitchRotatesTheSession) {
   EXPECT_EQ(cookies.at("JSESSIONID"), "session-switched-2");
 }
 
-TEST(AccountSwitch, RefusalIsReportedNotFailed) {
+TEST(AccountSwitch, RefusalIsReportedAndHandedBack) {
   fake_dxtrade::FakeDxTrade fake;
   fake.reply("POST", "/api/accounts/switch", {403, {{"Set-Cookie", "JSESSIONID=after-403"}}, "not yours", {}});
   CookieMap cookies;
   StderrCapture stderr_lines;
-  ASSERT_TRUE(auth::switch_account(*test_agent(), fake.base_url(), "tok", "ACC-9", cookies));
+  const auto reply = auth::switch_account(*test_agent(), fake.base_url(), "tok", "ACC-9", cookies);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(*reply, (HttpReply{403, "not yours"}));
   const std::string lines = stderr_lines.finish();
   EXPECT_NE(lines.find("\n[auth] switch_account got 403 for account ACC-9: not yours\n"), std::string::npos) << lines;
   EXPECT_EQ(cookies.at("JSESSIONID"), "after-403");

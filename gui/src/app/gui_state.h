@@ -5,8 +5,11 @@
 // Lock rules: a part is locked only to read, copy, swap or update it, and never while a
 // broker call runs or a job is awaited. Two parts are held together in one place only: the
 // refresh holds `state` while it queues orders through `order_log_sender`; nothing takes
-// `state` while holding `order_log_sender`.
+// `state` while holding `order_log_sender`. `connection_turn` is no part: it is held across
+// the broker calls of the connection commands, and parts are locked inside it, never the
+// other way round.
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 
@@ -34,6 +37,12 @@ struct GuiState {
   // Null while no broker is connected.
   runtime::Locked<std::shared_ptr<broker::Broker>> broker;
   runtime::Locked<std::optional<broker::Sender<OrderLogMessage>>> order_log_sender;
+
+  // Held by connect, disconnect and the account switch for their whole run, so they run one
+  // after another: two connects in flight would otherwise both end the same earlier
+  // connection, and the one stored first would be overwritten while still running. Only
+  // those command tasks take it; the event forwarder and the window's close never do.
+  std::mutex connection_turn;
 };
 
 }  // namespace kestrune::app

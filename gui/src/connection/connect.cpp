@@ -1,3 +1,4 @@
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "connection/connection_teardown.h"
 #include "forwarder/forward_broker_events.h"
 #include "order_log/order_logger.h"
+#include "order_log/queue_order_log.h"
 #include "refresh/refresh.h"
 
 namespace kestrune::connection {
@@ -28,6 +30,7 @@ std::expected<broker::Sender<app::OrderLogMessage>, std::string> start_connectio
 
 app::CommandOutcome connect(const app::CommandContext& context, const app::NoArgs&) {
   app::GuiState& gui = *context.gui;
+  const std::lock_guard turn(gui.connection_turn);
   std::optional<config::Config> config = gui.config.load();
   if (!config) return std::unexpected("No config loaded. Press Escape to configure.");
 
@@ -50,6 +53,9 @@ app::CommandOutcome connect(const app::CommandContext& context, const app::NoArg
   // One connection at a time: the one held before ends here, its forwarder included.
   stop_event_forwarder(gui);
   release_connection(context);
+
+  // The snapshot's orders are logged like every list that follows them.
+  order_log::queue_state_orders(*order_log_sender, connection.state);
 
   gui.broker.store(connection.broker);
   gui.state.store(connection.state);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 #include "app/broker_call.h"
@@ -28,6 +29,7 @@ bool switch_allowed(app::GuiState& gui, const std::string& account_id) {
 }  // namespace
 
 app::CommandOutcome switch_account(const app::CommandContext& context, const app::SwitchAccountArgs& args) {
+  const std::lock_guard turn(context.gui->connection_turn);
   log::write_line(context.debug_lines, "[gui-switch] switch_account called: target=" + args.account_id);
   if (!switch_allowed(*context.gui, args.account_id)) {
     return std::unexpected("Blocked: " + args.account_id + " is a live account (enable Allow Live Accounts in config)");

@@ -9,4 +9,10 @@ void queue_order_log(const broker::Sender<app::OrderLogMessage>& sender, const s
   (void)sender.send(app::OrderLogOrders{account_id, orders});
 }
 
+void queue_state_orders(const broker::Sender<app::OrderLogMessage>& sender, const state::AppState& state) {
+  // As in the refresh: under the current account's id, or the empty id while none is current.
+  queue_order_log(sender, state.current_account_id().value_or(""), state.orders);
+  for (const auto& [account_id, orders] : state.buffered_orders) queue_order_log(sender, account_id, orders);
+}
+
 }  // namespace kestrune::order_log

@@ -6,6 +6,7 @@
 #include "app/order_log_message.h"
 #include "broker/channel.h"
 #include "model/order.h"
+#include "state/app_state.h"
 
 namespace kestrune::order_log {
 
@@ -13,5 +14,9 @@ namespace kestrune::order_log {
 // a logger that has ended is ignored.
 void queue_order_log(const broker::Sender<app::OrderLogMessage>& sender, const std::string& account_id,
                      const std::vector<model::Order>& orders);
+
+// Queues every order list `state` holds: the current account's, then those it keeps for
+// other accounts until one of them becomes current.
+void queue_state_orders(const broker::Sender<app::OrderLogMessage>& sender, const state::AppState& state);
 
 }  // namespace kestrune::order_log

@@ -10,24 +10,33 @@
 
 namespace kestrune::connection::testing {
 
-// "order_id/version" of every row, oldest first; empty while the file or table is missing.
-inline std::vector<std::string> logged_order_versions(const std::filesystem::path& db) {
+// The first column of each row of `query`, as text, in the query's order; empty while the
+// file or table is missing.
+inline std::vector<std::string> logged_texts(const std::filesystem::path& db, const char* query) {
   std::vector<std::string> rows;
   sqlite3* connection = nullptr;
   if (sqlite3_open_v2(db.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(connection, "SELECT order_id, version FROM orders ORDER BY id", -1, &statement, nullptr) ==
-        SQLITE_OK) {
+    if (sqlite3_prepare_v2(connection, query, -1, &statement, nullptr) == SQLITE_OK) {
       while (sqlite3_step(statement) == SQLITE_ROW) {
-        const auto* id = sqlite3_column_text(statement, 0);
-        rows.push_back(std::string(id ? reinterpret_cast<const char*>(id) : "NULL") + "/" +
-                       std::to_string(sqlite3_column_int64(statement, 1)));
+        const auto* text = sqlite3_column_text(statement, 0);
+        rows.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
       }
     }
     sqlite3_finalize(statement);
   }
   sqlite3_close(connection);
   return rows;
+}
+
+// "order_id/version" of every row, oldest first; NULL as "NULL" and 0.
+inline std::vector<std::string> logged_order_versions(const std::filesystem::path& db) {
+  return logged_texts(db, "SELECT ifnull(order_id, 'NULL') || '/' || ifnull(version, 0) FROM orders ORDER BY id");
+}
+
+// "account_id:order_id" of every row, oldest first.
+inline std::vector<std::string> logged_order_accounts(const std::filesystem::path& db) {
+  return logged_texts(db, "SELECT account_id || ':' || order_id FROM orders ORDER BY id");
 }
 
 // The rows once there are at least `count`, or what there is after `limit`.

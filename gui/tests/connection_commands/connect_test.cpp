@@ -156,5 +156,81 @@ TEST_F(ConnectCommandTest, ConnectWhileConnectedEndsTheEarlierConnection) {
   EXPECT_EQ(std::ranges::count(second->calls(), "disconnect()"), 0);
 }
 
+// The orders of the connect's snapshot are logged, each list under its account, also when
+// the refresh fetches no orders (dxTrade delivers them only by push).
+TEST_F(ConnectCommandTest, TheSnapshotsOrdersAreLoggedOnceTheLoggerRuns) {
+  auto broker = std::make_shared<FakeBroker>(fake_broker::FakeBrokerOptions{.fetched_lists = {}});
+  state::AppState snapshot = initial_state();
+  snapshot.orders = {order("S1", 1), order("S2", 3)};
+  snapshot.buffered_orders["L1"] = {order("B1", 1)};
+  will_connect(broker, snapshot);
+
+  ASSERT_EQ(outcome_of("connect"), "null");
+  EXPECT_EQ(wait_for_logged_orders(orders_db(), 3), (std::vector<std::string>{"S1/1", "S2/3", "B1/1"}));
+  EXPECT_EQ(logged_order_accounts(orders_db()), (std::vector<std::string>{"A1:S1", "A1:S2", "L1:B1"}));
+}
+
+// Connection commands take turns. A second connect sent while the first still waits for
+// the earlier broker to disconnect waits too, then ends the first connection in turn; so
+// after the final disconnect no broker is left connected and no forwarder runs on.
+TEST_F(ConnectCommandTest, TwoConnectsInFlightTakeTurnsAndLeaveNoConnectionBehind) {
+  auto earlier = std::make_shared<FakeBroker>();
+  auto first = std::make_shared<FakeBroker>();
+  auto second = std::make_shared<FakeBroker>();
+  will_connect(earlier);
+  will_connect(first);
+  will_connect(second);
+  ASSERT_EQ(outcome_of("connect"), "null");
+
+  earlier->hold("disconnect");
+  const std::size_t before = replies.replies().size();
+  dispatcher.dispatch(app::Invocation{"connect", "{}", "main", replies.sink("connect")});
+  dispatcher.dispatch(app::Invocation{"connect", "{}", "main", replies.sink("connect")});
+  ASSERT_TRUE(earlier->wait_for_calls("disconnect", 1, 2s));
+  // The other connect has not even reached its broker.
+  EXPECT_FALSE(earlier->wait_for_calls("disconnect", 2, 200ms));
+  EXPECT_EQ(connects_called().size(), 2u);
+  earlier->release("disconnect");
+  ASSERT_TRUE(replies.wait_for(before + 2, 10s));
+  EXPECT_EQ(replies.replies()[before].outcome, "null");
+  EXPECT_EQ(replies.replies()[before + 1].outcome, "null");
+  EXPECT_EQ(gui->broker.load(), second);
+
+  auto first_events = first->take_event_sender(2s);
+  auto second_events = second->take_event_sender(2s);
+  ASSERT_TRUE(first_events);
+  ASSERT_TRUE(second_events);
+  ASSERT_EQ(outcome_of("disconnect"), "null");
+  for (const auto& broker : {earlier, first, second}) {
+    EXPECT_EQ(std::ranges::count(broker->calls(), "disconnect()"), 1);
+  }
+  const auto state_after = gui->state.load();
+  first_events->send(broker::event::Orders{"A1", {order("LATE", 1)}});
+  EXPECT_TRUE(wait_until_forwarder_ended(*first_events));
+  EXPECT_TRUE(wait_until_forwarder_ended(*second_events));
+  EXPECT_EQ(gui->state.load()->orders, state_after->orders);
+}
+
+// The forwarder never waits for a connection command: while a switch is held in the
+// broker, a stream that ends is still reported at once.
+TEST_F(ConnectCommandTest, ALostStreamIsReportedWhileAConnectionCommandRuns) {
+  auto broker = std::make_shared<FakeBroker>();
+  will_connect(broker);
+  ASSERT_EQ(outcome_of("connect"), "null");
+  auto events = broker->take_event_sender(2s);
+  ASSERT_TRUE(events);
+
+  broker->hold("switch_account");
+  const std::size_t before = replies.replies().size();
+  dispatcher.dispatch(app::Invocation{"switch_account", R"({"accountId":"A1"})", "main", replies.sink("switch")});
+  ASSERT_TRUE(broker->wait_for_calls("switch_account", 1, 2s));
+  const std::size_t events_before = app->events().size();
+  events.reset();
+  ASSERT_TRUE(app->wait_for_events(events_before + 1, 2s));
+  EXPECT_EQ(app->events()[events_before].payload_json, R"({"connected":false,"account":null,"status":"Disconnected"})");
+  broker->release("switch_account");
+  EXPECT_TRUE(replies.wait_for(before + 1, 5s));
+}
+
 }  // namespace
 }  // namespace kestrune::connection::testing

@@ -96,6 +96,20 @@ TEST(DxTradeEndToEnd, ConnectFollowsPushesSwitchesDisconnectsAndLogsEveryOrderVe
   ASSERT_EQ(call("switch_account", R"({"accountId":"10001"})"), "null");
   EXPECT_EQ(fake.requests_to("/api/accounts/switch").size(), switches_before + 1);
 
+  // A switch the platform refuses fails with its status and text: the state, the page and
+  // the account orders go to stay as they were.
+  gui->config.with([](std::optional<config::Config>& settings) { settings->account.allow_live = true; });
+  fake.reply("POST", "/api/accounts/switch", fake_dxtrade::FakeReply{403, {}, "not\nyours", {}});
+  const std::size_t events_before_refusal = app->events().size();
+  EXPECT_EQ(call("switch_account", R"({"accountId":"20002"})"),
+            std::unexpected(std::string("Switch failed: HTTP error: switch_account HTTP 403 not\\nyours")));
+  EXPECT_EQ(app->events().size(), events_before_refusal);
+  EXPECT_EQ(gui->state.load()->current_account_id(), "10001");
+  ASSERT_TRUE(call("place_order", R"({"symbol":"AAPL","side":"BUY","orderType":"MARKET","quantity":1,"tif":"DAY"})"));
+  const auto placed = fake.requests_to("/api/orders/single");
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_NE(placed[0].body.find(R"("accountId":"10001")"), std::string::npos) << placed[0].body;
+
   ASSERT_EQ(call("disconnect"), "null");
   EXPECT_FALSE(gui->connected.load());
   // Nobody takes the broker's events any more: its push reader ends at the next one and
@@ -104,8 +118,9 @@ TEST(DxTradeEndToEnd, ConnectFollowsPushesSwitchesDisconnectsAndLogsEveryOrderVe
   after_disconnect.text(orders_envelope("[" + pushed_order(3, "CANCELLED") + "]"));
   push->send(after_disconnect);
   EXPECT_TRUE(push->wait_until_closed(5s));
-  EXPECT_EQ(wait_for_logged_orders(folder.path() / "kestrune" / "orders.db", 2),
-            (std::vector<std::string>{"o-2/1", "o-2/2"}));
+  // The snapshot's order (it has no version) first, then the pushed versions.
+  EXPECT_EQ(wait_for_logged_orders(folder.path() / "kestrune" / "orders.db", 3),
+            (std::vector<std::string>{"o-1/0", "o-2/1", "o-2/2"}));
 }
 
 }  // namespace

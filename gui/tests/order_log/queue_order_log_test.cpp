@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
 #include <variant>
 
 namespace kestrune::order_log {
@@ -45,6 +47,33 @@ TEST(QueueOrderLog, ALoggerThatHasEndedIsIgnored) {
   { auto ended = std::move(receiver); }
 
   queue_order_log(sender, "ACC-1", {order("1")});  // neither throws nor blocks
+}
+
+// Every list of a state goes out under its account: the current account's first (under
+// the empty id while none is current), then those kept for other accounts; empty lists
+// send nothing.
+TEST(QueueStateOrders, SendsEachListOfTheStateUnderItsAccount) {
+  struct Case {
+    std::optional<std::string> current;
+    std::vector<std::pair<std::string, std::size_t>> expected;  // account id, orders
+  };
+  for (const Case& c : {Case{"ACC-1", {{"ACC-1", 2}, {"ACC-2", 1}}}, Case{std::nullopt, {{"", 2}, {"ACC-2", 1}}}}) {
+    state::AppState state;
+    if (c.current) state.current_account = model::Account{.id = *c.current};
+    state.orders = {order("1"), order("2")};
+    state.buffered_orders["ACC-2"] = {order("3")};
+    state.buffered_orders["ACC-3"] = {};
+    auto [sender, receiver] = broker::make_channel<app::OrderLogMessage>();
+
+    queue_state_orders(sender, state);
+
+    std::vector<std::pair<std::string, std::size_t>> sent;
+    while (auto message = receiver.recv_for(0ms)) {
+      const auto& orders = std::get<app::OrderLogOrders>(*message);
+      sent.emplace_back(orders.account_id, orders.orders.size());
+    }
+    EXPECT_EQ(sent, c.expected) << c.current.value_or("no current account");
+  }
 }
 
 }  // namespace

@@ -51,10 +51,11 @@ bool needs_new_push_socket(const state::AppState& state, std::string_view target
 broker::Result<void> switch_account_and_drain(SwitchSession session, std::string_view target, PushConnection& push,
                                               const DxTradeConnectSettings& settings) {
   log::write_stderr_line("[connect] Pre-drain short locate: " + short_locate_counts(push.state));
+  // A refusal is not judged here: the check of the account reached after the drain is.
   if (auto switched =
           auth::switch_account(session.agent, session.base_url, session.csrf_token, target, session.cookies);
       !switched) {
-    return switched;
+    return std::unexpected(std::move(switched.error()));
   }
   std::this_thread::sleep_for(settings.switch_settle);
 
