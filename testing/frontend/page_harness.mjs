@@ -107,10 +107,9 @@ export async function openPage({ replies = {}, time = new Date("2026-03-02T14:30
     if (file.policy) headers["content-security-policy"] = file.policy;
     return route.fulfill({ status: 200, headers, body: file.body });
   });
-  // Installed a minute early and paused at `time`: the page's clock moves only when the
-  // test moves it, however slowly the machine runs (pausing refuses a time already past,
-  // and on a busy machine a second can pass between the two calls).
-  await page.clock.install({ time: new Date(time.getTime() - 60_000) });
+  // Installed a moment early and paused at `time`: the page's clock moves only when the
+  // test moves it, however slowly the machine runs.
+  await page.clock.install({ time: new Date(time.getTime() - 1000) });
   await page.clock.pauseAt(time);
   await page.addInitScript(installMockBridge, { ...DEFAULT_REPLIES, ...replies });
   await page.goto(ORIGIN + "/index.html");
