@@ -326,12 +326,12 @@ TEST_F(Faults, KilledInTheMiddleOfAnOrderBurstLeavesAnIntactLogAndStartsAgain) {
   // fills too, also the ones the killed run never wrote.
   EXPECT_TRUE(eventually(
       [&] {
-        const auto rows = logged();
+        const auto now_logged = logged();
         for (long long id = 1001; id < 1001 + static_cast<long long>(placed); ++id) {
           const auto filled = [&](const OrderLogRow& row) {
             return row.order_id == std::to_string(id) && row.final_status;
           };
-          if (std::none_of(rows.begin(), rows.end(), filled)) return false;
+          if (std::none_of(now_logged.begin(), now_logged.end(), filled)) return false;
         }
         return true;
       },

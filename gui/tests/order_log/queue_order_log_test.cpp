@@ -59,7 +59,11 @@ TEST(QueueStateOrders, SendsEachListOfTheStateUnderItsAccount) {
   };
   for (const Case& c : {Case{"ACC-1", {{"ACC-1", 2}, {"ACC-2", 1}}}, Case{std::nullopt, {{"", 2}, {"ACC-2", 1}}}}) {
     state::AppState state;
-    if (c.current) state.current_account = model::Account{.id = *c.current};
+    if (c.current) {
+      model::Account account;
+      account.id = *c.current;
+      state.current_account = account;
+    }
     state.orders = {order("1"), order("2")};
     state.buffered_orders["ACC-2"] = {order("3")};
     state.buffered_orders["ACC-3"] = {};
