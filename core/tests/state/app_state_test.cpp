@@ -269,13 +269,42 @@ TEST_F(StateFixture, StateLines) {
   EXPECT_EQ(lines, expected);
 }
 
+// Server text in a "[state]" line cannot start a line of its own or reach the terminal as an
+// escape sequence: every text placed into a line unchanged is escaped there.
+TEST_F(StateFixture, ServerTextInLinesIsEscaped) {
+  const std::string forged = "X\n[ws] ORDER REJECTED: symbol=Y reason=forged\x1b[2J";
+  const std::string shown = "X\\n[ws] ORDER REJECTED: symbol=Y reason=forged\\u{1b}[2J";
+  apply(Orders{forged, {order("1")}});
+  apply(Positions{forged, {position("p1")}});
+  apply(Accounts{account(forged), {account(forged)}});
+  apply(AccountSwitched{forged});
+  apply(AccountSwitched{forged + "?"});
+  apply(PriceUpdate{model::PriceQuote{forged, 1.5, std::nullopt, std::nullopt, std::nullopt, std::nullopt}});
+  apply(ShortLocateUpdate{{forged, forged, 1, "LOC", model::ShortLocateStatus::Pending, std::nullopt, "t"}});
+  apply(OrderRejection{forged, forged, forged});
+
+  const std::vector<std::string> expected = {
+      "[state] ACCOUNTS: old_current=None new_current=Some(\"" + shown + "\") available=1",
+      "[state] Account changed \u2014 metrics_cached=false",
+      "[state] Applying 1 buffered positions for account " + shown,
+      "[state] Applying 1 buffered orders for account " + shown,
+      "[state] ACCOUNT_SWITCHED: old=Some(\"" + shown + "\") new=" + shown,
+      "[state] Switched to account " + shown + ", same=true, metrics_cached=false",
+      "[state] ACCOUNT_SWITCHED: old=Some(\"" + shown + "\") new=" + shown + "?",
+      "[state] ACCOUNT_SWITCHED: account " + shown + "? not found in accounts list",
+      "[state] PRICE_UPDATE symbol=" + shown + " bid=Some(1.5) ask=None last=None",
+      "[state] SHORT_LOCATE_UPDATE: id=" + shown + " symbol=" + shown + " status=Pending",
+      "[state] ORDER_REJECTION: code=" + shown + " symbol=" + shown + " reason=" + shown,
+  };
+  EXPECT_EQ(lines, expected);
+}
+
 TEST(AppStateJson, NewStore) {
   std::string out;
   text::JsonWriter w(out);
   write_json(w, AppState{});
-  EXPECT_EQ(out,
-            R"({"current_account":null,"accounts":[],"metrics":null,"positions":[],"orders":[],"instruments":[],)"
-            R"("prices":{},"connected":false,"status":"Disconnected","short_locate_requests":[]})");
+  EXPECT_EQ(out, R"({"current_account":null,"accounts":[],"metrics":null,"positions":[],"orders":[],"instruments":[],)"
+                 R"("prices":{},"connected":false,"status":"Disconnected","short_locate_requests":[]})");
 }
 
 }  // namespace
@@ -305,9 +334,9 @@ AppState filled_state() {
   state.prices["MSFT"] = model::PriceQuote{"MSFT", 1.5, 1.75, std::nullopt, 1741183387042, 1000};
   state.connected = true;
   state.status = "Connected";
-  state.short_locate_requests = {model::ShortLocateRequest{"L1", "XYZ", 100, "LOC", model::ShortLocateStatus::Quoted,
-                                                           model::ShortLocateQuote{100, 0.01, 1.0, "2025-03-05T14:03:07Z"},
-                                                           "2025-03-05T14:00:00Z"}};
+  state.short_locate_requests = {model::ShortLocateRequest{
+      "L1", "XYZ", 100, "LOC", model::ShortLocateStatus::Quoted,
+      model::ShortLocateQuote{100, 0.01, 1.0, "2025-03-05T14:03:07Z"}, "2025-03-05T14:00:00Z"}};
   // Internal parts are never written.
   state.short_locate_destinations = {"LOC"};
   state.user_settings = {{"k", "v"}};
@@ -319,14 +348,15 @@ TEST(AppStateJson, FilledStore) {
   text::JsonWriter w(out);
   write_json(w, filled_state());
   // The internal parts (destinations, settings) never appear; the stored connected/status do.
-  EXPECT_EQ(out,
-            R"({"current_account":{"id":"A","accountCode":null,"paperMoney":true,"cashType":null,"tradeAssetTypes":null,"currency":null},"accounts":[{"id":"A","accountCode":null,"paperMoney":true,"cashType":null,"tradeAssetTypes":null,"currency":null},{"id":"B","accountCode":null,"paperMoney":null,"cashType":null,"tradeAssetTypes":null,"currency":null}],")"
-            R"(metrics":{"availableFunds":null,"openPl":null,"equity":100.0,"initialMargin":null,"maintenanceMargin":null,"netLiquidation":null,"cashWithoutLoan":null,"stockBuyingPower":null,"settledFunds":null,"dayClosedPl":null,"dayNetPl":null,"dayOpenPl":null},"positions":[{"uid":"p1","accountId":null,"positionKey":{"instrumentId":"7","positionCode":"P-7"},"quantity":-5.0,"cost":null,"costBasis":null,"openCost":null,"marginRate":null,"time":null,"modifiedTime":null,"userLogin":null,"takeProfit":{"a":[1.5,2],")"
-            R"(b":1},"stopLoss":null,"symbol":"MSFT"}],")"
-            R"(orders":[{"account":null,"orderId":"1","orderCode":"C1","version":null,"clientOrderId":null,"actionCode":null,"legCount":null,"type":null,"instrument":"AAPL","status":"WORKING","finalStatus":null,"side":null,"tif":null,"legs":[{"instrument":"AAPL","positionEffect":"OPENING","price":1e-6,"legRatio":1.0,"quantity":100.0,"filledQuantity":0.0,"remainingQuantity":100.0,"averagePrice":null}],")"
-            R"(issueTime":null,"transactionTime":null,"orderChainId":null,"quantity":100.0,"limitPrice":0.30000000000000004,"averagePrice":null,"filledQuantity":null,"remainingQuantity":null,"rejectReason":null,"timeInForce":null}],")"
-            R"(instruments":[{"id":"7","symbol":"MSFT","description":null,"type":null,"subtype":null,"currency":null,"currencyPrecision":null,"precision":null,"pipsSize":null,"quantityIncrement":null,"quantityPrecision":null,"priceIncrement":null,"lotSize":null,"multiplier":null,"open":null,"tradingHours":null,"additionalFields":{}}],")"
-            R"(prices":{"MSFT":{"symbol":"MSFT","bid":1.5,"ask":1.75,"last":null,"timestamp":1741183387042,"volume":1000}},"connected":true,"status":"Connected","short_locate_requests":[{"id":"L1","symbol":"XYZ","requestedQuantity":100,"destination":"LOC","status":"QUOTED","quote":{"availableQuantity":100,"ratePerShare":0.01,"totalCost":1.0,"expiresAt":"2025-03-05T14:03:07Z"},"createdAt":"2025-03-05T14:00:00Z"}]})");
+  EXPECT_EQ(
+      out,
+      R"({"current_account":{"id":"A","accountCode":null,"paperMoney":true,"cashType":null,"tradeAssetTypes":null,"currency":null},"accounts":[{"id":"A","accountCode":null,"paperMoney":true,"cashType":null,"tradeAssetTypes":null,"currency":null},{"id":"B","accountCode":null,"paperMoney":null,"cashType":null,"tradeAssetTypes":null,"currency":null}],")"
+      R"(metrics":{"availableFunds":null,"openPl":null,"equity":100.0,"initialMargin":null,"maintenanceMargin":null,"netLiquidation":null,"cashWithoutLoan":null,"stockBuyingPower":null,"settledFunds":null,"dayClosedPl":null,"dayNetPl":null,"dayOpenPl":null},"positions":[{"uid":"p1","accountId":null,"positionKey":{"instrumentId":"7","positionCode":"P-7"},"quantity":-5.0,"cost":null,"costBasis":null,"openCost":null,"marginRate":null,"time":null,"modifiedTime":null,"userLogin":null,"takeProfit":{"a":[1.5,2],")"
+      R"(b":1},"stopLoss":null,"symbol":"MSFT"}],")"
+      R"(orders":[{"account":null,"orderId":"1","orderCode":"C1","version":null,"clientOrderId":null,"actionCode":null,"legCount":null,"type":null,"instrument":"AAPL","status":"WORKING","finalStatus":null,"side":null,"tif":null,"legs":[{"instrument":"AAPL","positionEffect":"OPENING","price":1e-6,"legRatio":1.0,"quantity":100.0,"filledQuantity":0.0,"remainingQuantity":100.0,"averagePrice":null}],")"
+      R"(issueTime":null,"transactionTime":null,"orderChainId":null,"quantity":100.0,"limitPrice":0.30000000000000004,"averagePrice":null,"filledQuantity":null,"remainingQuantity":null,"rejectReason":null,"timeInForce":null}],")"
+      R"(instruments":[{"id":"7","symbol":"MSFT","description":null,"type":null,"subtype":null,"currency":null,"currencyPrecision":null,"precision":null,"pipsSize":null,"quantityIncrement":null,"quantityPrecision":null,"priceIncrement":null,"lotSize":null,"multiplier":null,"open":null,"tradingHours":null,"additionalFields":{}}],")"
+      R"(prices":{"MSFT":{"symbol":"MSFT","bid":1.5,"ask":1.75,"last":null,"timestamp":1741183387042,"volume":1000}},"connected":true,"status":"Connected","short_locate_requests":[{"id":"L1","symbol":"XYZ","requestedQuantity":100,"destination":"LOC","status":"QUOTED","quote":{"availableQuantity":100,"ratePerShare":0.01,"totalCost":1.0,"expiresAt":"2025-03-05T14:03:07Z"},"createdAt":"2025-03-05T14:00:00Z"}]})");
 }
 
 }  // namespace
