@@ -303,8 +303,9 @@ TEST(AppStateJson, NewStore) {
   std::string out;
   text::JsonWriter w(out);
   write_json(w, AppState{});
-  EXPECT_EQ(out, R"({"current_account":null,"accounts":[],"metrics":null,"positions":[],"orders":[],"instruments":[],)"
-                 R"("prices":{},"connected":false,"status":"Disconnected","short_locate_requests":[]})");
+  EXPECT_EQ(out,
+            R"({"current_account":null,"accounts":[],"metrics":null,"positions":[],"orders":[],"instruments":[],)"
+            R"("prices":{},"connected":false,"status":"Disconnected","short_locate_requests":[]})");
 }
 
 }  // namespace
@@ -334,9 +335,9 @@ AppState filled_state() {
   state.prices["MSFT"] = model::PriceQuote{"MSFT", 1.5, 1.75, std::nullopt, 1741183387042, 1000};
   state.connected = true;
   state.status = "Connected";
-  state.short_locate_requests = {model::ShortLocateRequest{
-      "L1", "XYZ", 100, "LOC", model::ShortLocateStatus::Quoted,
-      model::ShortLocateQuote{100, 0.01, 1.0, "2025-03-05T14:03:07Z"}, "2025-03-05T14:00:00Z"}};
+  state.short_locate_requests = {model::ShortLocateRequest{"L1", "XYZ", 100, "LOC", model::ShortLocateStatus::Quoted,
+                                                           model::ShortLocateQuote{100, 0.01, 1.0, "2025-03-05T14:03:07Z"},
+                                                           "2025-03-05T14:00:00Z"}};
   // Internal parts are never written.
   state.short_locate_destinations = {"LOC"};
   state.user_settings = {{"k", "v"}};
@@ -348,15 +349,14 @@ TEST(AppStateJson, FilledStore) {
   text::JsonWriter w(out);
   write_json(w, filled_state());
   // The internal parts (destinations, settings) never appear; the stored connected/status do.
-  EXPECT_EQ(
-      out,
-      R"({"current_account":{"id":"A","accountCode":null,"paperMoney":true,"cashType":null,"tradeAssetTypes":null,"currency":null},"accounts":[{"id":"A","accountCode":null,"paperMoney":true,"cashType":null,"tradeAssetTypes":null,"currency":null},{"id":"B","accountCode":null,"paperMoney":null,"cashType":null,"tradeAssetTypes":null,"currency":null}],")"
-      R"(metrics":{"availableFunds":null,"openPl":null,"equity":100.0,"initialMargin":null,"maintenanceMargin":null,"netLiquidation":null,"cashWithoutLoan":null,"stockBuyingPower":null,"settledFunds":null,"dayClosedPl":null,"dayNetPl":null,"dayOpenPl":null},"positions":[{"uid":"p1","accountId":null,"positionKey":{"instrumentId":"7","positionCode":"P-7"},"quantity":-5.0,"cost":null,"costBasis":null,"openCost":null,"marginRate":null,"time":null,"modifiedTime":null,"userLogin":null,"takeProfit":{"a":[1.5,2],")"
-      R"(b":1},"stopLoss":null,"symbol":"MSFT"}],")"
-      R"(orders":[{"account":null,"orderId":"1","orderCode":"C1","version":null,"clientOrderId":null,"actionCode":null,"legCount":null,"type":null,"instrument":"AAPL","status":"WORKING","finalStatus":null,"side":null,"tif":null,"legs":[{"instrument":"AAPL","positionEffect":"OPENING","price":1e-6,"legRatio":1.0,"quantity":100.0,"filledQuantity":0.0,"remainingQuantity":100.0,"averagePrice":null}],")"
-      R"(issueTime":null,"transactionTime":null,"orderChainId":null,"quantity":100.0,"limitPrice":0.30000000000000004,"averagePrice":null,"filledQuantity":null,"remainingQuantity":null,"rejectReason":null,"timeInForce":null}],")"
-      R"(instruments":[{"id":"7","symbol":"MSFT","description":null,"type":null,"subtype":null,"currency":null,"currencyPrecision":null,"precision":null,"pipsSize":null,"quantityIncrement":null,"quantityPrecision":null,"priceIncrement":null,"lotSize":null,"multiplier":null,"open":null,"tradingHours":null,"additionalFields":{}}],")"
-      R"(prices":{"MSFT":{"symbol":"MSFT","bid":1.5,"ask":1.75,"last":null,"timestamp":1741183387042,"volume":1000}},"connected":true,"status":"Connected","short_locate_requests":[{"id":"L1","symbol":"XYZ","requestedQuantity":100,"destination":"LOC","status":"QUOTED","quote":{"availableQuantity":100,"ratePerShare":0.01,"totalCost":1.0,"expiresAt":"2025-03-05T14:03:07Z"},"createdAt":"2025-03-05T14:00:00Z"}]})");
+  EXPECT_EQ(out,
+            R"({"current_account":{"id":"A","accountCode":null,"paperMoney":true,"cashType":null,"tradeAssetTypes":null,"currency":null},"accounts":[{"id":"A","accountCode":null,"paperMoney":true,"cashType":null,"tradeAssetTypes":null,"currency":null},{"id":"B","accountCode":null,"paperMoney":null,"cashType":null,"tradeAssetTypes":null,"currency":null}],")"
+            R"(metrics":{"availableFunds":null,"openPl":null,"equity":100.0,"initialMargin":null,"maintenanceMargin":null,"netLiquidation":null,"cashWithoutLoan":null,"stockBuyingPower":null,"settledFunds":null,"dayClosedPl":null,"dayNetPl":null,"dayOpenPl":null},"positions":[{"uid":"p1","accountId":null,"positionKey":{"instrumentId":"7","positionCode":"P-7"},"quantity":-5.0,"cost":null,"costBasis":null,"openCost":null,"marginRate":null,"time":null,"modifiedTime":null,"userLogin":null,"takeProfit":{"a":[1.5,2],")"
+            R"(b":1},"stopLoss":null,"symbol":"MSFT"}],")"
+            R"(orders":[{"account":null,"orderId":"1","orderCode":"C1","version":null,"clientOrderId":null,"actionCode":null,"legCount":null,"type":null,"instrument":"AAPL","status":"WORKING","finalStatus":null,"side":null,"tif":null,"legs":[{"instrument":"AAPL","positionEffect":"OPENING","price":1e-6,"legRatio":1.0,"quantity":100.0,"filledQuantity":0.0,"remainingQuantity":100.0,"averagePrice":null}],")"
+            R"(issueTime":null,"transactionTime":null,"orderChainId":null,"quantity":100.0,"limitPrice":0.30000000000000004,"averagePrice":null,"filledQuantity":null,"remainingQuantity":null,"rejectReason":null,"timeInForce":null}],")"
+            R"(instruments":[{"id":"7","symbol":"MSFT","description":null,"type":null,"subtype":null,"currency":null,"currencyPrecision":null,"precision":null,"pipsSize":null,"quantityIncrement":null,"quantityPrecision":null,"priceIncrement":null,"lotSize":null,"multiplier":null,"open":null,"tradingHours":null,"additionalFields":{}}],")"
+            R"(prices":{"MSFT":{"symbol":"MSFT","bid":1.5,"ask":1.75,"last":null,"timestamp":1741183387042,"volume":1000}},"connected":true,"status":"Connected","short_locate_requests":[{"id":"L1","symbol":"XYZ","requestedQuantity":100,"destination":"LOC","status":"QUOTED","quote":{"availableQuantity":100,"ratePerShare":0.01,"totalCost":1.0,"expiresAt":"2025-03-05T14:03:07Z"},"createdAt":"2025-03-05T14:00:00Z"}]})");
 }
 
 }  // namespace
