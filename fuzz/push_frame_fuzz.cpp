@@ -46,10 +46,10 @@ const DecodeHooks& quiet_hooks() {
       .lines =
           [](std::string_view line) {
             check(text::is_valid_utf8(line));
-            if (line.starts_with("[ws/diag] UNFINISHED_MESSAGE_DROPPED ")) return;
             check(line.starts_with("[ws] ORDER REJECTED: symbol=") && line.find('\n') == std::string_view::npos);
             ++rejection_lines;
           },
+      .diagnostics = [](std::string_view line) { check(line.starts_with("[ws/diag] UNFINISHED_MESSAGE_DROPPED ")); },
       .now = [] { return std::chrono::system_clock::time_point{}; },
   };
   return hooks;

@@ -16,8 +16,8 @@ std::string_view load_hint(CredentialErrorKind kind) {
     case CredentialErrorKind::NoEntry:
       return "No credentials saved. Open Settings and enter your broker username/password.";
     case CredentialErrorKind::NoStorageAccess:
-      return "No keyring backend available. Make sure a Secret Service such as gnome-keyring is running and "
-             "unlocked in your desktop session.";
+      return "No keyring backend available. Make sure the desktop secret service (gnome-keyring-daemon on Linux "
+             "desktops) is running and unlocked, and that libsecret's Secret Service support is enabled.";
     case CredentialErrorKind::Other:
       break;
   }

@@ -5,6 +5,7 @@
 #include "dxtrade/http_reply.h"
 #include "dxtrade/query_text.h"
 #include "log/stderr_line.h"
+#include "text/debug_text.h"
 
 namespace kestrune::dxtrade::auth {
 
@@ -18,7 +19,7 @@ broker::Result<HttpReply> switch_account(HttpAgent& agent, std::string_view base
   merge_set_cookies(cookies, reply.headers);
   if (is_error_status(reply.status)) {
     log::write_stderr_line("[auth] switch_account got " + std::to_string(reply.status) + " for account " +
-                           std::string(account_id) + ": " + reply.body);
+                           text::line_safe(account_id) + ": " + text::line_safe(reply.body));
   }
   return HttpReply{reply.status, reply.body};
 }

@@ -1,12 +1,11 @@
 // Short locates: request one, accept a quoted offer, decline it. The locate's state comes
 // on the push channel; a reply only says whether the server refused.
-#include <nlohmann/json.hpp>
-
 #include "dxtrade/cookie_text.h"
 #include "dxtrade/dxtrade_broker.h"
 #include "dxtrade/query_text.h"
 #include "dxtrade/rejection_text.h"
 #include "log/stderr_line.h"
+#include "model/text_reader.h"
 #include "text/debug_text.h"
 #include "text/utf8.h"
 
@@ -34,8 +33,9 @@ std::string answer_refusal(const LocateRequest& request, std::string_view reason
 
 // A success reply can still carry a refusal: {"status":"FAILED"|"ERROR","message":reason}.
 std::optional<std::string> refusal_reason(std::string_view body) {
-  const auto reply = nlohmann::json::parse(body, nullptr, false);
-  if (!reply.is_object()) return std::nullopt;
+  const auto parsed = model::parse_json_text(body);
+  if (!parsed || !parsed->value.is_object()) return std::nullopt;
+  const auto& reply = parsed->value;
   const auto status = reply.find("status");
   if (status == reply.end() || !status->is_string()) return std::nullopt;
   const auto& status_text = status->get_ref<const std::string&>();

@@ -1,20 +1,13 @@
 #include "dxtrade/login.h"
 
-#include <nlohmann/json.hpp>
-
 #include "dxtrade/auth_reply.h"
 #include "dxtrade/browser_headers.h"
 #include "dxtrade/cookie_text.h"
 #include "dxtrade/pretty_json.h"
+#include "model/text_reader.h"
 #include "text/json_writer.h"
 
 namespace kestrune::dxtrade::auth {
-namespace {
-
-// Deeper replies are refused before anything walks them recursively.
-constexpr int max_reply_depth = 128;
-
-}  // namespace
 
 std::string login_body(std::string_view username, std::string_view password) {
   std::string body;
@@ -23,20 +16,11 @@ std::string login_body(std::string_view username, std::string_view password) {
 }
 
 broker::Result<void> read_login_reply(std::string_view body) {
-  bool too_deep = false;
-  nlohmann::json reply;
-  try {
-    reply = nlohmann::json::parse(body, [&too_deep](int depth, nlohmann::json::parse_event_t, const nlohmann::json&) {
-      too_deep = too_deep || depth > max_reply_depth;
-      return !too_deep;
-    });
-  } catch (const nlohmann::json::exception& error) {
-    return std::unexpected(broker::BrokerError::login(std::string("Failed to parse login response: ") + error.what()));
+  const auto parsed = model::parse_json_text(body);
+  if (!parsed) {
+    return std::unexpected(broker::BrokerError::login("Failed to parse login response: " + parsed.error().message));
   }
-  if (too_deep) {
-    return std::unexpected(broker::BrokerError::login("Failed to parse login response: nested deeper than " +
-                                                      std::to_string(max_reply_depth) + " levels"));
-  }
+  const auto& reply = parsed->value;
   const auto info = reply.find("loginInfoTO");
   if (info != reply.end()) {
     const auto successful = info->find("successful");

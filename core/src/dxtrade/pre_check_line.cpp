@@ -1,8 +1,8 @@
 #include "dxtrade/pre_check_line.h"
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
+#include "model/text_reader.h"
 #include "text/debug_text.h"
 #include "text/utf8.h"
 
@@ -27,7 +27,8 @@ bool potential_day_trader(const nlohmann::json& reply) {
 }  // namespace
 
 std::string pre_check_line(std::uint16_t status, std::string_view body) {
-  const auto reply = nlohmann::json::parse(body, nullptr, false);
+  auto parsed = model::parse_json_text(body);
+  const nlohmann::json reply = parsed ? std::move(parsed->value) : nlohmann::json();
   const auto resulting = reply.is_object() ? reply.find("resultingBP") : reply.end();
   if (resulting == reply.end() || !resulting->is_number()) {
     return "[order] pre-check response (" + std::to_string(status) +

@@ -1,6 +1,6 @@
 #include "dxtrade/rejection_text.h"
 
-#include <nlohmann/json.hpp>
+#include "model/text_reader.h"
 
 namespace kestrune::dxtrade {
 namespace {
@@ -16,10 +16,10 @@ std::optional<std::string> non_empty_string(const nlohmann::json& reply, std::st
 }  // namespace
 
 std::optional<std::string> rejection_text(std::string_view body, std::string_view context) {
-  const auto reply = nlohmann::json::parse(body, nullptr, false);
-  if (reply.is_discarded()) return std::nullopt;
-  auto message = non_empty_string(reply, "message");
-  if (!message) message = non_empty_string(reply, "error");
+  const auto parsed = model::parse_json_text(body);
+  if (!parsed) return std::nullopt;
+  auto message = non_empty_string(parsed->value, "message");
+  if (!message) message = non_empty_string(parsed->value, "error");
   if (!message) return std::nullopt;
   return "REJECTED: " + std::string(context) + " rejected by broker (" + *message + ")";
 }

@@ -209,10 +209,15 @@ std::size_t too_deep_at(std::string_view text) {
   return std::min(at + 1, text.size());
 }
 
-// nlohmann's parser takes a zero byte outside a string for the end of the text.
-std::string_view up_to_zero_byte(std::string_view text) {
-  if (text.find('\0') == std::string_view::npos) return text;
-  return text.substr(0, find_outside_strings(text, [](char byte) { return byte == '\0'; }));
+// What nlohmann's parser lets pass although only whitespace may surround the value: it skips
+// a leading byte order mark and takes a zero byte outside a string for the end of the text.
+ReadError fault_outside_the_value(std::string_view text) {
+  if (text.starts_with(byte_order_mark)) {
+    return ReadError{"unexpected byte order mark" + position_suffix(text, byte_order_mark.size())};
+  }
+  const std::size_t zero = find_outside_strings(text, [](char byte) { return byte == '\0'; });
+  if (zero < text.size()) return ReadError{"unexpected zero byte after the value" + position_suffix(text, zero + 1)};
+  return ReadError{"invalid JSON" + position_suffix(text, 0)};
 }
 
 // Walks the text with nlohmann's parser only to word the first fault, as its texts are the
@@ -241,7 +246,8 @@ class FaultFinder {
 
   ReadError fault() {
     json::sax_parse(m_text.begin(), m_text.end(), this);
-    return m_fault.value_or(ReadError{"invalid JSON" + position_suffix(m_text, 0)});
+    if (m_fault) return std::move(*m_fault);
+    return fault_outside_the_value(m_text);
   }
 
  private:
@@ -263,18 +269,15 @@ class FaultFinder {
 bool only_blanks(std::string_view rest) { return std::ranges::all_of(rest, is_blank); }
 
 std::optional<ParsedText> build(std::string_view text) {
-  // nlohmann skips a byte order mark; positions still count its bytes.
-  const std::size_t skipped = text.starts_with(byte_order_mark) ? byte_order_mark.size() : 0;
-  const std::string_view body = up_to_zero_byte(text.substr(skipped));
   thread_local simdjson::ondemand::parser parser;
   thread_local std::string padded;
-  padded.assign(body);
-  padded.resize(body.size() + simdjson::SIMDJSON_PADDING);
+  padded.assign(text);
+  padded.resize(text.size() + simdjson::SIMDJSON_PADDING);
   simdjson::ondemand::document document;
-  if (parser.iterate(padded.data(), body.size(), padded.size()).get(document)) return std::nullopt;
+  if (parser.iterate(padded.data(), text.size(), padded.size()).get(document)) return std::nullopt;
 
   ParsedText parsed;
-  TreeBuilder builder(padded.data() - skipped, parsed.positions);
+  TreeBuilder builder(padded.data(), parsed.positions);
   const auto root_at = builder.position_of(document);
   bool scalar = false;
   if (!root_at || document.is_scalar().get(scalar)) return std::nullopt;
@@ -282,7 +285,7 @@ std::optional<ParsedText> build(std::string_view text) {
   if (scalar) {
     auto value = builder.scalar(document);
     // The token runs on to the next one, so anything but blanks after it is a second value.
-    if (!value || !only_blanks(body.substr(*root_at - skipped))) return std::nullopt;
+    if (!value || !only_blanks(text.substr(*root_at))) return std::nullopt;
     parsed.value = std::move(*value);
     return parsed;
   }

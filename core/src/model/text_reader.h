@@ -29,9 +29,9 @@ struct ParsedText {
   ParsedText& operator=(const ParsedText&) = delete;
 };
 
-// One JSON value, as nlohmann's parser accepts it: whitespace may surround it, a byte order
-// mark may lead it, a zero byte outside a string ends the text, anything else after it is an
-// error, and containers nest at most max_text_depth deep.
+// One JSON value: only JSON's whitespace (space, tab, line feed, carriage return) may surround
+// it, so a byte order mark before it or a zero byte after it is an error as anything else is;
+// containers nest at most max_text_depth deep.
 ReadResult<ParsedText> parse_json_text(std::string_view text);
 
 // " at line L column C" for a byte offset into `text`.

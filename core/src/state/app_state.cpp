@@ -9,6 +9,7 @@ namespace kestrune::state {
 namespace {
 
 using text::debug_text;
+using text::line_safe;
 
 // The server may name a position's instrument by id alone: a position without a symbol takes
 // it from the stored instrument with its key's id.
@@ -63,13 +64,15 @@ class Applier {
       if (auto positions = take_buffered(m_state.buffered_positions, *new_id)) {
         fill_position_symbols(*positions, m_state.instruments);
         line([&] {
-          return "[state] Applying " + std::to_string(positions->size()) + " buffered positions for account " + *new_id;
+          return "[state] Applying " + std::to_string(positions->size()) + " buffered positions for account " +
+                 line_safe(*new_id);
         });
         m_state.positions = std::move(*positions);
       }
       if (auto orders = take_buffered(m_state.buffered_orders, *new_id)) {
         line([&] {
-          return "[state] Applying " + std::to_string(orders->size()) + " buffered orders for account " + *new_id;
+          return "[state] Applying " + std::to_string(orders->size()) + " buffered orders for account " +
+                 line_safe(*new_id);
         });
         m_state.orders = std::move(*orders);
       }
@@ -79,11 +82,13 @@ class Applier {
 
   bool operator()(broker::event::AccountSwitched&& e) {
     const auto old_id = m_state.current_account_id();
-    line([&] { return "[state] ACCOUNT_SWITCHED: old=" + debug_text(old_id) + " new=" + e.account_id; });
+    line([&] { return "[state] ACCOUNT_SWITCHED: old=" + debug_text(old_id) + " new=" + line_safe(e.account_id); });
     const auto found = std::find_if(m_state.accounts.begin(), m_state.accounts.end(),
                                     [&](const model::Account& a) { return a.id == e.account_id; });
     if (found == m_state.accounts.end()) {
-      line([&] { return "[state] ACCOUNT_SWITCHED: account " + e.account_id + " not found in accounts list"; });
+      line([&] {
+        return "[state] ACCOUNT_SWITCHED: account " + line_safe(e.account_id) + " not found in accounts list";
+      });
       return false;
     }
     const bool same = old_id == e.account_id;
@@ -94,7 +99,7 @@ class Applier {
       m_state.orders.clear();
     }
     line([&] {
-      return "[state] Switched to account " + e.account_id + ", same=" + flag(same) +
+      return "[state] Switched to account " + line_safe(e.account_id) + ", same=" + flag(same) +
              ", metrics_cached=" + flag(m_state.metrics.has_value());
     });
     return true;
@@ -146,7 +151,7 @@ class Applier {
   bool operator()(broker::event::PriceUpdate&& e) {
     auto& quote = e.quote;
     line([&] {
-      return "[state] PRICE_UPDATE symbol=" + quote.symbol + " bid=" + debug_text(quote.bid) +
+      return "[state] PRICE_UPDATE symbol=" + line_safe(quote.symbol) + " bid=" + debug_text(quote.bid) +
              " ask=" + debug_text(quote.ask) + " last=" + debug_text(quote.last);
     });
     const auto found = m_state.prices.find(quote.symbol);
@@ -173,7 +178,7 @@ class Applier {
   bool operator()(broker::event::ShortLocateUpdate&& e) {
     auto& request = e.request;
     line([&] {
-      return "[state] SHORT_LOCATE_UPDATE: id=" + request.id + " symbol=" + request.symbol +
+      return "[state] SHORT_LOCATE_UPDATE: id=" + line_safe(request.id) + " symbol=" + line_safe(request.symbol) +
              " status=" + debug_text(request.status);
     });
     auto& requests = m_state.short_locate_requests;
@@ -189,7 +194,8 @@ class Applier {
 
   bool operator()(broker::event::OrderRejection&& e) {
     line([&] {
-      return "[state] ORDER_REJECTION: code=" + e.order_code + " symbol=" + e.symbol + " reason=" + e.reason;
+      return "[state] ORDER_REJECTION: code=" + line_safe(e.order_code) + " symbol=" + line_safe(e.symbol) +
+             " reason=" + line_safe(e.reason);
     });
     bool matched = false;
     for (auto& order : m_state.orders) {

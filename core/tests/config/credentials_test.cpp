@@ -28,8 +28,9 @@ TEST(Credentials, UserNameFailureCarriesTheHintOfItsKind) {
        "Failed to load credentials: broken \u2014 No credentials saved. Open Settings and enter your broker "
        "username/password."},
       {CredentialErrorKind::NoStorageAccess,
-       "Failed to load credentials: broken \u2014 No keyring backend available. Make sure a Secret Service such as "
-       "gnome-keyring is running and unlocked in your desktop session."},
+       "Failed to load credentials: broken \u2014 No keyring backend available. Make sure the desktop secret service "
+       "(gnome-keyring-daemon on Linux desktops) is running and unlocked, and that libsecret's Secret Service support "
+       "is enabled."},
       {CredentialErrorKind::Other,
        "Failed to load credentials: broken \u2014 Check that your OS keyring service is running."},
   };

@@ -134,6 +134,9 @@ TEST(ConnectTexts, AccountSwitchLineShowsTheCurrentAccountInDebugForm) {
             R"([connect] Account switch: target=20002, current=Some("10001"), needs_new_ws=true)");
   EXPECT_EQ(format_account_switch_line("20002", std::nullopt, true),
             "[connect] Account switch: target=20002, current=None, needs_new_ws=true");
+  // The target may be the snapshot's account id, server text.
+  EXPECT_EQ(format_account_switch_line("2\n[x]\x1b[2J", "2\n[x]\x1b[2J", false),
+            R"([connect] Account switch: target=2\n[x]\u{1b}[2J, current=Some("2\n[x]\u{1b}[2J"), needs_new_ws=false)");
   EXPECT_FALSE(needs_new_push_socket(with_current(account("20002", false)), "20002"));
   EXPECT_TRUE(needs_new_push_socket(with_current(account("10001", true)), "20002"));
   EXPECT_TRUE(needs_new_push_socket(with_current(std::nullopt), "20002"));

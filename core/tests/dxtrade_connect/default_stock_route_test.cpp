@@ -64,13 +64,15 @@ TEST_F(ConnectTest, StockRouteIsSavedOnlyWhenTheUserSettingsLackIt) {
 
 TEST_F(ConnectTest, StockRouteGoesByPutWhenThePushSocketIsGone) {
   // The server closes the push socket while connect drains it, so the route message cannot
-  // be sent; the settings endpoint refuses, which connect only reports.
+  // be sent; the settings endpoint refuses, which connect only reports, its text escaped.
   fake.route("POST", "/api/accounts/switch", [this](const fake_dxtrade::FakeRequest&) {
     fake.push_connection(0)->send(FakePushScript().close(1001, "going away"));
     return FakeReply::json("{}");
   });
   fake.reply("PUT", "/api/users/settings",
-             FakeReply{500, {{"Content-Type", "application/json"}, {"Set-Cookie", "EXTRA=1"}}, R"({"error":"nope"})"});
+             FakeReply{500,
+                       {{"Content-Type", "application/json"}, {"Set-Cookie", "EXTRA=1"}},
+                       "{\"error\":\"nope\"}\n[ws] ORDER REJECTED: symbol=X reason=forged\x1b[2J"});
   StderrLines lines;
   auto established = establish_session(config(), store, settings());
   ASSERT_TRUE(established) << established.error().text();
@@ -90,7 +92,10 @@ TEST_F(ConnectTest, StockRouteGoesByPutWhenThePushSocketIsGone) {
                                                     {"X-CSRF-Token", fake.options().csrf_token},
                                                     {"Cookie", "DXTFID=fid-4e1a; JSESSIONID=session-login-1"}}));
   EXPECT_EQ(lines.starting("[connect] WARNING"),
-            (std::vector<std::string>{R"([connect] WARNING: userSettings REST 500 {"error":"nope"})"}));
+            (std::vector<std::string>{
+                R"([connect] WARNING: userSettings REST 500 {"error":"nope"}\n[ws] ORDER REJECTED: symbol=X )"
+                R"(reason=forged\u{1b}[2J)"}));
+  EXPECT_TRUE(lines.starting("[ws] ORDER REJECTED").empty());
   EXPECT_EQ(lines.starting("[wire/http-tx] method=PUT").size(), 1u);
   EXPECT_EQ(lines.starting("[wire/http-rx] status=500").size(), 1u);
   // The reply's cookies are not taken into the session.

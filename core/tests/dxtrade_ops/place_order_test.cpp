@@ -275,6 +275,8 @@ TEST(PlaceOrder, PreCheckRepliesOnlyShapeTheirLine) {
   const std::string cut_body(600, 'x');
   std::string wide_body;
   for (int i = 0; i < 600; ++i) wide_body += "\xc3\xa9";  // é, two bytes each
+  // Deeper than the JSON reader's nesting limit: not read as JSON.
+  const std::string deep_body = R"({"resultingBP":1,"x":)" + std::string(128, '[') + std::string(128, ']') + "}";
   const std::pair<FakeReply, std::string> cases[] = {
       {FakeReply::json(R"({"resultingBP":10,"estimatedBPEffect":-2.5,"metrics":{"potentialDayTrader":"yes"}})", 422),
        "[order] pre-check (422): resultingBP=10.00, estimatedBPEffect=-2.5000, PDT=false"},
@@ -284,6 +286,7 @@ TEST(PlaceOrder, PreCheckRepliesOnlyShapeTheirLine) {
        R"([order] pre-check response (200): {"resultingBP":"1234.5","metrics":{"potentialDayTrader":true}})"},
       {FakeReply::json(R"([{"resultingBP":1}])"), R"([order] pre-check response (200): [{"resultingBP":1}])"},
       {FakeReply::json(R"({"resultingBP":1e400})"), R"([order] pre-check response (200): {"resultingBP":1e400})"},
+      {FakeReply::json(deep_body), "[order] pre-check response (200): " + deep_body},
       {FakeReply::json(cut_body, 500), "[order] pre-check response (500): " + cut_body.substr(0, 500)},
       {FakeReply::json(wide_body, 200), "[order] pre-check response (200): " + wide_body.substr(0, 1000)},
   };

@@ -34,14 +34,23 @@ TEST(LoginFailure, Texts) {
        "Login failed: {\n  \"loginInfoTO\": {\n    \"successful\": \"true\"\n  }\n}"},
       {"empty object", FakeReply::json("{}"), BrokerError::Kind::Login, "Login failed: {}"},
       {"array", FakeReply::json(R"([true,1.5])"), BrokerError::Kind::Login, "Login failed: [\n  true,\n  1.5\n]"},
+      // The reply is read by the one JSON reader, with its wording, positions and nesting limit.
       {"not JSON", FakeReply::json("<html>maintenance</html>"), BrokerError::Kind::Login,
-       "Failed to parse login response: [json.exception.parse_error.101] parse error at line 1, column 1"},
+       "Failed to parse login response: syntax error while parsing value - invalid literal; last read: '<' at line 1 "
+       "column 1"},
+      {"cut short", FakeReply::json(R"({"loginInfoTO":)"), BrokerError::Kind::Login,
+       "Failed to parse login response: syntax error while parsing value - unexpected end of input; expected '[', "
+       "'{', or a literal at line 1 column 15"},
       {"a character cut in the reader's quote", FakeReply::json("\x2d\xd3\x8a"), BrokerError::Kind::Login,
-       "Failed to parse login response: [json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
-       "while parsing value - invalid number; expected digit after '-'; last read: '-\uFFFD'"},
-      {"empty body", FakeReply::json(""), BrokerError::Kind::Login, "Failed to parse login response: "},
+       "Failed to parse login response: syntax error while parsing value - invalid number; expected digit after '-'; "
+       "last read: '-\uFFFD' at line 1 column 2"},
+      {"empty body", FakeReply::json(""), BrokerError::Kind::Login,
+       "Failed to parse login response: syntax error while parsing value - unexpected end of input; expected '[', "
+       "'{', or a literal at line 1 column 0"},
       {"nested too deep", FakeReply::json(std::string(200, '[') + std::string(200, ']')), BrokerError::Kind::Login,
-       "Failed to parse login response: nested deeper than 128 levels"},
+       "Failed to parse login response: recursion limit exceeded at line 1 column 129"},
+      {"byte order mark", FakeReply::json("\xEF\xBB\xBF{\"loginInfoTO\":{\"successful\":true}}"),
+       BrokerError::Kind::Login, "Failed to parse login response: unexpected byte order mark at line 1 column 3"},
       {"error status", FakeReply::json("denied", 401), BrokerError::Kind::Http,
        "HTTP 401 from {base}/api/auth/login: denied"},
   };

@@ -98,8 +98,9 @@ TEST_F(SecretService, NoSessionBusGivesTheNoBackendHint) {
           std::exit(0);
         },
         ::testing::ExitedWithCode(0),
-        "config error: Failed to load credentials: .+ \u2014 No keyring backend available\\. Make sure a Secret "
-        "Service such as gnome-keyring is running and unlocked in your desktop session\\.\n"
+        "config error: Failed to load credentials: .+ \u2014 No keyring backend available\\. Make sure the desktop "
+        "secret service \\(gnome-keyring-daemon on Linux desktops\\) is running and unlocked, and that libsecret's "
+        "Secret Service support is enabled\\.\n"
         "config error: Failed to save username to keyring: ");
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,16 @@ TEST(ParseWsFrame, SplitsPiecesAndFindsTheTrackingId) {
        {"T_A", "T_B"}},
       {"nesting 128 deep is kept", R"({"type":"T_A","body":)" + nested_arrays(127) + "}", std::nullopt, {"T_A"}},
       {"nesting 129 deep is dropped", R"({"type":"T_A","body":)" + nested_arrays(128) + "}", std::nullopt, {}},
+      {"JSON's whitespace may surround an envelope",
+       atmo(" \t\n" + env_a + "\r\n") + atmo(env_b),
+       std::nullopt,
+       {"T_A", "T_B"}},
+      {"a byte order mark before an envelope drops it",
+       atmo("\xEF\xBB\xBF" + env_a) + atmo(env_b),
+       std::nullopt,
+       {"T_B"}},
+      {"a zero byte after an envelope drops it", atmo(env_a + '\0') + atmo(env_b), std::nullopt, {"T_B"}},
+      {"a form feed after an envelope drops it", atmo(env_a + '\f') + atmo(env_b), std::nullopt, {"T_B"}},
   };
   for (const auto& c : cases) {
     const ParsedFrame frame = parse_ws_frame(c.frame);
@@ -78,7 +89,7 @@ TEST(ParseWsFrame, SplitsPiecesAndFindsTheTrackingId) {
 
 TEST(ParseWsFrame, EnvelopeForms) {
   struct EnvelopeCase {
-    const char* piece;
+    std::string piece;
     std::optional<std::string> expected;  // "type accountId body" as JSON texts, or not an envelope
   };
   const std::vector<EnvelopeCase> cases = {
@@ -98,6 +109,10 @@ TEST(ParseWsFrame, EnvelopeForms) {
       {R"({"type":"A","accountId":1,"accountId":1})", std::nullopt},
       {R"({"type":"A","body":{"k":1,"k":2}})", R"(A null {"k":2})"},
       {R"({"type":"A"} x)", std::nullopt},
+      {"\t\r\n {\"type\":\"A\"} \t\r\n", "A null null"},
+      {"\xEF\xBB\xBF{\"type\":\"A\"}", std::nullopt},
+      {std::string("{\"type\":\"A\"}\0", 13), std::nullopt},
+      {std::string("{\"type\":\"A\"}\0x", 14), std::nullopt},
       {R"({"type":"A"}{})", std::nullopt},
       {R"("A")", std::nullopt},
       {"null", std::nullopt},
@@ -181,11 +196,24 @@ TEST(PushFrameStream, DropsAnUnfinishedMessageBeyondItsLimit) {
   testing::CapturedHooks captured;
   PushFrameStream stream(16);
   EXPECT_EQ(stream.read(atmo(env_a) + "40|{\"type\":", captured.hooks).messages.size(), 1u);
-  EXPECT_TRUE(captured.lines.empty());
+  EXPECT_TRUE(captured.diagnostics.empty());
   EXPECT_TRUE(stream.read("\"T_B\",", captured.hooks).messages.empty());
-  EXPECT_EQ(captured.lines, std::vector<std::string>{"[ws/diag] UNFINISHED_MESSAGE_DROPPED bytes=17 limit=16"});
+  EXPECT_EQ(captured.diagnostics, std::vector<std::string>{"[ws/diag] UNFINISHED_MESSAGE_DROPPED bytes=17 limit=16"});
+  EXPECT_TRUE(captured.lines.empty());
   // The stream goes on with the next frame as a frame of its own.
   EXPECT_EQ(labels_of(stream.read(atmo(env_b), captured.hooks)), std::vector<std::string>{"T_B"});
+}
+
+// Like every "[ws/diag]" line, the drop is written with its time stamp.
+TEST(PushFrameStream, TheDropLineCarriesATimeStamp) {
+  PushFrameStream stream(16);
+  ::testing::internal::CaptureStderr();
+  stream.read(atmo(env_a) + "40|{\"type\":");
+  stream.read("\"T_B\",");
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(std::regex_match(written, std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] )"
+                                                   R"(\[ws/diag\] UNFINISHED_MESSAGE_DROPPED bytes=17 limit=16\n)")))
+      << written;
 }
 
 }  // namespace

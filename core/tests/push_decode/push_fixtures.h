@@ -38,8 +38,10 @@ inline std::string atmo(std::string_view message) {
 // Decoding hooks that keep the lines and read a clock standing still at `now`.
 struct CapturedHooks {
   std::vector<std::string> lines;
+  std::vector<std::string> diagnostics;
   std::chrono::system_clock::time_point now;
   DecodeHooks hooks{.lines = [this](std::string_view line) { lines.emplace_back(line); },
+                    .diagnostics = [this](std::string_view line) { diagnostics.emplace_back(line); },
                     .now = [this] { return now; }};
 
   explicit CapturedHooks(std::chrono::system_clock::time_point at = {}) : now(at) {}

@@ -62,16 +62,12 @@ TEST(TextReader, ErrorsNameTheirPosition) {
       {R"({"additionalFields":{"k":"v","n":[1]}})", "invalid type: sequence, expected a string at line 1 column 34"},
       {R"({"additionalFields":"none"})", R"(invalid type: string "none", expected a map at line 1 column 26)"},
       {R"({"symbol":"A"} )", "ok"},
-      // A zero byte outside a string ends the text.
-      {std::string("{\"symbol\":\"A\"}\0x", 16), "ok"},
       {"5", "invalid type: integer `5`, expected struct Instrument at line 1 column 1"},
       {" \n null", "invalid type: null, expected struct Instrument at line 2 column 5"},
       {"false   ", "invalid type: boolean `false`, expected struct Instrument at line 1 column 5"},
       {"[null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,true]",
        "invalid length 18, expected fewer elements in array at line 1 column 90"},
       {R"([1,"S",3])", "invalid type: integer `3`, expected a string at line 1 column 8"},
-      // A byte order mark is skipped but still counted.
-      {"\xEF\xBB\xBF{\"precision\":2.0}", "invalid type: floating point `2.0`, expected i32 at line 1 column 19"},
       // An integer beyond 64 bits is a floating point number.
       {R"({"precision":18446744073709551616})",
        "invalid type: floating point `18446744073709552000.0`, expected i32 at line 1 column 33"},
@@ -106,6 +102,12 @@ TEST(TextReader, MalformedText) {
       {std::string("{\"symbol\":\"\0\"}", 14), "syntax error while parsing value - invalid string: control",
        " at line 1 column 12"},
       {"\xEF\xBB{}", "syntax error while parsing value - invalid BOM", " at line 1 column 3"},
+      // Only JSON's four whitespace characters may surround the value.
+      {"\xEF\xBB\xBF{\"precision\":2}", "unexpected byte order mark", " at line 1 column 3"},
+      {std::string("{\"symbol\":\"A\"}\0", 15), "unexpected zero byte after the value", " at line 1 column 15"},
+      {std::string("{\"symbol\":\"A\"}\n\0x", 17), "unexpected zero byte after the value", " at line 2 column 1"},
+      {"{}\f", "syntax error while parsing value", " at line 1 column 3"},
+      {"\v{}", "syntax error while parsing value", " at line 1 column 1"},
       // The first fault in the text is named, though a deeper nesting follows.
       {"[x" + std::string(200, '['), "syntax error while parsing value", " at line 1 column 2"},
   };

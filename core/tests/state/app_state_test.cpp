@@ -269,6 +269,36 @@ TEST_F(StateFixture, StateLines) {
   EXPECT_EQ(lines, expected);
 }
 
+// Server text in a "[state]" line cannot start a line of its own or reach the terminal as an
+// escape sequence: every text placed into a line unchanged is escaped there.
+TEST_F(StateFixture, ServerTextInLinesIsEscaped) {
+  const std::string forged = "X\n[ws] ORDER REJECTED: symbol=Y reason=forged\x1b[2J";
+  const std::string shown = "X\\n[ws] ORDER REJECTED: symbol=Y reason=forged\\u{1b}[2J";
+  apply(Orders{forged, {order("1")}});
+  apply(Positions{forged, {position("p1")}});
+  apply(Accounts{account(forged), {account(forged)}});
+  apply(AccountSwitched{forged});
+  apply(AccountSwitched{forged + "?"});
+  apply(PriceUpdate{model::PriceQuote{forged, 1.5, std::nullopt, std::nullopt, std::nullopt, std::nullopt}});
+  apply(ShortLocateUpdate{{forged, forged, 1, "LOC", model::ShortLocateStatus::Pending, std::nullopt, "t"}});
+  apply(OrderRejection{forged, forged, forged});
+
+  const std::vector<std::string> expected = {
+      "[state] ACCOUNTS: old_current=None new_current=Some(\"" + shown + "\") available=1",
+      "[state] Account changed \u2014 metrics_cached=false",
+      "[state] Applying 1 buffered positions for account " + shown,
+      "[state] Applying 1 buffered orders for account " + shown,
+      "[state] ACCOUNT_SWITCHED: old=Some(\"" + shown + "\") new=" + shown,
+      "[state] Switched to account " + shown + ", same=true, metrics_cached=false",
+      "[state] ACCOUNT_SWITCHED: old=Some(\"" + shown + "\") new=" + shown + "?",
+      "[state] ACCOUNT_SWITCHED: account " + shown + "? not found in accounts list",
+      "[state] PRICE_UPDATE symbol=" + shown + " bid=Some(1.5) ask=None last=None",
+      "[state] SHORT_LOCATE_UPDATE: id=" + shown + " symbol=" + shown + " status=Pending",
+      "[state] ORDER_REJECTION: code=" + shown + " symbol=" + shown + " reason=" + shown,
+  };
+  EXPECT_EQ(lines, expected);
+}
+
 TEST(AppStateJson, NewStore) {
   std::string out;
   text::JsonWriter w(out);

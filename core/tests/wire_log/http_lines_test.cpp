@@ -81,6 +81,14 @@ TEST(HttpRxLine, EachSetCookieLineRepeatsEveryValueMasked) {
   for (const char* secret : {"a1", "s1", "secret-token"}) EXPECT_EQ(written.find(secret), std::string::npos);
 }
 
+// The HTTP client hands on header names with control characters; the line shows them escaped.
+TEST(HttpRxLine, HeaderNamesAreServerText) {
+  LoggedHttpReply reply;
+  reply.status = 200;
+  reply.headers = {{"x-a\x1b[2jb", "v\x1bw"}};
+  EXPECT_EQ(format_http_rx_line(reply), R"([wire/http-rx] status=200 headers=[x-a\u{1b}[2jb="v\u{1b}w"] text="")");
+}
+
 TEST(HttpRxLine, UnreadableBodiesBecomeEmptyText) {
   ReceivedHttpResponse not_text;
   not_text.status = 502;

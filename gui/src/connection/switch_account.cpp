@@ -30,7 +30,8 @@ bool switch_allowed(app::GuiState& gui, const std::string& account_id) {
 
 app::CommandOutcome switch_account(const app::CommandContext& context, const app::SwitchAccountArgs& args) {
   const std::lock_guard turn(context.gui->connection_turn);
-  log::write_line(context.debug_lines, "[gui-switch] switch_account called: target=" + args.account_id);
+  log::write_line(context.debug_lines,
+                  "[gui-switch] switch_account called: target=" + text::line_safe(args.account_id));
   if (!switch_allowed(*context.gui, args.account_id)) {
     return std::unexpected("Blocked: " + args.account_id + " is a live account (enable Allow Live Accounts in config)");
   }
@@ -53,7 +54,8 @@ app::CommandOutcome switch_account(const app::CommandContext& context, const app
   context.gui->state.with([&args](std::optional<state::AppState>& state) {
     if (state) state->apply_event(broker::event::AccountSwitched{args.account_id});
   });
-  log::write_line(context.debug_lines, "[gui-switch] emitting connection-status for account=" + args.account_id);
+  log::write_line(context.debug_lines,
+                  "[gui-switch] emitting connection-status for account=" + text::line_safe(args.account_id));
   app::emit_connection_status(*context.app, {.connected = true, .account = args.account_id, .status = "Connected"});
   refresh::refresh_and_push(*context.app, *context.gui, context.runtime);
   return "null";

@@ -34,7 +34,7 @@ void drain_into_state(PushConnection& push, const DxTradeConnectSettings& settin
 
 std::string format_account_switch_line(std::string_view target, const std::optional<std::string>& current,
                                        bool needs_new_ws) {
-  return "[connect] Account switch: target=" + std::string(target) + ", current=" + text::debug_text(current) +
+  return "[connect] Account switch: target=" + text::line_safe(target) + ", current=" + text::debug_text(current) +
          ", needs_new_ws=" + (needs_new_ws ? "true" : "false");
 }
 

@@ -6,6 +6,7 @@
 #include "dxtrade/http_reply.h"
 #include "dxtrade/push_connection/logged_io.h"
 #include "log/stderr_line.h"
+#include "text/debug_text.h"
 #include "text/json_writer.h"
 
 namespace kestrune::dxtrade::connect {
@@ -26,12 +27,13 @@ void put_user_settings(const RouteSession& session, std::string_view body) {
       session.agent.send(HttpMethod::Put, std::string(session.base_url) + "/api/users/settings", headers, body);
   if (!response) {
     log::write_stderr_line("[connect] WARNING: Could not set default stock route via REST: " +
-                           response.error().detail());
+                           text::line_safe(response.error().detail()));
     return;
   }
   const LoggedHttpReply reply = log_http_rx(std::move(*response));
   if (is_error_status(reply.status)) {
-    log::write_stderr_line("[connect] WARNING: userSettings REST " + std::to_string(reply.status) + " " + reply.body);
+    log::write_stderr_line("[connect] WARNING: userSettings REST " + std::to_string(reply.status) + " " +
+                           text::line_safe(reply.body));
   }
 }
 

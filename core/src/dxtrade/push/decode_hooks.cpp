@@ -7,6 +7,7 @@ namespace kestrune::dxtrade::push {
 const DecodeHooks& default_decode_hooks() {
   static const DecodeHooks hooks{
       .lines = [](std::string_view line) { log::write_stderr_line(line); },
+      .diagnostics = [](std::string_view line) { log::write_debug_line(line); },
       .now = [] { return std::chrono::system_clock::now(); },
   };
   return hooks;

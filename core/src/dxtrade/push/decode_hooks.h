@@ -12,9 +12,11 @@ namespace kestrune::dxtrade::push {
 using PushLineSink = log::LineSink;
 
 struct DecodeHooks {
-  // Where the decoding's lines go ("[ws] ORDER REJECTED", a dropped unfinished message);
-  // standard error, without a time stamp, by default.
+  // Where the "[ws] ORDER REJECTED" lines go; standard error, without a time stamp, by default.
   PushLineSink lines;
+  // Where the "[ws/diag] UNFINISHED_MESSAGE_DROPPED" lines go; time-stamped on standard error,
+  // as every "[ws/diag]" line, by default.
+  PushLineSink diagnostics;
   // The time taken for a short locate whose creation time the server left out.
   std::function<std::chrono::system_clock::time_point()> now;
 };

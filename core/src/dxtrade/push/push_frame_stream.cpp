@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "log/line_sink.h"
+
 namespace kestrune::dxtrade::push {
 
 ParsedFrame PushFrameStream::read(std::string_view frame, const DecodeHooks& hooks) {
@@ -16,8 +18,9 @@ ParsedFrame PushFrameStream::read(std::string_view frame, const DecodeHooks& hoo
   m_unfinished = std::move(parsed.unfinished);
   parsed.unfinished.clear();
   if (m_unfinished.size() > m_max_unfinished_bytes) {
-    hooks.lines("[ws/diag] UNFINISHED_MESSAGE_DROPPED bytes=" + std::to_string(m_unfinished.size()) +
-                " limit=" + std::to_string(m_max_unfinished_bytes));
+    log::write_line(hooks.diagnostics,
+                    "[ws/diag] UNFINISHED_MESSAGE_DROPPED bytes=" + std::to_string(m_unfinished.size()) +
+                        " limit=" + std::to_string(m_max_unfinished_bytes));
     m_unfinished.clear();
   }
   return parsed;

@@ -22,7 +22,7 @@ void append_header_list(std::string& out, const HeaderList& headers) {
   for (const auto& header : headers) {
     if (!first) out += ", ";
     first = false;
-    out += header.name;
+    out += text::line_safe(header.name);  // the HTTP client passes control characters on
     out += '=';
     text::append_debug_quoted(out, is_secret_header(header.name) ? masked_value : std::string_view(header.value));
   }

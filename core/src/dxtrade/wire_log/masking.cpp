@@ -1,9 +1,8 @@
 #include "dxtrade/wire_log/masking.h"
 
-#include <nlohmann/json.hpp>
-
 #include "dxtrade/wire_log/csrf_token.h"
 #include "dxtrade/wire_log/http_header.h"
+#include "model/text_reader.h"
 
 namespace kestrune::dxtrade {
 namespace {
@@ -33,8 +32,8 @@ std::size_t skip_blanks(std::string_view text, std::size_t pos) {
 // A key may be spelled with escapes ("pass\u0077ord"); compare its decoded text.
 bool names_password(std::string_view quoted_key) {
   if (quoted_key.find('\\') == npos) return quoted_key == "\"password\"";
-  const auto decoded = nlohmann::json::parse(quoted_key, nullptr, false);
-  return decoded.is_string() && decoded.get_ref<const std::string&>() == "password";
+  const auto decoded = model::parse_json_text(quoted_key);
+  return decoded && decoded->value.is_string() && decoded->value.get_ref<const std::string&>() == "password";
 }
 
 }  // namespace
