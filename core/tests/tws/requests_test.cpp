@@ -105,7 +105,7 @@ TEST(TwsVersionGates, RequestsAnOlderServerCannotReadAreRefusedUnsent) {
   const auto placed = fake.received_with_id("3");
   ASSERT_EQ(placed.size(), 1u);
   EXPECT_EQ(placed[0].size(), 90u);
-  EXPECT_EQ(placed[0][19], "2") << "a whole quantity, as the integer field of this version";
+  EXPECT_EQ(placed[0][18], "2") << "a whole quantity, as the integer field of this version";
   EXPECT_EQ(fake.received_with_id("81").size(), 0u);
 }
 
@@ -141,8 +141,9 @@ TEST_F(TwsClientRequests, ConcurrentCallersEachGetTheirOwnReplies) {
             summary ? read_until_end<AccountSummaryRow, AccountSummaryEnd>(*summary) : std::vector<AccountSummaryRow>{};
         const auto placed =
             client->place_order(client->next_order_id(), contract, OrderSpec{"BUY", 1, "MKT", {}, {}, "DAY", "DU111"});
-        if (details && details->size() == static_cast<std::size_t>(i % 2) && samples && samples->size() == 1 &&
-            rows.size() == 2 && placed) {
+        const bool details_right =
+            i % 2 ? details && details->size() == 1 : !details && details.error().text.starts_with("TWS error 200:");
+        if (details_right && samples && samples->size() == 1 && rows.size() == 2 && placed) {
           ++good;
         }
       }
