@@ -35,7 +35,7 @@ test-tsan: deps
 # Leaks inside system libraries are suppressed by scripts/lsan-suppressions.txt.
 ASAN_DIR ?= build-asan
 ASAN_AREAS ?= text log records config error state wire_log push_decode push_connect dxtrade_session \
-	dxtrade_ops dxtrade_connect forwarder refresh order_log app connection_commands assets
+	dxtrade_ops dxtrade_connect forwarder refresh order_log app connection_commands assets tws ibkr ibkr_commands
 # The build lists each program's tests by running it, so the options apply there too.
 ASAN_ENV = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0

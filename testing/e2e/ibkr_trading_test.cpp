@@ -110,6 +110,13 @@ class IbkrTrading : public ::testing::Test {
     ASSERT_TRUE(session.connect()) << session.failure();
   }
 
+  // The ids of the orders placed so far, in the order they were placed.
+  std::vector<std::string> placed_ids() {
+    std::vector<std::string> ids;
+    for (const auto& order : session.fake().placed_orders()) ids.push_back(std::to_string(order.order_id));
+    return ids;
+  }
+
   std::vector<SentOrder> placed() {
     std::vector<SentOrder> orders;
     for (const auto& order : session.fake().placed_orders()) orders.push_back(sent(order));
@@ -201,19 +208,23 @@ TEST_F(IbkrTrading, ConfiguredInTheDialogOrdersFillAndCancelAndEveryVersionIsLog
   ASSERT_TRUE(press_for_one_order("F5")) << session.failure();
   EXPECT_EQ(placed()[1], (SentOrder{"AAPL", "BUY", 3, "MKT", std::nullopt, std::string(paper)}));
 
-  ASSERT_TRUE(logged_last("100", "WORKING")) << session.failure();
-  ASSERT_TRUE(logged_last("101", "WORKING")) << session.failure();
-  ASSERT_TRUE(session.fake().fill_order(100, "150.5"));
-  ASSERT_TRUE(session.fake().fill_order(101, "150.45"));
-  ASSERT_TRUE(logged_last("100", "FILLED")) << session.failure();
-  ASSERT_TRUE(logged_last("101", "FILLED")) << session.failure();
+  // Requests share the id sequence with orders, so the ids depend on what was asked before.
+  const auto ids = placed_ids();
+  const std::string first = ids.at(0), second = ids.at(1);
+  ASSERT_TRUE(logged_last(first, "WORKING")) << session.failure();
+  ASSERT_TRUE(logged_last(second, "WORKING")) << session.failure();
+  ASSERT_TRUE(session.fake().fill_order(std::stoll(first), "150.5"));
+  ASSERT_TRUE(session.fake().fill_order(std::stoll(second), "150.45"));
+  ASSERT_TRUE(logged_last(first, "FILLED")) << session.failure();
+  ASSERT_TRUE(logged_last(second, "FILLED")) << session.failure();
   picture("ibkr_orders_filled");
 
   // A third order far below the market stays working.
   session.window().press("b");
   session.send_limit_order_from_the_bar("5", "120");
   ASSERT_TRUE(eventually([&] { return placed().size() == 3; }, 20s)) << session.failure();
-  ASSERT_TRUE(logged_last("102", "WORKING")) << session.failure();
+  const std::string third = placed_ids().at(2);
+  ASSERT_TRUE(logged_last(third, "WORKING")) << session.failure();
 
   // From the symbol field the row buttons follow the order bar's fields: the AAPL
   // position's Close, then the working order's Cancel (filled orders have none).
@@ -221,8 +232,8 @@ TEST_F(IbkrTrading, ConfiguredInTheDialogOrdersFillAndCancelAndEveryVersionIsLog
   picture("ibkr_cancel_button_focused");
   session.window().press("Return");
   ASSERT_TRUE(eventually([&] { return session.received_count("4") == 1; }, 20s)) << session.failure();
-  EXPECT_EQ(session.fake().received_with_id("4").at(0).at(2), "102");
-  ASSERT_TRUE(logged_last("102", "CANCELLED")) << session.failure();
+  EXPECT_EQ(session.fake().received_with_id("4").at(0).at(2), third);
+  ASSERT_TRUE(logged_last(third, "CANCELLED")) << session.failure();
   EXPECT_EQ(placed().size(), 3u);
 
   // Disconnect, then Ctrl+W: the process ends with 0 after the order log's last write.
@@ -233,7 +244,7 @@ TEST_F(IbkrTrading, ConfiguredInTheDialogOrdersFillAndCancelAndEveryVersionIsLog
   // status, or the cancel's "Cancelled" status.
   const std::vector<std::string> filled{"WORKING", "WORKING", "WORKING", "FILLED"};
   EXPECT_EQ(logged_versions(), (std::map<std::string, std::vector<std::string>>{
-                                   {"100", filled}, {"101", filled}, {"102", {"WORKING", "WORKING", "CANCELLED"}}}));
+                                   {first, filled}, {second, filled}, {third, {"WORKING", "WORKING", "CANCELLED"}}}));
 }
 
 TEST_F(IbkrTrading, HotkeysClosePositionsAndOnlyPaperAccountsCanBeSwitchedTo) {

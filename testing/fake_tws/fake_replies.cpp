@@ -5,8 +5,11 @@ namespace kestrune::fake_tws {
 namespace {
 
 // Server versions at which a field appears, as TWS documents them.
+constexpr int pegged_to_benchmark = 102;
 constexpr int models_support = 103;
+constexpr int soft_dollar_tier = 106;
 constexpr int md_size_multiplier = 110;
+constexpr int cash_qty = 111;
 constexpr int agg_group = 121;
 constexpr int underlying_info = 122;
 constexpr int market_rules = 126;
@@ -15,6 +18,7 @@ constexpr int market_cap_price = 131;
 constexpr int real_expiration_date = 134;
 constexpr int realized_pnl = 135;
 constexpr int last_liquidity = 136;
+constexpr int auto_price_for_hedge = 141;
 constexpr int what_if_ext_fields = 142;
 constexpr int order_container = 145;
 constexpr int d_peg_orders = 148;
@@ -86,12 +90,15 @@ Fields open_order(int version, const FakeOrder& order) {
                                               // delta-neutral contract, algo strategy
   add(out, {"0", "0", order.status});         // solicited, what-if, status
   if (version >= what_if_ext_fields) add_empty(out, 6);
-  add_empty(out, 8);                            // margins after, commissions, commission currency, warning text
-  add(out, {"0", "0", "0"});                    // randomize size and price, conditions
-  add(out, {"", "", "", "", "", "", "", "0"});  // adjusted order fields
-  add_empty(out, 3);                            // soft dollar tier
-  out.emplace_back();                           // cash quantity
-  out.emplace_back("0");                        // don't use auto price for hedge
+  add_empty(out, 8);     // margins after, commissions, commission currency, warning text
+  add(out, {"0", "0"});  // randomize size and price
+  if (version >= pegged_to_benchmark) {
+    out.emplace_back("0");                        // conditions
+    add(out, {"", "", "", "", "", "", "", "0"});  // adjusted order fields
+  }
+  if (version >= soft_dollar_tier) add_empty(out, 3);
+  if (version >= cash_qty) out.emplace_back();
+  if (version >= auto_price_for_hedge) out.emplace_back("0");
   if (version >= order_container) out.emplace_back("0");
   if (version >= d_peg_orders) out.emplace_back("0");
   if (version >= price_mgmt_algo) out.emplace_back("0");

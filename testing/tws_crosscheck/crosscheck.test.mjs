@@ -71,7 +71,26 @@ function assertSameFrame(ours, theirs, what) {
   });
 }
 
-for (const serverVersion of [150, 176]) {
+// One version below 141, where the MiFID II and hedge fields of orders are still absent.
+// Places the cross-check's limit order with @stoqey/ib and cancels it; the fake confirms.
+async function placeAndCancel(api, orderId) {
+  const cancelled = waitFor(api, [EventName.orderStatus], (_, id, status) => (id === orderId && status === 'Cancelled' ? status : undefined));
+  // exemptCode -1 is TWS's default, which @stoqey/ib sends as an empty field unless set.
+  api.placeOrder(orderId, { symbol: 'AAPL', secType: 'STK', exchange: 'SMART', currency: 'USD' }, { action: 'BUY', totalQuantity: 10, orderType: 'LMT', lmtPrice: 150.5, tif: 'DAY', account: 'DU111111', transmit: true, exemptCode: -1 });
+  api.cancelOrder(orderId, { manualOrderCancelTime: '' });
+  assert.equal(await cancelled, 'Cancelled');
+}
+
+// Our client's frames for the same order and cancel at the same version, field for field.
+function assertSameOrderFrames(frames, serverVersion) {
+  assert.deepEqual(frames[0], ['API', `v100..${frames[0][1].split('..')[1]}`]);
+  const theirs = { place: frames.find((f) => f[0] === '3'), cancel: frames.find((f) => f[0] === '4') };
+  const ours = JSON.parse(execFileSync(orderFramesProgram, ['--server-version', String(serverVersion), '--data', dataFile], { encoding: 'utf8' }));
+  assertSameFrame(ours.place, theirs.place, `place order at ${serverVersion}`);
+  assertSameFrame(ours.cancel, theirs.cancel, `cancel order at ${serverVersion}`);
+}
+
+for (const serverVersion of [130, 150, 176]) {
   test(`@stoqey/ib reads the fake at server version ${serverVersion} and sends our order frames`, async () => {
     const fake = await startFake(serverVersion);
     const api = new IBApi({ host: '127.0.0.1', port: fake.port });
@@ -136,8 +155,8 @@ for (const serverVersion of [150, 176]) {
 
       const pnl = waitFor(api, [EventName.pnl], (_, reqId, daily, unrealized, realized) => ({ reqId, daily, unrealized, realized }));
       api.reqPnL(9002, 'DU111111', '');
-      // The fake's unrealized value is TWS's "unset" (the largest double).
-      assert.deepEqual(await pnl, { reqId: 9002, daily: data.pnl.daily, unrealized: undefined, realized: data.pnl.realized });
+      // The fake's unrealized value is TWS's "unset" (the largest double); realized comes from 135.
+      assert.deepEqual(await pnl, { reqId: 9002, daily: data.pnl.daily, unrealized: undefined, realized: serverVersion >= 135 ? data.pnl.realized : undefined });
 
       const samples = waitFor(api, [EventName.symbolSamples], (_, reqId, descriptions) => ({ reqId, descriptions }));
       api.reqMatchingSymbols(9003, 'AAP');
@@ -164,20 +183,34 @@ for (const serverVersion of [150, 176]) {
       assert.equal(apple.tradingHours, expected.trading_hours);
       assert.equal(apple.timeZoneId, expected.time_zone_id);
 
-      const cancelled = waitFor(api, [EventName.orderStatus], (_, id, status) => (id === orderId && status === 'Cancelled' ? status : undefined));
-      // exemptCode -1 is TWS's default, which @stoqey/ib sends as an empty field unless set.
-      api.placeOrder(orderId, { symbol: 'AAPL', secType: 'STK', exchange: 'SMART', currency: 'USD' }, { action: 'BUY', totalQuantity: 10, orderType: 'LMT', lmtPrice: 150.5, tif: 'DAY', account: 'DU111111', transmit: true, exemptCode: -1 });
-      api.cancelOrder(orderId, { manualOrderCancelTime: '' });
-      assert.equal(await cancelled, 'Cancelled');
+      await placeAndCancel(api, orderId);
       assert.deepEqual(errors, [], 'no errors, decoding errors included');
     } finally {
       api.disconnect();
     }
-    const frames = await stopFake(fake);
-    assert.deepEqual(frames[0], ['API', `v100..${frames[0][1].split('..')[1]}`]);
-    const theirs = { place: frames.find((f) => f[0] === '3'), cancel: frames.find((f) => f[0] === '4') };
-    const ours = JSON.parse(execFileSync(orderFramesProgram, ['--server-version', String(serverVersion), '--data', dataFile], { encoding: 'utf8' }));
-    assertSameFrame(ours.place, theirs.place, 'place order');
-    assertSameFrame(ours.cancel, theirs.cancel, 'cancel order');
+    assertSameOrderFrames(await stopFake(fake), serverVersion);
   });
 }
+
+// Each version at which the public protocol adds a field to placed orders (or changes one).
+const orderGates = [100, 101, 102, 103, 105, 106, 111, 138, 139, 141, 145, 148, 151, 158, 160, 162, 166, 169];
+
+test('our order frames match @stoqey/ib at every server version where a field appears', async () => {
+  for (const serverVersion of orderGates) {
+    const fake = await startFake(serverVersion);
+    const api = new IBApi({ host: '127.0.0.1', port: fake.port });
+    const errors = [];
+    api.on(EventName.error, (error, code, reqId) => {
+      if (code !== 202) errors.push(`${code} ${reqId}: ${error?.message ?? error}`);
+    });
+    try {
+      const started = waitFor(api, [EventName.nextValidId], (_, id) => id);
+      api.connect(2001);
+      await placeAndCancel(api, await started);
+      assert.deepEqual(errors, [], `no errors at server version ${serverVersion}`);
+    } finally {
+      api.disconnect();
+    }
+    assertSameOrderFrames(await stopFake(fake), serverVersion);
+  }
+});

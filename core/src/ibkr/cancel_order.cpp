@@ -3,6 +3,7 @@
 #include <optional>
 #include <variant>
 
+#include "tws/information_notice.h"
 #include "tws/notice_text.h"
 
 namespace kestrune::ibkr {
@@ -13,13 +14,23 @@ bool confirms_cancel(const tws::Reply& reply) {
   return status != nullptr && (status->status == "Cancelled" || status->status == "ApiCancelled");
 }
 
+// TWS's "Order Canceled" notice goes with a cancel that worked, its status follows; an
+// order message (399) only warns.
+constexpr int order_cancelled = 202;
+constexpr int order_message = 399;
+
+// A notice that TWS will not cancel the order (unknown order, no longer cancellable).
+bool refuses_cancel(const tws::ErrorNotice& notice) {
+  return notice.code != order_cancelled && notice.code != order_message && !tws::is_information(notice);
+}
+
 }  // namespace
 
 broker::Result<std::string> cancel_and_confirm(TwsApi& client, std::int32_t order_id) {
   const std::string id_text = std::to_string(order_id);
   auto replies = client.cancel_order(order_id, "");
   if (!replies) return std::unexpected(broker::BrokerError::config("Failed to cancel order: " + replies.error().text));
-  // TWS explains a refused cancel (unknown order, no longer cancellable) only in a notice.
+  // Kept for the error when the replies end unconfirmed.
   std::optional<std::string> last_notice;
   for (;;) {
     auto reply = (*replies)->next();
@@ -29,7 +40,12 @@ broker::Result<std::string> cancel_and_confirm(TwsApi& client, std::int32_t orde
                                       ": " + last_notice.value_or(reply.error().text)));
     }
     if (confirms_cancel(*reply)) return "Order " + id_text + " cancelled";
-    if (const auto* notice = std::get_if<tws::ErrorNotice>(&*reply)) last_notice = tws::notice_text(*notice);
+    if (const auto* notice = std::get_if<tws::ErrorNotice>(&*reply)) {
+      if (refuses_cancel(*notice)) {
+        return std::unexpected(broker::BrokerError::config("Failed to cancel order: " + tws::notice_text(*notice)));
+      }
+      last_notice = tws::notice_text(*notice);
+    }
   }
 }
 

@@ -23,6 +23,7 @@ class TwsApi {
   virtual int server_version() const = 0;
   // The accounts of the login in TWS's order; empty when the connection ends first.
   virtual tws::TwsResult<std::vector<std::string>> managed_accounts() = 0;
+  // Refused, with the reason, once the connection has ended.
   virtual tws::TwsResult<std::unique_ptr<OrderUpdateFeed>> order_update_stream() = 0;
   virtual tws::TwsResult<std::unique_ptr<PnlFeed>> pnl(const std::string& account, const std::string& model_code) = 0;
 
@@ -42,7 +43,8 @@ class TwsApi {
                                                                   const std::string& manual_cancel_time) = 0;
 
   virtual tws::TwsResult<std::vector<tws::SymbolSample>> matching_symbols(const std::string& pattern) = 0;
-  // Every entry up to TWS's end marker; empty when TWS knows no such contract.
+  // Every entry up to TWS's end marker, which alone gives an empty list; an error when TWS
+  // answers with one (200 when it knows no such contract).
   virtual tws::TwsResult<std::vector<tws::ContractDetails>> contract_details(const tws::ContractSpec& contract) = 0;
 };
 

@@ -63,7 +63,9 @@ class ClientApi final : public TwsApi {
   int server_version() const override { return m_client->server_version(); }
   tws::TwsResult<std::vector<std::string>> managed_accounts() override { return m_client->managed_accounts(); }
   tws::TwsResult<std::unique_ptr<OrderUpdateFeed>> order_update_stream() override {
-    return std::make_unique<ClientOrderUpdates>(m_client->order_update_stream());
+    auto updates = m_client->order_update_stream();
+    if (!updates) return std::unexpected(updates.error());
+    return std::make_unique<ClientOrderUpdates>(std::move(*updates));
   }
   tws::TwsResult<std::unique_ptr<PnlFeed>> pnl(const std::string& account, const std::string& model_code) override {
     auto subscription = m_client->pnl(account, model_code);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "tws/information_notice.h"
+#include "tws/notice_text.h"
 #include "tws/requests.h"
 
 namespace kestrune::tws {
@@ -23,16 +25,16 @@ Connection::Connection(Socket socket, int server_version, Settings settings, std
     : m_socket(std::move(socket)),
       m_server_version(server_version),
       m_settings(settings),
-      m_next_order_id(next_order_id),
+      m_next_id(next_order_id),
       m_managed_accounts(std::move(managed_accounts)) {}
 
 TwsResult<void> Connection::send(const Fields& fields) {
-  if (const auto reason = [this]() -> std::optional<std::string> {
-        std::lock_guard guard(m_lock);
-        return m_closed_reason;
-      }()) {
-    return std::unexpected(TwsError{*reason});
+  // A NUL would end its field early and shift every later field: TWS would read another
+  // request than the one meant.
+  if (std::ranges::any_of(fields, [](const std::string& field) { return field.find('\0') != std::string::npos; })) {
+    return std::unexpected(TwsError{"a text to send holds a NUL byte, which TWS would read as the end of its field"});
   }
+  if (auto reason = closed_reason()) return std::unexpected(TwsError{std::move(*reason)});
   const std::string frame = encode_message(fields);
   std::lock_guard guard(m_write_lock);
   return m_socket.send_all(frame);
@@ -112,9 +114,11 @@ void Connection::close(const std::string& reason) {
   for (const auto& queue : routes) queue->finish(StreamEnd{StreamEnd::Why::Closed, reason});
 }
 
-bool Connection::is_closed() const {
+bool Connection::is_closed() const { return closed_reason().has_value(); }
+
+std::optional<std::string> Connection::closed_reason() const {
   std::lock_guard guard(m_lock);
-  return m_closed_reason.has_value();
+  return m_closed_reason;
 }
 
 TwsResult<std::vector<std::string>> Connection::managed_accounts(std::chrono::milliseconds timeout) {
@@ -151,6 +155,39 @@ void Connection::deliver_to_order_routes(std::int64_t order_id, const Reply& rep
   for (const auto& queue : targets) queue->push(reply);
 }
 
+void Connection::route_notice(const ErrorNotice& notice) {
+  if (notice.id < 0) {
+    end_fetches_without_id(notice);
+    return;
+  }
+  // Request ids and order ids share this field. Our request ids come from the order-id
+  // sequence, so no order placed here has one; a cancel in flight, which may be of an order
+  // placed elsewhere, still takes its notices before any request could.
+  std::shared_ptr<ReplyQueue> request;
+  {
+    std::lock_guard guard(m_lock);
+    if (!find_locked(Route::Kind::Order, notice.id)) request = find_locked(Route::Kind::Request, notice.id);
+  }
+  if (request) {
+    request->push(notice);
+  } else {
+    deliver_to_order_routes(notice.id, notice, false);
+  }
+}
+
+void Connection::end_fetches_without_id(const ErrorNotice& notice) {
+  // Positions and open orders carry no request id, so TWS reports their errors with none.
+  if (is_information(notice)) return;
+  std::vector<std::shared_ptr<ReplyQueue>> fetches;
+  {
+    std::lock_guard guard(m_lock);
+    for (const auto& queue : {m_positions, m_open_orders}) {
+      if (queue) fetches.push_back(queue);
+    }
+  }
+  for (const auto& queue : fetches) queue->finish(StreamEnd{StreamEnd::Why::Refused, notice_text(notice)});
+}
+
 void Connection::route(Reply reply) {
   const auto push_to = [this](Route::Kind kind, std::int64_t id, Reply item) {
     std::shared_ptr<ReplyQueue> queue;
@@ -163,19 +200,7 @@ void Connection::route(Reply reply) {
     if (queue) queue->push(std::move(item));
   };
   std::visit(Overloaded{
-                 [&](ErrorNotice& notice) {
-                   std::shared_ptr<ReplyQueue> request;
-                   {
-                     std::lock_guard guard(m_lock);
-                     request = find_locked(Route::Kind::Request, notice.id);
-                   }
-                   // Request ids and order ids share this field; an open request wins.
-                   if (request) {
-                     request->push(notice);
-                   } else if (notice.id >= 0) {
-                     deliver_to_order_routes(notice.id, notice, false);
-                   }
-                 },
+                 [&](ErrorNotice& notice) { route_notice(notice); },
                  [&](ManagedAccounts& accounts) {
                    {
                      std::lock_guard guard(m_lock);
@@ -185,8 +210,8 @@ void Connection::route(Reply reply) {
                  },
                  [&](NextValidId& next) {
                    // Never hand out an id twice: only move forward.
-                   std::int64_t current = m_next_order_id.load();
-                   while (next.order_id > current && !m_next_order_id.compare_exchange_weak(current, next.order_id)) {
+                   std::int64_t current = m_next_id.load();
+                   while (next.order_id > current && !m_next_id.compare_exchange_weak(current, next.order_id)) {
                    }
                  },
                  [&](OrderStatus& status) { deliver_to_order_routes(status.order_id, status, true); },

@@ -54,9 +54,13 @@ class Connection {
   // Ends the connection: the socket is shut down and every route ends with `reason`.
   void close(const std::string& reason);
   bool is_closed() const;
+  // Why the connection ended; nothing while it is open.
+  std::optional<std::string> closed_reason() const;
 
-  std::int64_t take_order_id() { return m_next_order_id.fetch_add(1); }
-  std::int64_t take_request_id() { return m_next_request_id.fetch_add(1); }
+  // Orders and requests take their ids from one sequence: TWS reports errors of both by one
+  // id field, so no id may name both.
+  std::int64_t take_order_id() { return m_next_id.fetch_add(1); }
+  std::int64_t take_request_id() { return m_next_id.fetch_add(1); }
 
   // The account list, waiting up to `timeout` for it; empty when the connection ends first.
   TwsResult<std::vector<std::string>> managed_accounts(std::chrono::milliseconds timeout);
@@ -70,6 +74,8 @@ class Connection {
 
  private:
   void route(Reply reply);
+  void route_notice(const ErrorNotice& notice);
+  void end_fetches_without_id(const ErrorNotice& notice);
   void route_malformed(const MalformedMessage& message);
   void deliver_to_order_routes(std::int64_t order_id, const Reply& reply, bool also_open_orders);
   std::shared_ptr<ReplyQueue> find_locked(Route::Kind kind, std::int64_t id) const;
@@ -78,9 +84,7 @@ class Connection {
   const int m_server_version;
   const Settings m_settings;
   std::mutex m_write_lock;
-  std::atomic<std::int64_t> m_next_order_id;
-  // Request ids start high: TWS reports errors of requests and of orders by one id field.
-  std::atomic<std::int64_t> m_next_request_id{9000};
+  std::atomic<std::int64_t> m_next_id;
   std::binary_semaphore m_positions_turn{1};
   std::binary_semaphore m_open_orders_turn{1};
 

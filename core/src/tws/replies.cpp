@@ -1,5 +1,8 @@
 #include "tws/replies.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "tws/fields.h"
 #include "tws/frame.h"
 #include "tws/server_version.h"
@@ -22,6 +25,15 @@ ErrorNotice read_error(FieldReader& in, int version) {
   notice.code = static_cast<int>(in.integer());
   notice.message = unescaped_from(version, in.text());
   return notice;
+}
+
+// Order ids are 32-bit: an id beyond that range could be placed but never cancelled.
+NextValidId read_next_valid_id(FieldReader& in) {
+  const std::int64_t id = in.integer();
+  if (id < std::numeric_limits<std::int32_t>::min() || id > std::numeric_limits<std::int32_t>::max()) {
+    in.skip(in.remaining() + 1);
+  }
+  return NextValidId{id};
 }
 
 ManagedAccounts read_managed_accounts(FieldReader& in) {
@@ -223,7 +235,7 @@ std::optional<Reply> read_reply(int id, FieldReader& in, int version) {
       return read_managed_accounts(in);
     case m::next_valid_id:
       in.skip();
-      return NextValidId{in.integer()};
+      return read_next_valid_id(in);
     case m::order_status:
       return read_order_status(in, version);
     case m::open_order:

@@ -17,6 +17,7 @@ struct StreamEnd {
     Closed,     // the connection ended (or the last client handle was released)
     TimedOut,   // nothing arrived within the time limit
     Malformed,  // a reply to it could not be read
+    Refused,    // TWS answered with an error
   };
   Why why = Why::Closed;
   std::string text;

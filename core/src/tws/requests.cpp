@@ -166,32 +166,31 @@ Fields place_order_request(int server_version, std::int64_t order_id, const Cont
       .empty()                                            // order misc options
       .boolean(false)                                     // solicited
       .boolean(false)                                     // randomize size
-      .boolean(false)                                     // randomize price
-      .integer(0)                                         // conditions
-      .empty()                                            // adjusted order type
-      .empty()                                            // trigger price
-      .empty()                                            // limit price offset
-      .empty()                                            // adjusted stop price
-      .empty()                                            // adjusted stop limit price
-      .empty()                                            // adjusted trailing amount
-      .integer(0)                                         // adjustable trailing unit
-      .empty()                                            // external operator
-      .empty()                                            // soft dollar tier name
-      .empty()                                            // soft dollar tier value
-      .empty()                                            // cash quantity
-      .empty()                                            // MiFID II decision maker
-      .empty()                                            // MiFID II decision algo
-      .empty()                                            // MiFID II execution trader
-      .empty()                                            // MiFID II execution algo
-      .boolean(false);                                    // don't use auto price for hedge
-  if (server_version >= sv::order_container) out.boolean(false);     // OMS container
-  if (server_version >= sv::d_peg_orders) out.boolean(false);        // discretionary up to limit price
-  if (server_version >= sv::price_mgmt_algo) out.empty();            // use price management algo
-  if (server_version >= sv::duration) out.empty();                   // duration
-  if (server_version >= sv::post_to_ats) out.empty();                // post to ATS
-  if (server_version >= sv::auto_cancel_parent) out.boolean(false);  // auto cancel parent
-  if (server_version >= sv::advanced_order_reject) out.empty();      // advanced error override
-  if (server_version >= sv::manual_order_time) out.empty();          // manual order time
+      .boolean(false);                                    // randomize price
+  if (server_version >= sv::pegged_to_benchmark) {
+    out.integer(0)    // conditions
+        .empty()      // adjusted order type
+        .empty()      // trigger price
+        .empty()      // limit price offset
+        .empty()      // adjusted stop price
+        .empty()      // adjusted stop limit price
+        .empty()      // adjusted trailing amount
+        .integer(0);  // adjustable trailing unit
+  }
+  if (server_version >= sv::ext_operator) out.empty();                 // external operator
+  if (server_version >= sv::soft_dollar_tier) out.empty().empty();     // soft dollar tier name and value
+  if (server_version >= sv::cash_qty) out.empty();                     // cash quantity
+  if (server_version >= sv::decision_maker) out.empty().empty();       // MiFID II decision maker and algo
+  if (server_version >= sv::mifid_execution) out.empty().empty();      // MiFID II execution trader and algo
+  if (server_version >= sv::auto_price_for_hedge) out.boolean(false);  // don't use auto price for hedge
+  if (server_version >= sv::order_container) out.boolean(false);       // OMS container
+  if (server_version >= sv::d_peg_orders) out.boolean(false);          // discretionary up to limit price
+  if (server_version >= sv::price_mgmt_algo) out.empty();              // use price management algo
+  if (server_version >= sv::duration) out.empty();                     // duration
+  if (server_version >= sv::post_to_ats) out.empty();                  // post to ATS
+  if (server_version >= sv::auto_cancel_parent) out.boolean(false);    // auto cancel parent
+  if (server_version >= sv::advanced_order_reject) out.empty();        // advanced error override
+  if (server_version >= sv::manual_order_time) out.empty();            // manual order time
   return out.take();
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "tws/fields.h"
+#include "tws/information_notice.h"
 #include "tws/notice_text.h"
 #include "tws/replies.h"
 #include "tws/requests.h"
@@ -40,9 +41,7 @@ class StartReader {
   }
 
   void note_error(const ErrorNotice& notice) {
-    // 21xx are TWS's "farm connection OK" notices, not reasons for a refusal.
-    if (notice.code >= 2100 && notice.code < 2200) return;
-    m_last_error = notice_text(notice);
+    if (!is_information(notice)) m_last_error = notice_text(notice);
   }
 
   FrameBuffer take_buffer() { return std::move(m_buffer); }
@@ -89,6 +88,9 @@ TwsResult<StartedSession> start_session(const Socket& socket, std::int32_t clien
     const auto frame = reader.next_frame();
     if (!frame) return std::unexpected(frame.error());
     const auto reply = decode_reply(*version, *frame);
+    if (!reply && reply.error().message_id == message_id::next_valid_id) {
+      return std::unexpected(TwsError{"TWS sent a next order id that is not a 32-bit order id"});
+    }
     if (!reply || !*reply) continue;
     if (const auto* next = std::get_if<NextValidId>(&**reply)) {
       session.next_order_id = next->order_id;

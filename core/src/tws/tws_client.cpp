@@ -1,5 +1,7 @@
 #include "tws/tws_client.h"
 
+#include <cmath>
+
 #include "tws/notice_text.h"
 #include "tws/server_version.h"
 #include "tws/session_start.h"
@@ -12,8 +14,10 @@ TwsError error_from(const StreamEnd& end) { return TwsError{end.text}; }
 
 TwsError error_from(const ErrorNotice& notice) { return TwsError{notice_text(notice)}; }
 
-// TWS's code for "no security definition has been found for the request".
-constexpr int no_security_definition = 200;
+TwsError too_old_for(int server_version, const std::string& what, int needed) {
+  return TwsError{"TWS server version " + std::to_string(server_version) + " does not support " + what + " (needs " +
+                  std::to_string(needed) + ")"};
+}
 
 }  // namespace
 
@@ -44,20 +48,23 @@ TwsResult<std::vector<std::string>> TwsClient::managed_accounts() const {
   return m_connection->managed_accounts(m_connection->settings().connect_timeout);
 }
 
-OrderUpdates TwsClient::order_update_stream() const { return OrderUpdates(m_connection); }
+TwsResult<OrderUpdates> TwsClient::order_update_stream() const {
+  if (auto reason = m_connection->closed_reason()) return std::unexpected(TwsError{std::move(*reason)});
+  return OrderUpdates(m_connection);
+}
 
 TwsResult<PnlSubscription> TwsClient::pnl(const std::string& account, const std::string& model_code) const {
   if (server_version() < server_version::pnl) {
-    return std::unexpected(TwsError{"TWS server version " + std::to_string(server_version()) +
-                                    " does not support P&L (needs " + std::to_string(server_version::pnl) + ")"});
+    return std::unexpected(too_old_for(server_version(), "P&L", server_version::pnl));
   }
   const std::int64_t request_id = m_connection->take_request_id();
-  auto queue = m_connection->open_route(Route{Route::Kind::Request, request_id});
-  PnlSubscription subscription(m_connection, request_id, queue);
+  const Route route{Route::Kind::Request, request_id};
+  auto queue = m_connection->open_route(route);
   if (auto sent = m_connection->send(pnl_request(request_id, account, model_code)); !sent) {
+    m_connection->close_route(route, queue);
     return std::unexpected(sent.error());
   }
-  return subscription;
+  return PnlSubscription(m_connection, request_id, std::move(queue));
 }
 
 TwsResult<RequestStream> TwsClient::fetch(Route route, const Fields& request, std::optional<Fields> cancel,
@@ -67,10 +74,15 @@ TwsResult<RequestStream> TwsClient::fetch(Route route, const Fields& request, st
   if (turn && !turn->try_acquire_for(limit)) {
     return std::unexpected(TwsError{"timed out waiting for an earlier request of the same kind"});
   }
-  RequestStream stream(
-      RequestStream::Parts{m_connection, route, m_connection->open_route(route), std::move(cancel), limit, turn});
-  if (auto sent = m_connection->send(request); !sent) return std::unexpected(sent.error());
-  return stream;
+  // The route opens before the request goes out, so no reply can come before it; the stream,
+  // which cancels what it ends, only once the request is out.
+  auto queue = m_connection->open_route(route);
+  if (auto sent = m_connection->send(request); !sent) {
+    m_connection->close_route(route, queue);
+    if (turn) turn->release();
+    return std::unexpected(sent.error());
+  }
+  return RequestStream(RequestStream::Parts{m_connection, route, std::move(queue), std::move(cancel), limit, turn});
 }
 
 TwsResult<RequestStream> TwsClient::account_summary(const std::string& group, const std::string& tags) {
@@ -90,6 +102,13 @@ TwsResult<RequestStream> TwsClient::all_open_orders() {
 }
 
 TwsResult<void> TwsClient::place_order(std::int64_t order_id, const ContractSpec& contract, const OrderSpec& order) {
+  // Before fractional positions the quantity is an integer field; rounding would trade
+  // another quantity than the one asked for.
+  if (server_version() < server_version::fractional_positions &&
+      order.total_quantity != std::trunc(order.total_quantity)) {
+    return std::unexpected(
+        too_old_for(server_version(), "fractional quantities", server_version::fractional_positions));
+  }
   return m_connection->send(place_order_request(server_version(), order_id, contract, order));
 }
 
@@ -99,6 +118,9 @@ TwsResult<RequestStream> TwsClient::cancel_order(std::int64_t order_id, const st
 }
 
 TwsResult<std::vector<SymbolSample>> TwsClient::matching_symbols(const std::string& pattern) {
+  if (server_version() < server_version::matching_symbols) {
+    return std::unexpected(too_old_for(server_version(), "symbol search", server_version::matching_symbols));
+  }
   const std::int64_t request_id = m_connection->take_request_id();
   auto stream = fetch(Route{Route::Kind::Request, request_id}, matching_symbols_request(request_id, pattern),
                       std::nullopt, nullptr);
@@ -124,10 +146,7 @@ TwsResult<std::vector<ContractDetails>> TwsClient::contract_details(const Contra
     if (!taken) return std::unexpected(error_from(taken.error()));
     if (auto* details = std::get_if<ContractDetails>(&*taken)) found.push_back(std::move(*details));
     if (std::holds_alternative<ContractDetailsEnd>(*taken)) return found;
-    if (auto* notice = std::get_if<ErrorNotice>(&*taken)) {
-      if (notice->code == no_security_definition) return found;
-      return std::unexpected(error_from(*notice));
-    }
+    if (auto* notice = std::get_if<ErrorNotice>(&*taken)) return std::unexpected(error_from(*notice));
   }
 }
 

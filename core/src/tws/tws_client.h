@@ -32,7 +32,8 @@ class TwsClient {
   std::int64_t next_order_id() { return m_connection->take_order_id(); }
   std::int64_t next_request_id() { return m_connection->take_request_id(); }
 
-  OrderUpdates order_update_stream() const;
+  // Refused once the connection has ended, with the reason it ended.
+  TwsResult<OrderUpdates> order_update_stream() const;
   // Refused below server 127, which has no P&L.
   TwsResult<PnlSubscription> pnl(const std::string& account, const std::string& model_code) const;
 
@@ -40,13 +41,15 @@ class TwsClient {
   TwsResult<RequestStream> positions();
   TwsResult<RequestStream> all_open_orders();
 
-  // Returns once the order is written.
+  // Returns once the order is written. Below server 101 only whole quantities can be sent.
   TwsResult<void> place_order(std::int64_t order_id, const ContractSpec& contract, const OrderSpec& order);
   // The replies for the order: statuses, open orders and errors for its id.
   TwsResult<RequestStream> cancel_order(std::int64_t order_id, const std::string& manual_cancel_time);
 
+  // Refused below server 108, which has no symbol search.
   TwsResult<std::vector<SymbolSample>> matching_symbols(const std::string& pattern);
-  // Empty when TWS knows no such contract.
+  // Every entry up to TWS's end marker; an error when TWS answers with one (200 when it
+  // knows no such contract).
   TwsResult<std::vector<ContractDetails>> contract_details(const ContractSpec& contract);
 
  private:

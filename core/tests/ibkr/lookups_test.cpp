@@ -182,7 +182,9 @@ TEST(IbkrInstrumentInfo, NoContractAndFailedLookupsAreErrors) {
   {
     BrokerOnFakeTws tws;
     // TWS answers an unknown stock with "no security definition".
-    EXPECT_EQ(tws.broker->get_instrument_info(" aapl").error().text(), "config error: No contract found for  aapl");
+    EXPECT_EQ(tws.broker->get_instrument_info(" aapl").error().text(),
+              "config error: Contract details failed: TWS error 200: No security definition has been found for the "
+              "request");
   }
   auto options = two_accounts();
   options.silent_requests = {9};

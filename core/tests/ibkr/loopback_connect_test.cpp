@@ -228,6 +228,16 @@ TEST(IbkrLoopback, AServerWithoutPnlFailsTheConnectAndClosesTheConnection) {
   EXPECT_TRUE(fake.received_with_id("92").empty());
 }
 
+TEST(IbkrLoopback, AConnectionDroppedDuringTheSnapshotIsReportedAsSuch) {
+  auto options = account_options();
+  options.close_on_requests = {62};
+  fake_tws::FakeTws fake(options);
+  CollectedLines lines;
+  const auto result = ibkr_connect(config_for(fake.address()), loopback_settings(lines));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text(), "config error: Failed to start order update stream: TWS closed the connection");
+}
+
 TEST(IbkrLoopback, ALiveAccountIsRefusedBeforeAnyFetch) {
   auto options = account_options();
   options.data.accounts = {"U1234567"};

@@ -92,6 +92,31 @@ TEST(IbkrPlaceOrder, RefusedOrdersSendNothingAndTakeNoId) {
   EXPECT_EQ(tws.frames("3").size(), 1u);
 }
 
+TEST(IbkrPlaceOrder, TextsHoldingANulAreRefusedBeforeAnythingIsSent) {
+  // Sent as it stands, this BUY 1 LMT would be read by TWS as a SELL 5000 MKT.
+  const std::string crafted(
+      "AAPL\0\0\0\0\0\0\0\0\0\0\0\0\0SELL\0"
+      "5000\0MKT",
+      30);
+  const std::string refused = "a text to send holds a NUL byte, which TWS would read as the end of its field";
+  BrokerOnFakeTws tws;
+  const auto frames_before = tws.received_count();
+  EXPECT_EQ(tws.broker->place_order(crafted, "BUY", "LIMIT", 1, 10.0, std::nullopt, "DAY", std::nullopt, std::nullopt)
+                .error()
+                .text(),
+            "config error: Failed to place order: " + refused);
+  EXPECT_EQ(tws.broker->search_symbol(crafted).error().text(), "config error: Symbol search failed: " + refused);
+  EXPECT_EQ(tws.broker->get_instrument_info(crafted).error().text(),
+            "config error: Contract details failed: " + refused);
+  ASSERT_TRUE(tws.broker->switch_account(std::string("DU111\0X", 7)));
+  EXPECT_EQ(
+      tws.broker->place_order("AAPL", "BUY", "MARKET", 1, std::nullopt, std::nullopt, "DAY", std::nullopt, std::nullopt)
+          .error()
+          .text(),
+      "config error: Failed to place order: " + refused);
+  EXPECT_EQ(tws.received_count(), frames_before);
+}
+
 TEST(IbkrPlaceOrder, OrdersPlacedAtOnceGetDistinctIds) {
   BrokerOnFakeTws tws;
   constexpr int placers = 8;
@@ -213,33 +238,51 @@ TEST(IbkrCancelOrder, WaitsPastOtherStatusesAndNoticesForTheConfirmation) {
   }
 }
 
+TEST(IbkrCancelOrder, ACancelTwsRefusesEndsAtOnceWithItsNotice) {
+  // The limit is far off: the refusal, not the limit, ends each wait.
+  const auto started = std::chrono::steady_clock::now();
+  {
+    // TWS's answer for an order it does not know is a notice only.
+    BrokerOnFakeTws tws;
+    EXPECT_EQ(tws.broker->cancel_order("DU111", "555").error().text(),
+              "config error: Failed to cancel order: TWS error 10147: OrderId 555 that needs to be cancelled is not "
+              "found.");
+  }
+  {
+    SilentCancel tws;
+    auto reply = tws.cancel("7");
+    tws.notice(7, 2109, "Order Event Warning: Attribute 'Outside Regular Trading Hours' is ignored");
+    tws.notice(7, 161, "Cancel attempted when order is not in a cancellable state.");
+    EXPECT_EQ(reply.get().error().text(),
+              "config error: Failed to cancel order: TWS error 161: Cancel attempted when order is not in a "
+              "cancellable state.");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
 TEST(IbkrCancelOrder, AnUnconfirmedCancelIsAnError) {
   const std::string unconfirmed = "config error: Failed to cancel order: no cancel confirmation from TWS for order ";
   {
-    // TWS's answer for an order it does not know is a notice only.
     auto limits = test_limits();
     limits.cancel_timeout = 100ms;
-    BrokerOnFakeTws tws(two_accounts(), limits);
-    const auto reply = tws.broker->cancel_order("DU111", "555");
-    ASSERT_FALSE(reply);
-    EXPECT_EQ(reply.error().text(),
-              unconfirmed + "555: TWS error 10147: OrderId 555 that needs to be cancelled is not found.");
+    auto options = two_accounts();
+    options.silent_requests = {4};
+    BrokerOnFakeTws tws(options, limits);
     EXPECT_EQ(tws.broker->cancel_order("DU111", "-5").error().text(), unconfirmed + "-5: timed out waiting for TWS");
-    EXPECT_EQ(tws.frames("4", 2), (std::vector<fake_tws::Fields>{{"4", "1", "555", ""}, {"4", "1", "-5", ""}}));
+    EXPECT_EQ(tws.frames("4"), (std::vector<fake_tws::Fields>{{"4", "1", "-5", ""}}));
   }
   {
     // Statuses that keep coming do not stretch the limit; the last notice explains.
     SilentCancel tws(1s);
     auto reply = tws.cancel("7");
-    tws.notice(7, 161, "Cancel attempted when order is not in a cancellable state.");
+    tws.notice(7, 399, "Order message: warning");
     tws.status(7, "Filled");
     const auto started = std::chrono::steady_clock::now();
     while (reply.wait_for(20ms) != std::future_status::ready) {
       tws.status(7, "Filled");
       ASSERT_LT(std::chrono::steady_clock::now() - started, 5s);
     }
-    EXPECT_EQ(reply.get().error().text(),
-              unconfirmed + "7: TWS error 161: Cancel attempted when order is not in a cancellable state.");
+    EXPECT_EQ(reply.get().error().text(), unconfirmed + "7: TWS error 399: Order message: warning");
   }
   {
     SilentCancel tws(100ms);

@@ -85,7 +85,8 @@ TEST(IbkrOrderStream, APlacedOrderComesBackAsTheEventsOfItsReports) {
     StartedConnection connection(options);
     const auto reply = connection.broker->place_order("MSFT", "SELL", "LIMIT", 5, 310.5, std::nullopt, "GTC",
                                                       std::nullopt, std::nullopt);
-    ASSERT_EQ(reply, "Order 100 submitted") << server_version;
+    // The snapshot's account summary and the P&L subscription took ids 100 and 101.
+    ASSERT_EQ(reply, "Order 102 submitted") << server_version;
 
     // The open order alone, then paired with its status.
     for (const std::optional<double> remaining : {std::optional<double>(), std::optional<double>(5)}) {
@@ -94,7 +95,7 @@ TEST(IbkrOrderStream, APlacedOrderComesBackAsTheEventsOfItsReports) {
       ASSERT_EQ(event->orders.size(), 1u);
       const auto& order = event->orders[0];
       EXPECT_EQ(event->account_id, "DU111");
-      EXPECT_EQ(order.order_id, "100");
+      EXPECT_EQ(order.order_id, "102");
       EXPECT_EQ(order.instrument, "MSFT");
       EXPECT_EQ(order.side, "SELL");
       EXPECT_EQ(order.order_type, "LIMIT");
@@ -112,10 +113,10 @@ TEST(IbkrOrderStream, AFillThatTheFakeReportsEndsThePlacedOrderFilled) {
   auto options = two_paper_accounts();
   options.acknowledge_orders = true;
   StartedConnection connection(options);
-  ASSERT_FALSE(connection.fake.fill_order(100, "150.4"));
+  ASSERT_FALSE(connection.fake.fill_order(102, "150.4"));
   ASSERT_EQ(connection.broker->place_order("AAPL", "BUY", "MARKET", 3, std::nullopt, std::nullopt, "DAY", std::nullopt,
                                            std::nullopt),
-            "Order 100 submitted");
+            "Order 102 submitted");
   ASSERT_EQ(next_orders(connection, 2).size(), 2u);
   const auto placed = connection.fake.placed_orders();
   ASSERT_EQ(placed.size(), 1u);
@@ -123,9 +124,9 @@ TEST(IbkrOrderStream, AFillThatTheFakeReportsEndsThePlacedOrderFilled) {
   EXPECT_EQ(placed[0].order_type, "MKT");
   EXPECT_EQ(placed[0].account, "DU111");
 
-  ASSERT_TRUE(connection.fake.fill_order(100, "150.4"));
+  ASSERT_TRUE(connection.fake.fill_order(102, "150.4"));
   // The open order keeps the stored "Submitted" status; the "Filled" status ends it.
-  const std::vector<Sent> want = {{"DU111", "100", "WORKING", 0, std::nullopt}, {"DU111", "100", "FILLED", 3, 150.4}};
+  const std::vector<Sent> want = {{"DU111", "102", "WORKING", 0, std::nullopt}, {"DU111", "102", "FILLED", 3, 150.4}};
   EXPECT_EQ(next_orders(connection, want.size()), want);
 }
 

@@ -121,13 +121,18 @@ TEST(TwsRequests, PlaceOrderFieldsFollowTheServerVersion) {
   ContractSpec contract;
   contract.symbol = "AAPL";
   OrderSpec order{"SELL", 2.5, "MKT", std::nullopt, std::nullopt, "GTC", "DU1"};
-  // Each version adds the fields TWS expects from it on.
-  const std::vector<std::pair<int, std::size_t>> counts{{100, 102}, {103, 103}, {144, 103}, {145, 103},
-                                                        {148, 104}, {151, 105}, {158, 106}, {160, 107},
-                                                        {162, 108}, {166, 109}, {169, 110}, {176, 110}};
+  // The whole field count at each version, as the public protocol's gates add fields:
+  // conditions and adjusted fields 102, model code 103, external operator 105, soft dollar
+  // tier 106, cash quantity 111, MiFID II 138 and 139, auto price for hedge 141, then from
+  // 145 the OMS container in place of the message version, and one field each at 148, 151,
+  // 158, 160, 162, 166 and 169.
+  const std::vector<std::pair<int, std::size_t>> counts{
+      {100, 90},  {101, 90},  {102, 98},  {103, 99},  {104, 99},  {105, 100}, {106, 102}, {110, 102}, {111, 103},
+      {130, 103}, {137, 103}, {138, 105}, {139, 107}, {140, 107}, {141, 108}, {144, 108}, {145, 108}, {148, 109},
+      {151, 110}, {158, 111}, {160, 112}, {162, 113}, {166, 114}, {169, 115}, {176, 115}};
   for (const auto& [version, count] : counts) {
     const auto fields = place_order_request(version, 7, contract, order);
-    EXPECT_EQ(fields.size(), count + 5) << "version " << version;
+    EXPECT_EQ(fields.size(), count) << "version " << version;
     const std::size_t id_at = version < 145 ? 2 : 1;
     EXPECT_EQ(fields[id_at], "7");
     EXPECT_EQ(fields[id_at + 3], "STK");

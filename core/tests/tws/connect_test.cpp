@@ -99,6 +99,36 @@ TEST(TwsConnect, ASilentServerRunsIntoTheTimeLimit) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
+TEST(TwsConnect, ANextOrderIdBeyondThirtyTwoBitsIsRefused) {
+  auto settings = quick_settings();
+  settings.connect_timeout = std::chrono::seconds(10);
+  for (const std::int64_t next : {2147483648LL, -2147483649LL}) {
+    auto options = sample_options();
+    options.data.next_order_id = next;
+    fake_tws::FakeTws fake(options);
+    const auto started = std::chrono::steady_clock::now();
+    const auto client = TwsClient::connect(fake.address(), 1, settings);
+    ASSERT_FALSE(client.has_value()) << next;
+    EXPECT_EQ(client.error().text, "TWS sent a next order id that is not a 32-bit order id");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "refused, not timed out";
+  }
+  auto options = sample_options();
+  options.data.next_order_id = 2147483647;
+  {
+    fake_tws::FakeTws fake(options);
+    auto client = connect_to(fake);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->next_order_id(), 2147483647);
+  }
+  // Later in the session too: an id out of range moves nothing. The search's reply comes after
+  // it, so it has been read when the search returns.
+  fake_tws::FakeTws fake(sample_options());
+  auto client = connect_to(fake);
+  fake.send_to_all(fake_tws::next_valid_id(4294967296));
+  EXPECT_TRUE(client->matching_symbols("AAPL").has_value());
+  EXPECT_LT(client->next_order_id(), 1000);
+}
+
 TEST(TwsConnect, BadAddressesAndVersions) {
   EXPECT_EQ(TwsClient::connect("", 1, quick_settings()).error().text, "invalid address \"\" (expected host:port)");
   EXPECT_EQ(TwsClient::connect("127.0.0.1", 1, quick_settings()).error().text,

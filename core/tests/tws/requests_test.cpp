@@ -58,7 +58,55 @@ TEST_F(TwsClientRequests, LookupsAndTheirErrors) {
   ASSERT_EQ(details->size(), 1u);
   EXPECT_EQ((*details)[0].trading_hours, "20240102:0400-20240102:2000;20240103:CLOSED");
   contract.symbol = "NOPE";
-  EXPECT_EQ(client->contract_details(contract), std::vector<ContractDetails>{}) << "error 200: no such contract";
+  const auto unknown = client->contract_details(contract);
+  ASSERT_FALSE(unknown.has_value());
+  EXPECT_EQ(unknown.error().text, "TWS error 200: No security definition has been found for the request");
+}
+
+TEST_F(TwsClientRequests, ATextHoldingANulIsRefusedBeforeAnythingIsSent) {
+  // Sent as it stands, the NUL would end the symbol and TWS would read "SELL" as the next field.
+  const std::string crafted("AAPL\0SELL", 9);
+  ContractSpec plain;
+  plain.symbol = "AAPL";
+  ContractSpec nul_symbol = plain;
+  nul_symbol.symbol = crafted;
+  const OrderSpec order{"BUY", 1, "LMT", 1.5, {}, "DAY", "DU111"};
+  OrderSpec nul_account = order;
+  nul_account.account = crafted;
+  const std::string refused = "a text to send holds a NUL byte, which TWS would read as the end of its field";
+  const auto frames_before = fake.received().size();
+
+  EXPECT_EQ(client->place_order(client->next_order_id(), nul_symbol, order).error().text, refused);
+  EXPECT_EQ(client->place_order(client->next_order_id(), plain, nul_account).error().text, refused);
+  EXPECT_EQ(client->matching_symbols(crafted).error().text, refused);
+  EXPECT_EQ(client->contract_details(nul_symbol).error().text, refused);
+  EXPECT_EQ(client->pnl(crafted, "").error().text, refused);
+  EXPECT_EQ(client->account_summary(crafted, "NetLiquidation").error().text, refused);
+
+  // Nothing went out, not even a cancel of what was refused, and the connection still works.
+  EXPECT_TRUE(client->matching_symbols("AAPL").has_value());
+  const auto frames = fake.received();
+  ASSERT_EQ(frames.size(), frames_before + 1);
+  EXPECT_EQ(frames.back()[0], "81");
+}
+
+TEST(TwsVersionGates, RequestsAnOlderServerCannotReadAreRefusedUnsent) {
+  fake_tws::FakeTws fake(sample_options(100));
+  auto client = connect_to(fake);
+  ContractSpec contract;
+  contract.symbol = "AAPL";
+  EXPECT_EQ(client->matching_symbols("AAP").error().text,
+            "TWS server version 100 does not support symbol search (needs 108)");
+  EXPECT_EQ(
+      client->place_order(client->next_order_id(), contract, {"BUY", 1.5, "MKT", {}, {}, "DAY", "DU111"}).error().text,
+      "TWS server version 100 does not support fractional quantities (needs 101)");
+  ASSERT_TRUE(client->place_order(client->next_order_id(), contract, {"BUY", 2, "MKT", {}, {}, "DAY", "DU111"}));
+  ASSERT_TRUE(fake.wait_until([](const auto& frames) { return frames.back()[0] == "3"; }, std::chrono::seconds(2)));
+  const auto placed = fake.received_with_id("3");
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].size(), 90u);
+  EXPECT_EQ(placed[0][18], "2") << "a whole quantity, as the integer field of this version";
+  EXPECT_EQ(fake.received_with_id("81").size(), 0u);
 }
 
 TEST_F(TwsClientRequests, CancelRepliesForKnownAndUnknownOrders) {
@@ -93,8 +141,9 @@ TEST_F(TwsClientRequests, ConcurrentCallersEachGetTheirOwnReplies) {
             summary ? read_until_end<AccountSummaryRow, AccountSummaryEnd>(*summary) : std::vector<AccountSummaryRow>{};
         const auto placed =
             client->place_order(client->next_order_id(), contract, OrderSpec{"BUY", 1, "MKT", {}, {}, "DAY", "DU111"});
-        if (details && details->size() == static_cast<std::size_t>(i % 2) && samples && samples->size() == 1 &&
-            rows.size() == 2 && placed) {
+        const bool details_right =
+            i % 2 ? details && details->size() == 1 : !details && details.error().text.starts_with("TWS error 200:");
+        if (details_right && samples && samples->size() == 1 && rows.size() == 2 && placed) {
           ++good;
         }
       }

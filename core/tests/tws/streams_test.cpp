@@ -41,7 +41,7 @@ std::size_t count_with_id(const fake_tws::FakeTws& fake, const std::string& id) 
 TEST(TwsOrderUpdates, EveryOrderMessageArrivesAndTheTakeNeverWaits) {
   fake_tws::FakeTws fake(sample_options());
   auto client = connect_to(fake);
-  auto updates = client->order_update_stream();
+  auto updates = *client->order_update_stream();
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(updates.try_next().has_value());
   EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);
@@ -76,8 +76,8 @@ TEST(TwsPnl, UpdatesUntilTheLastHandleIsReleased) {
   auto client = connect_to(fake);
   auto subscription = client->pnl("DU111", "");
   ASSERT_TRUE(subscription.has_value());
-  EXPECT_EQ(subscription->next(), (Pnl{9000, 12.5, std::nullopt, -3.25})) << "the largest double is absent";
-  EXPECT_EQ(fake.received_with_id("92").at(0), (fake_tws::Fields{"92", "9000", "DU111", ""}));
+  EXPECT_EQ(subscription->next(), (Pnl{100, 12.5, std::nullopt, -3.25})) << "the largest double is absent";
+  EXPECT_EQ(fake.received_with_id("92").at(0), (fake_tws::Fields{"92", "100", "DU111", ""}));
 
   // The blocking take ends once the client is gone, although the subscription lives.
   auto waiting = std::async(std::launch::async, [&] { return subscription->next(); });
@@ -98,13 +98,44 @@ TEST(TwsPnl, ReleasingTheSubscriptionCancelsItOnceAndAnErrorEndsIt) {
     ASSERT_TRUE(subscription->next().has_value());
     auto moved = std::move(*subscription);
   }
-  EXPECT_TRUE(fake.wait_until([](const auto& frames) { return frames.back() == fake_tws::Fields{"93", "9000"}; }, 2s));
+  EXPECT_TRUE(fake.wait_until([](const auto& frames) { return frames.back() == fake_tws::Fields{"93", "100"}; }, 2s));
   EXPECT_EQ(count_with_id(fake, "93"), 1u);
 
   auto subscription = client->pnl("DU111", "");
   ASSERT_TRUE(subscription->next().has_value());
-  fake.send_to_all(fake_tws::error_message(176, 9001, 321, "Error validating request"));
+  fake.send_to_all(fake_tws::error_message(176, 101, 321, "Error validating request"));
   EXPECT_EQ(subscription->next(), std::nullopt);
+}
+
+TEST(TwsPnl, NoticesAboutOrdersNeverEndIt) {
+  auto options = sample_options();
+  // TWS's first order id where request ids once started: an order and the subscription would
+  // share an id if the two sequences were apart.
+  options.data.next_order_id = 9000;
+  fake_tws::FakeTws fake(options);
+  auto client = connect_to(fake);
+  auto subscription = client->pnl("DU111", "");
+  ASSERT_TRUE(subscription->next().has_value());
+  const std::int64_t request_id = std::stoll(fake.received_with_id("92").at(0).at(1));
+
+  // Our order cancelled: TWS answers with its status and notice 202 for the order's id.
+  const std::int64_t order_id = client->next_order_id();
+  EXPECT_NE(order_id, request_id);
+  ContractSpec contract;
+  contract.symbol = "AAPL";
+  ASSERT_TRUE(client->place_order(order_id, contract, {"BUY", 1, "MKT", {}, {}, "DAY", "DU111"}));
+  auto cancel = client->cancel_order(order_id, "");
+  ASSERT_TRUE(cancel->next().has_value());
+  EXPECT_EQ(cancel->next(), Taken(ErrorNotice{order_id, 202, "Order Canceled - reason:"}));
+
+  // An order placed elsewhere that has the subscription's id: its notice goes to its cancel.
+  auto foreign = client->cancel_order(request_id, "");
+  const auto notice = foreign->next();
+  ASSERT_TRUE(notice.has_value());
+  EXPECT_EQ(std::get<ErrorNotice>(*notice).code, 10147);
+
+  fake.push_pnl({"20", "1", "2"});
+  EXPECT_EQ(subscription->next(), (Pnl{request_id, 20.0, 1.0, 2.0})) << "the subscription lives on";
 }
 
 TEST(TwsPnl, RefusedBelowServer127) {
@@ -142,7 +173,7 @@ TEST(TwsRequestStreams, TheCancelGoesOutAtMostOnce) {
                std::count_if(frames.begin(), frames.end(), [](const auto& f) { return f[0] == "64"; }) == 1;
       },
       2s));
-  EXPECT_EQ(fake.received_with_id("63"), (std::vector<fake_tws::Fields>{{"63", "1", "9000"}, {"63", "1", "9001"}}));
+  EXPECT_EQ(fake.received_with_id("63"), (std::vector<fake_tws::Fields>{{"63", "1", "100"}, {"63", "1", "101"}}));
   EXPECT_EQ(count_with_id(fake, "64"), 1u);
 
   // Dropped while still open, and after the connection ended: no second cancel, none at all.
@@ -180,6 +211,26 @@ TEST(TwsRequestStreams, WaitsHaveTimeLimitsWhenTwsStaysSilent) {
   EXPECT_EQ(second.error().text, "timed out waiting for an earlier request of the same kind");
 }
 
+TEST(TwsRequestStreams, AnErrorWithoutIdEndsThePositionsAndOpenOrdersFetches) {
+  auto options = sample_options();
+  options.silent_requests = {16, 61};
+  fake_tws::FakeTws fake(options);
+  auto settings = quick_settings();
+  settings.fetch_quiet_timeout = 10s;
+  auto client = connect_to(fake, settings);
+  auto positions = client->positions();
+  auto open_orders = client->all_open_orders();
+  ASSERT_TRUE(fake.wait_until([](const auto& frames) { return frames.back()[0] == "16"; }, 2s));
+
+  const auto started = std::chrono::steady_clock::now();
+  fake.send_to_all(fake_tws::error_message(176, -1, 2104, "Market data farm connection is OK:usfarm"));
+  fake.send_to_all(fake_tws::error_message(176, -1, 1100, "Connectivity between IB and TWS has been lost."));
+  const StreamEnd refused{StreamEnd::Why::Refused, "TWS error 1100: Connectivity between IB and TWS has been lost."};
+  EXPECT_EQ(end_of(*positions), refused) << "the information notice before it ended nothing";
+  EXPECT_EQ(end_of(*open_orders), refused);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
 TEST(TwsConnectionEnd, ServerClosingMidFrameEndsEveryStream) {
   auto options = sample_options();
   options.close_mid_frame_on_requests = {62};
@@ -196,8 +247,10 @@ TEST(TwsConnectionEnd, ServerClosingMidFrameEndsEveryStream) {
   EXPECT_EQ(ended.error(), (StreamEnd{StreamEnd::Why::Closed, "TWS closed the connection in the middle of a message"}));
   ASSERT_EQ(waiting.wait_for(2s), std::future_status::ready);
   EXPECT_EQ(waiting.get(), std::nullopt);
-  EXPECT_FALSE(updates.try_next()->has_value());
+  EXPECT_FALSE(updates->try_next()->has_value());
   EXPECT_EQ(client->matching_symbols("A").error().text, "TWS closed the connection in the middle of a message");
+  EXPECT_EQ(client->order_update_stream().error().text, "TWS closed the connection in the middle of a message")
+      << "a new subscription on a closed connection says why it closed";
   EXPECT_EQ(client->managed_accounts(), (std::vector<std::string>{"DU111", "DU222"}));
 }
 

@@ -151,19 +151,22 @@ TEST(IbkrEndToEnd, APlacedLimitOrderComesBackAsStateUpdatesIsCancelledAndEveryVe
   ASSERT_TRUE(fake.wait_until(has_frame("3"), 5s));
   const auto place_frames = fake.received_with_id("3");
   ASSERT_EQ(place_frames.size(), 1u);
-  // The connection's first order id, the symbol and the current account.
-  EXPECT_EQ(place_frames[0].at(1), "100");
+  // The id the reply names (requests share the id sequence, so it depends on what the threads
+  // asked for so far), the symbol and the current account.
+  const std::string order_id = place_frames[0].at(1);
+  EXPECT_EQ(*placed, "\"Order " + order_id + " submitted\"");
   EXPECT_NE(std::find(place_frames[0].begin(), place_frames[0].end(), "AAPL"), place_frames[0].end());
   EXPECT_NE(std::find(place_frames[0].begin(), place_frames[0].end(), "DU222"), place_frames[0].end());
   // TWS's open order and "Submitted" status reach the page.
-  ASSERT_TRUE(commands.wait_for_update_with(before_order, R"("orderId":"100")"));
+  ASSERT_TRUE(commands.wait_for_update_with(before_order, R"("orderId":")" + order_id + "\""));
 
   const std::size_t before_cancel = commands.app->events().size();
-  ASSERT_EQ(commands.call("cancel_order", R"({"orderChainId":"100"})"), R"("Order 100 cancelled")");
+  ASSERT_EQ(commands.call("cancel_order", R"({"orderChainId":")" + order_id + "\"}"),
+            "\"Order " + order_id + " cancelled\"");
   ASSERT_TRUE(fake.wait_until(has_frame("4"), 5s));
   const auto cancel_frames = fake.received_with_id("4");
   ASSERT_EQ(cancel_frames.size(), 1u);
-  EXPECT_EQ(cancel_frames[0].at(2), "100");
+  EXPECT_EQ(cancel_frames[0].at(2), order_id);
   ASSERT_TRUE(commands.wait_for_update_with(before_cancel, R"("status":"CANCELLED")"));
 
   ASSERT_EQ(commands.call("disconnect"), "null");
@@ -171,7 +174,8 @@ TEST(IbkrEndToEnd, APlacedLimitOrderComesBackAsStateUpdatesIsCancelledAndEveryVe
   // the open order fetched at connect.
   auto placed_rows = [&] {
     const auto rows = logged_order_versions(commands.order_log());
-    return std::count_if(rows.begin(), rows.end(), [](const std::string& row) { return row.starts_with("100/"); });
+    return std::count_if(rows.begin(), rows.end(),
+                         [&](const std::string& row) { return row.starts_with(order_id + "/"); });
   };
   const auto deadline = std::chrono::steady_clock::now() + 5s;
   while (placed_rows() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
