@@ -38,6 +38,8 @@ class FieldReader {
   // Empty, or the largest double TWS sends for "unset" → absent.
   std::optional<double> number();
   void skip(std::size_t count = 1);
+  // Marks the message malformed: a field read well but holding a value out of its range.
+  void fail() { m_failed = true; }
 
   std::size_t remaining() const { return m_failed ? 0 : m_fields.size() - m_next; }
   bool ok() const { return !m_failed; }

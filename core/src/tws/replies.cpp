@@ -30,9 +30,7 @@ ErrorNotice read_error(FieldReader& in, int version) {
 // Order ids are 32-bit: an id beyond that range could be placed but never cancelled.
 NextValidId read_next_valid_id(FieldReader& in) {
   const std::int64_t id = in.integer();
-  if (id < std::numeric_limits<std::int32_t>::min() || id > std::numeric_limits<std::int32_t>::max()) {
-    in.skip(in.remaining() + 1);
-  }
+  if (id < std::numeric_limits<std::int32_t>::min() || id > std::numeric_limits<std::int32_t>::max()) in.fail();
   return NextValidId{id};
 }
 
