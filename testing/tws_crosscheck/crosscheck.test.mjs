@@ -82,6 +82,15 @@ async function placeAndCancel(api, orderId) {
 }
 
 // Our client's frames for the same order and cancel at the same version, field for field.
+// The errors @stoqey/ib reports, but for 202, the fake's confirmation of a cancel.
+function collectErrors(api) {
+  const errors = [];
+  api.on(EventName.error, (error, code, reqId) => {
+    if (code !== 202) errors.push(`${code} ${reqId}: ${error?.message ?? error}`);
+  });
+  return errors;
+}
+
 function assertSameOrderFrames(frames, serverVersion) {
   assert.deepEqual(frames[0], ['API', `v100..${frames[0][1].split('..')[1]}`]);
   const theirs = { place: frames.find((f) => f[0] === '3'), cancel: frames.find((f) => f[0] === '4') };
@@ -94,11 +103,7 @@ for (const serverVersion of [130, 150, 176]) {
   test(`@stoqey/ib reads the fake at server version ${serverVersion} and sends our order frames`, async () => {
     const fake = await startFake(serverVersion);
     const api = new IBApi({ host: '127.0.0.1', port: fake.port });
-    const errors = [];
-    api.on(EventName.error, (error, code, reqId) => {
-      // 202 is the fake's confirmation of the cancel below.
-      if (code !== 202) errors.push(`${code} ${reqId}: ${error?.message ?? error}`);
-    });
+    const errors = collectErrors(api);
     try {
       const started = waitFor(api, [EventName.nextValidId], (_, id) => id);
       api.connect(2001);
@@ -199,10 +204,7 @@ test('our order frames match @stoqey/ib at every server version where a field ap
   for (const serverVersion of orderGates) {
     const fake = await startFake(serverVersion);
     const api = new IBApi({ host: '127.0.0.1', port: fake.port });
-    const errors = [];
-    api.on(EventName.error, (error, code, reqId) => {
-      if (code !== 202) errors.push(`${code} ${reqId}: ${error?.message ?? error}`);
-    });
+    const errors = collectErrors(api);
     try {
       const started = waitFor(api, [EventName.nextValidId], (_, id) => id);
       api.connect(2001);
