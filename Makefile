@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test test-tsan test-asan run demo clean
+.PHONY: all deps configure build test test-tsan test-asan bench run demo clean
 
 all: build
 
@@ -20,13 +20,17 @@ build: configure
 test: build
 	@bash scripts/run-tests.sh $(BUILD_DIR)
 
+# The sanitizer trees compile lightly: what they look for does not need full optimisation, and
+# line tables are enough for their reports.
+SANITIZER_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+
 # The threaded suites again under ThreadSanitizer, in a build folder of their own.
 TSAN_DIR ?= build-tsan
 TSAN_AREAS ?= state app push_connect dxtrade_ops dxtrade_session forwarder refresh connection_commands tws ibkr ibkr_commands
 empty :=
 space := $(empty) $(empty)
 test-tsan: deps
-	@cmake -S . -B $(TSAN_DIR) -G Ninja -DKESTRUNE_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DKESTRUNE_SANITIZE=thread $(SANITIZER_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(addprefix tests_,$(TSAN_AREAS))
 	@ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(TSAN_AREAS)))$$'
 
@@ -40,9 +44,13 @@ ASAN_AREAS ?= text log records config error state wire_log push_decode push_conn
 ASAN_ENV = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0
 test-asan: deps
-	@cmake -S . -B $(ASAN_DIR) -G Ninja -DKESTRUNE_SANITIZE=address,undefined $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(ASAN_DIR) -G Ninja -DKESTRUNE_SANITIZE=address,undefined $(SANITIZER_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@$(ASAN_ENV) cmake --build $(ASAN_DIR) -j $(JOBS) --target $(addprefix tests_,$(ASAN_AREAS)) push_framing_split
 	@$(ASAN_ENV) ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(ASAN_AREAS)))$$'
+
+# The benchmark programs, which no test runs (bench/README.md says how to run them).
+bench: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 
 # Builds the program only, not the tests, benchmarks and fuzz targets.
 run: configure

@@ -40,6 +40,15 @@ function(kestrune_module name)
   kestrune_compile_options(${name})
 endfunction()
 
+# The options of a GoogleTest program: the test code itself is compiled lightly (its speed
+# is not what is measured; the code under test keeps the tree's options), and GoogleTest's
+# header is compiled once per program instead of once per file.
+function(kestrune_test_program_options target)
+  kestrune_compile_options(${target})
+  target_compile_options(${target} PRIVATE -O1 -g1)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+endfunction()
+
 # kestrune_test(AREA LIBS ... [ENVIRONMENT ...] [LABELS ...]): one GoogleTest program from the
 # calling folder's .cpp files, its tests labelled AREA and any further LABELS.
 function(kestrune_test area)
@@ -48,7 +57,7 @@ function(kestrune_test area)
   set(target tests_${area})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  kestrune_compile_options(${target})
+  kestrune_test_program_options(${target})
   # Test discovery writes each property value out as separate words, so a list would keep
   # only its first entry: the further labels go on the folder, which gives them to its tests.
   set_property(DIRECTORY APPEND PROPERTY LABELS ${ARG_LABELS})
