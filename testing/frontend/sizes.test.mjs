@@ -186,3 +186,61 @@ test("at the window's default size the whole offer shows in the pane and no hist
     await page.close();
   }
 });
+
+// Rows of the locate history inside both the pane's and the history's visible boxes, with the
+// pane scrolled to its end; the history's own scroll stays at its top.
+function readHistoryView() {
+  const pane = document.getElementById("locate-pane");
+  const history = document.getElementById("locate-history");
+  pane.scrollTop = pane.scrollHeight;
+  const shown = (element) => {
+    const top = element.getBoundingClientRect().top + element.clientTop;
+    return { top, bottom: top + element.clientHeight };
+  };
+  const [inPane, inHistory] = [shown(pane), shown(history)];
+  const rows = [...document.querySelectorAll("#locate-body tr")].map((row) => row.getBoundingClientRect());
+  return {
+    rows: rows.length,
+    visibleRows: rows.filter(
+      (row) => row.top >= Math.max(inPane.top, inHistory.top) && row.bottom <= Math.min(inPane.bottom, inHistory.bottom) + 0.5,
+    ).length,
+    pageScrolls: document.documentElement.scrollHeight > innerHeight,
+    paneScrolls: pane.scrollHeight > pane.clientHeight,
+    historyGap: Math.round(inPane.bottom - history.getBoundingClientRect().bottom),
+  };
+}
+
+test("at the window's default size with the order bar and an offer, the pane scrolls to show three history rows", async () => {
+  const page = await openPage();
+  try {
+    await page.emit("connection-status", readFixture("connection_status_connected.json"));
+    await page.emit("state-update", readFixture("state_update.json"));
+    await page.emit("short-locate-destinations", ["NSDQ_SHORT_LOCATE"]);
+    const quoted = readFixture("short_locate_quoted.json");
+    for (let i = 0; i < 9; i++) {
+      await page.emit("short-locate-update", { ...quoted, id: `LOC-OLD-${i}`, status: "DECLINED" });
+    }
+    await page.emit("short-locate-update", quoted);
+    assert.deepEqual(
+      await page.run(() => ["order-bar", "locate-pane", "locate-quote"].map((id) => getComputedStyle(document.getElementById(id)).display)),
+      ["flex", "flex", "block"],
+    );
+    const crowded = await page.run(readHistoryView);
+    assert.equal(crowded.rows, 10);
+    assert.ok(crowded.visibleRows >= 3, `${crowded.visibleRows} history rows can be seen`);
+    assert.deepEqual([crowded.paneScrolls, crowded.pageScrolls], [true, false]);
+    // The table's sizes hold here too; its colours follow state (the open pane's toggle is accented).
+    const sizesOnly = SIZES.map(([selector, expected]) => [
+      selector,
+      Object.fromEntries(Object.entries(expected).filter(([, value]) => !value.startsWith("var("))),
+    ]);
+    assert.deepEqual(await page.run(readStyles, [sizesOnly, ["default"]]), []);
+
+    // Where the pane has room, the history still takes the rest of it.
+    await page.page.setViewportSize({ width: 1000, height: 1000 });
+    const roomy = await page.run(readHistoryView);
+    assert.deepEqual(roomy, { rows: 10, visibleRows: 10, pageScrolls: false, paneScrolls: false, historyGap: 0 });
+  } finally {
+    await page.close();
+  }
+});
