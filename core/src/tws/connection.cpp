@@ -256,11 +256,14 @@ void Connection::route(Reply reply) {
 
 void Connection::route_malformed(const MalformedMessage& message) {
   if (!message.request_id) return;
+  // An order message or notice may be about an order placed elsewhere whose id equals one of
+  // our requests': it can end a cancel of ours for that id, never a request.
+  const bool about_order = message.message_id == message_id::error || message.message_id == message_id::order_status ||
+                           message.message_id == message_id::open_order;
   std::shared_ptr<ReplyQueue> queue;
   {
     std::lock_guard guard(m_lock);
-    queue = find_locked(Route::Kind::Request, *message.request_id);
-    if (!queue) queue = find_locked(Route::Kind::Order, *message.request_id);
+    queue = find_locked(about_order ? Route::Kind::Order : Route::Kind::Request, *message.request_id);
   }
   if (queue) {
     queue->finish(StreamEnd{StreamEnd::Why::Malformed,

@@ -155,6 +155,11 @@ TEST(TwsPnl, AnOrderNoticeUnderItsIdWithNoCancelOfOursLeavesItRunning) {
     EXPECT_EQ(subscription->next(), (Pnl{request_id, 20.0, 1.0, 2.0})) << code;
     EXPECT_EQ(next_update(updates), std::optional<Taken>(ErrorNotice{request_id, code, "about an order"})) << code;
   }
+  // Nor does an order status or a notice under that id that cannot be read.
+  fake.send_to_all({"3", std::to_string(request_id), "Submitted", "not a number"});
+  fake.send_to_all({"4", "2", std::to_string(request_id), "not a code", "unreadable"});
+  fake.push_pnl({"21", "1", "2"});
+  EXPECT_EQ(subscription->next(), (Pnl{request_id, 21.0, 1.0, 2.0}));
 }
 
 TEST(TwsPnl, RefusedBelowServer127) {
