@@ -86,6 +86,17 @@ struct FakeTws::State {
 
   int listen_fd() const { return listener.fd(); }
 
+  // Whether the requests with message id `id` received so far, the one at hand included, are
+  // past their answer limit.
+  bool past_answer_limit(int id) const {
+    const auto limit = options.answer_limits.find(id);
+    if (limit == options.answer_limits.end()) return false;
+    const std::string wanted = std::to_string(id);
+    std::lock_guard guard(lock);
+    const auto count = std::ranges::count_if(received, [&](const Fields& f) { return !f.empty() && f[0] == wanted; });
+    return static_cast<std::size_t>(count) > limit->second;
+  }
+
   void accept_loop() {
     for (;;) {
       const int fd = ::accept4(listen_fd(), nullptr, nullptr, SOCK_CLOEXEC);
@@ -144,7 +155,7 @@ struct FakeTws::State {
     const int id = static_cast<int>(field_integer(request, 0));
     const int version = options.server_version;
     const auto& data = options.data;
-    if (options.silent_handshake || options.silent_requests.contains(id)) return true;
+    if (options.silent_handshake || options.silent_requests.contains(id) || past_answer_limit(id)) return true;
     if (options.close_on_requests.contains(id)) {
       peer.hang_up();
       return false;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +25,8 @@ struct FakeTwsOptions {
   std::set<std::int64_t> busy_client_ids;
   // Requests (by message id) that get no answer at all.
   std::set<int> silent_requests;
+  // Requests (by message id) answered only this many times; later ones get no answer.
+  std::map<int, std::size_t> answer_limits;
   // Requests on which the fake closes the connection instead of answering.
   std::set<int> close_on_requests;
   // Requests answered with half a frame, then the close.

@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto order_id = (*client)->next_order_id();
+  if (!order_id) {
+    std::cerr << "tws_order_frames: " << order_id.error().text << '\n';
+    return 1;
+  }
   tws::ContractSpec contract;
   contract.symbol = "AAPL";
   tws::OrderSpec order;
@@ -43,11 +47,11 @@ int main(int argc, char** argv) {
   order.limit_price = 150.5;
   order.tif = "DAY";
   order.account = "DU111111";
-  if (auto placed = (*client)->place_order(order_id, contract, order); !placed) {
+  if (auto placed = (*client)->place_order(*order_id, contract, order); !placed) {
     std::cerr << "tws_order_frames: " << placed.error().text << '\n';
     return 1;
   }
-  auto cancel = (*client)->cancel_order(order_id, "");
+  auto cancel = (*client)->cancel_order(*order_id, "");
   if (!cancel) {
     std::cerr << "tws_order_frames: " << cancel.error().text << '\n';
     return 1;

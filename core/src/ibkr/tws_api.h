@@ -32,8 +32,8 @@ class TwsApi {
   virtual tws::TwsResult<std::unique_ptr<ReplyFeed>> positions() = 0;
   virtual tws::TwsResult<std::unique_ptr<ReplyFeed>> all_open_orders() = 0;
 
-  // Each call a new id, never given back.
-  virtual std::int64_t next_order_id() = 0;
+  // Each call a new id, never given back; refused once the ids TWS takes are used up.
+  virtual tws::TwsResult<std::int64_t> next_order_id() = 0;
   // Returns once the order is handed to the connection; nothing is read back.
   virtual tws::TwsResult<void> place_order(std::int64_t order_id, const tws::ContractSpec& contract,
                                            const tws::OrderSpec& order) = 0;

@@ -79,7 +79,7 @@ class ClientApi final : public TwsApi {
   tws::TwsResult<std::unique_ptr<ReplyFeed>> positions() override { return as_feed(m_client->positions()); }
   tws::TwsResult<std::unique_ptr<ReplyFeed>> all_open_orders() override { return as_feed(m_client->all_open_orders()); }
 
-  std::int64_t next_order_id() override { return m_client->next_order_id(); }
+  tws::TwsResult<std::int64_t> next_order_id() override { return m_client->next_order_id(); }
   tws::TwsResult<void> place_order(std::int64_t order_id, const tws::ContractSpec& contract,
                                    const tws::OrderSpec& order) override {
     return m_client->place_order(order_id, contract, order);

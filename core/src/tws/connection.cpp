@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "tws/id_range.h"
 #include "tws/information_notice.h"
 #include "tws/notice_text.h"
 #include "tws/requests.h"
@@ -49,7 +50,7 @@ std::shared_ptr<ReplyQueue> Connection::open_route(Route route) {
   }
   switch (route.kind) {
     case Route::Kind::Request:
-      m_requests[route.id] = queue;
+      m_requests[route.id] = OpenRequest{queue, route.refusals};
       break;
     case Route::Kind::Order:
       m_orders[route.id] = queue;
@@ -69,15 +70,16 @@ std::shared_ptr<ReplyQueue> Connection::open_route(Route route) {
 
 void Connection::close_route(Route route, const std::shared_ptr<ReplyQueue>& queue) {
   std::lock_guard guard(m_lock);
-  const auto erase_from = [&](std::map<std::int64_t, std::shared_ptr<ReplyQueue>>& routes) {
-    if (const auto found = routes.find(route.id); found != routes.end() && found->second == queue) routes.erase(found);
-  };
   switch (route.kind) {
     case Route::Kind::Request:
-      erase_from(m_requests);
+      if (const auto found = m_requests.find(route.id); found != m_requests.end() && found->second.queue == queue) {
+        m_requests.erase(found);
+      }
       break;
     case Route::Kind::Order:
-      erase_from(m_orders);
+      if (const auto found = m_orders.find(route.id); found != m_orders.end() && found->second == queue) {
+        m_orders.erase(found);
+      }
       break;
     case Route::Kind::Positions:
       if (m_positions == queue) m_positions.reset();
@@ -97,7 +99,7 @@ void Connection::close(const std::string& reason) {
     std::lock_guard guard(m_lock);
     if (m_closed_reason) return;
     m_closed_reason = reason;
-    for (auto& [id, queue] : m_requests) routes.push_back(queue);
+    for (auto& [id, request] : m_requests) routes.push_back(request.queue);
     for (auto& [id, queue] : m_orders) routes.push_back(queue);
     for (auto& queue : {m_positions, m_open_orders}) {
       if (queue) routes.push_back(queue);
@@ -138,10 +140,24 @@ TwsResult<std::vector<std::string>> Connection::managed_accounts(std::chrono::mi
   return m_managed_accounts.value_or(std::vector<std::string>{});
 }
 
+TwsResult<std::int64_t> Connection::take_id() {
+  std::int64_t id = m_next_id.load();
+  do {
+    if (id > last_id) {
+      return std::unexpected(
+          TwsError{"no order or request id left on this connection: TWS takes ids " + id_range_text()});
+    }
+  } while (!m_next_id.compare_exchange_weak(id, id + 1));
+  return id;
+}
+
 std::shared_ptr<ReplyQueue> Connection::find_locked(Route::Kind kind, std::int64_t id) const {
-  const auto& routes = kind == Route::Kind::Request ? m_requests : m_orders;
-  const auto found = routes.find(id);
-  return found == routes.end() ? nullptr : found->second;
+  if (kind == Route::Kind::Request) {
+    const auto found = m_requests.find(id);
+    return found == m_requests.end() ? nullptr : found->second.queue;
+  }
+  const auto found = m_orders.find(id);
+  return found == m_orders.end() ? nullptr : found->second;
 }
 
 void Connection::deliver_to_order_routes(std::int64_t order_id, const Reply& reply, bool also_open_orders) {
@@ -161,12 +177,17 @@ void Connection::route_notice(const ErrorNotice& notice) {
     return;
   }
   // Request ids and order ids share this field. Our request ids come from the order-id
-  // sequence, so no order placed here has one; a cancel in flight, which may be of an order
-  // placed elsewhere, still takes its notices before any request could.
+  // sequence, so no order placed here has one, but an order placed by another client or in
+  // TWS itself may: a request takes only the notices that refuse it, and a cancel in flight
+  // takes every notice for its id.
   std::shared_ptr<ReplyQueue> request;
   {
     std::lock_guard guard(m_lock);
-    if (!find_locked(Route::Kind::Order, notice.id)) request = find_locked(Route::Kind::Request, notice.id);
+    const auto found = m_requests.find(notice.id);
+    if (found != m_requests.end() && !find_locked(Route::Kind::Order, notice.id) &&
+        std::ranges::find(found->second.refusals, notice.code) != found->second.refusals.end()) {
+      request = found->second.queue;
+    }
   }
   if (request) {
     request->push(notice);
@@ -209,7 +230,9 @@ void Connection::route(Reply reply) {
                    m_accounts_arrived.notify_all();
                  },
                  [&](NextValidId& next) {
-                   // Never hand out an id twice: only move forward.
+                   // Never hand out an id twice, nor one TWS does not take: only move forward,
+                   // within the range.
+                   if (!is_valid_id(next.order_id)) return;
                    std::int64_t current = m_next_id.load();
                    while (next.order_id > current && !m_next_id.compare_exchange_weak(current, next.order_id)) {
                    }
@@ -233,11 +256,14 @@ void Connection::route(Reply reply) {
 
 void Connection::route_malformed(const MalformedMessage& message) {
   if (!message.request_id) return;
+  // An order message or notice may be about an order placed elsewhere whose id equals one of
+  // our requests': it can end a cancel of ours for that id, never a request.
+  const bool about_order = message.message_id == message_id::error || message.message_id == message_id::order_status ||
+                           message.message_id == message_id::open_order;
   std::shared_ptr<ReplyQueue> queue;
   {
     std::lock_guard guard(m_lock);
-    queue = find_locked(Route::Kind::Request, *message.request_id);
-    if (!queue) queue = find_locked(Route::Kind::Order, *message.request_id);
+    queue = find_locked(about_order ? Route::Kind::Order : Route::Kind::Request, *message.request_id);
   }
   if (queue) {
     queue->finish(StreamEnd{StreamEnd::Why::Malformed,

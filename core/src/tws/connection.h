@@ -10,11 +10,13 @@
 #include <mutex>
 #include <optional>
 #include <semaphore>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "tws/frame.h"
 #include "tws/reply_queue.h"
+#include "tws/request_refusals.h"
 #include "tws/requests.h"
 #include "tws/settings.h"
 #include "tws/socket.h"
@@ -32,6 +34,9 @@ struct Route {
   };
   Kind kind = Kind::Request;
   std::int64_t id = 0;
+  // For a request: the notice codes that end it. Any other notice under its id goes where
+  // order notices go.
+  std::span<const int> refusals = request_refusals;
 };
 
 class Connection {
@@ -58,9 +63,9 @@ class Connection {
   std::optional<std::string> closed_reason() const;
 
   // Orders and requests take their ids from one sequence: TWS reports errors of both by one
-  // id field, so no id may name both.
-  std::int64_t take_order_id() { return m_next_id.fetch_add(1); }
-  std::int64_t take_request_id() { return m_next_id.fetch_add(1); }
+  // id field, so no id may name both. Refused once the sequence has passed the last id TWS
+  // takes.
+  TwsResult<std::int64_t> take_id();
 
   // The account list, waiting up to `timeout` for it; empty when the connection ends first.
   TwsResult<std::vector<std::string>> managed_accounts(std::chrono::milliseconds timeout);
@@ -80,6 +85,11 @@ class Connection {
   void deliver_to_order_routes(std::int64_t order_id, const Reply& reply, bool also_open_orders);
   std::shared_ptr<ReplyQueue> find_locked(Route::Kind kind, std::int64_t id) const;
 
+  struct OpenRequest {
+    std::shared_ptr<ReplyQueue> queue;
+    std::span<const int> refusals;
+  };
+
   Socket m_socket;
   const int m_server_version;
   const Settings m_settings;
@@ -92,7 +102,7 @@ class Connection {
   std::condition_variable m_accounts_arrived;
   std::optional<std::string> m_closed_reason;
   std::optional<std::vector<std::string>> m_managed_accounts;
-  std::map<std::int64_t, std::shared_ptr<ReplyQueue>> m_requests;
+  std::map<std::int64_t, OpenRequest> m_requests;
   std::map<std::int64_t, std::shared_ptr<ReplyQueue>> m_orders;
   std::shared_ptr<ReplyQueue> m_positions;
   std::shared_ptr<ReplyQueue> m_open_orders;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "tws/fields.h"
+#include "tws/id_range.h"
 #include "tws/information_notice.h"
 #include "tws/notice_text.h"
 #include "tws/replies.h"
@@ -93,6 +94,10 @@ TwsResult<StartedSession> start_session(const Socket& socket, std::int32_t clien
     }
     if (!reply || !*reply) continue;
     if (const auto* next = std::get_if<NextValidId>(&**reply)) {
+      if (!is_valid_id(next->order_id)) {
+        return std::unexpected(TwsError{"TWS sent next order id " + std::to_string(next->order_id) +
+                                        ", outside the ids it takes (" + id_range_text() + ")"});
+      }
       session.next_order_id = next->order_id;
       break;
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tws/id_range.h"
 #include "tws/notice_text.h"
 #include "tws/server_version.h"
 #include "tws/session_start.h"
@@ -57,14 +58,15 @@ TwsResult<PnlSubscription> TwsClient::pnl(const std::string& account, const std:
   if (server_version() < server_version::pnl) {
     return std::unexpected(too_old_for(server_version(), "P&L", server_version::pnl));
   }
-  const std::int64_t request_id = m_connection->take_request_id();
-  const Route route{Route::Kind::Request, request_id};
+  const auto request_id = m_connection->take_id();
+  if (!request_id) return std::unexpected(request_id.error());
+  const Route route{Route::Kind::Request, *request_id};
   auto queue = m_connection->open_route(route);
-  if (auto sent = m_connection->send(pnl_request(request_id, account, model_code)); !sent) {
+  if (auto sent = m_connection->send(pnl_request(*request_id, account, model_code)); !sent) {
     m_connection->close_route(route, queue);
     return std::unexpected(sent.error());
   }
-  return PnlSubscription(m_connection, request_id, std::move(queue));
+  return PnlSubscription(m_connection, *request_id, std::move(queue));
 }
 
 TwsResult<RequestStream> TwsClient::fetch(Route route, const Fields& request, std::optional<Fields> cancel,
@@ -86,9 +88,10 @@ TwsResult<RequestStream> TwsClient::fetch(Route route, const Fields& request, st
 }
 
 TwsResult<RequestStream> TwsClient::account_summary(const std::string& group, const std::string& tags) {
-  const std::int64_t request_id = m_connection->take_request_id();
-  return fetch(Route{Route::Kind::Request, request_id}, account_summary_request(request_id, group, tags),
-               cancel_account_summary_request(request_id), nullptr);
+  const auto request_id = m_connection->take_id();
+  if (!request_id) return std::unexpected(request_id.error());
+  return fetch(Route{Route::Kind::Request, *request_id}, account_summary_request(*request_id, group, tags),
+               cancel_account_summary_request(*request_id), nullptr);
 }
 
 TwsResult<RequestStream> TwsClient::positions() {
@@ -109,10 +112,12 @@ TwsResult<void> TwsClient::place_order(std::int64_t order_id, const ContractSpec
     return std::unexpected(
         too_old_for(server_version(), "fractional quantities", server_version::fractional_positions));
   }
+  if (auto valid = check_order_id(order_id); !valid) return valid;
   return m_connection->send(place_order_request(server_version(), order_id, contract, order));
 }
 
 TwsResult<RequestStream> TwsClient::cancel_order(std::int64_t order_id, const std::string& manual_cancel_time) {
+  if (auto valid = check_order_id(order_id); !valid) return std::unexpected(valid.error());
   return fetch(Route{Route::Kind::Order, order_id},
                cancel_order_request(server_version(), order_id, manual_cancel_time), std::nullopt, nullptr);
 }
@@ -121,8 +126,9 @@ TwsResult<std::vector<SymbolSample>> TwsClient::matching_symbols(const std::stri
   if (server_version() < server_version::matching_symbols) {
     return std::unexpected(too_old_for(server_version(), "symbol search", server_version::matching_symbols));
   }
-  const std::int64_t request_id = m_connection->take_request_id();
-  auto stream = fetch(Route{Route::Kind::Request, request_id}, matching_symbols_request(request_id, pattern),
+  const auto request_id = m_connection->take_id();
+  if (!request_id) return std::unexpected(request_id.error());
+  auto stream = fetch(Route{Route::Kind::Request, *request_id}, matching_symbols_request(*request_id, pattern),
                       std::nullopt, nullptr);
   if (!stream) return std::unexpected(stream.error());
   const auto deadline = std::chrono::steady_clock::now() + m_connection->settings().lookup_timeout;
@@ -135,9 +141,10 @@ TwsResult<std::vector<SymbolSample>> TwsClient::matching_symbols(const std::stri
 }
 
 TwsResult<std::vector<ContractDetails>> TwsClient::contract_details(const ContractSpec& contract) {
-  const std::int64_t request_id = m_connection->take_request_id();
-  auto stream = fetch(Route{Route::Kind::Request, request_id},
-                      contract_details_request(server_version(), request_id, contract), std::nullopt, nullptr);
+  const auto request_id = m_connection->take_id();
+  if (!request_id) return std::unexpected(request_id.error());
+  auto stream = fetch(Route{Route::Kind::Request, *request_id, contract_lookup_refusals},
+                      contract_details_request(server_version(), *request_id, contract), std::nullopt, nullptr);
   if (!stream) return std::unexpected(stream.error());
   const auto deadline = std::chrono::steady_clock::now() + m_connection->settings().lookup_timeout;
   std::vector<ContractDetails> found;

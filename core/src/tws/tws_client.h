@@ -28,9 +28,9 @@ class TwsClient {
   int server_version() const { return m_connection->server_version(); }
   // The accounts TWS manages; empty when the connection ends before it sends them.
   TwsResult<std::vector<std::string>> managed_accounts() const;
-  // Each call a new id, never given back.
-  std::int64_t next_order_id() { return m_connection->take_order_id(); }
-  std::int64_t next_request_id() { return m_connection->take_request_id(); }
+  // Each call a new id, never given back; refused once the ids TWS takes are used up.
+  TwsResult<std::int64_t> next_order_id() { return m_connection->take_id(); }
+  TwsResult<std::int64_t> next_request_id() { return m_connection->take_id(); }
 
   // Refused once the connection has ended, with the reason it ended.
   TwsResult<OrderUpdates> order_update_stream() const;
@@ -42,6 +42,7 @@ class TwsClient {
   TwsResult<RequestStream> all_open_orders();
 
   // Returns once the order is written. Below server 101 only whole quantities can be sent.
+  // An order id outside 1..2147483647 is refused here and for a cancel.
   TwsResult<void> place_order(std::int64_t order_id, const ContractSpec& contract, const OrderSpec& order);
   // The replies for the order: statuses, open orders and errors for its id.
   TwsResult<RequestStream> cancel_order(std::int64_t order_id, const std::string& manual_cancel_time);

@@ -200,9 +200,9 @@ TEST(IbkrInstrumentInfo, NoContractAndFailedLookupsAreErrors) {
   EXPECT_EQ(info.get().error().text(), "config error: No contract found for AAPL") << "an end marker only";
   info = std::async(std::launch::async, [&] { return tws.broker->get_instrument_info("AAPL"); });
   const auto next_id = std::stoll(tws.frames("9", 2).at(1).at(2));
-  tws.fake.send_to_all(fake_tws::error_message(176, next_id, 162, "Historical market data Service error"));
+  tws.fake.send_to_all(fake_tws::error_message(176, next_id, 322, "Error processing request"));
   EXPECT_EQ(info.get().error().text(),
-            "config error: Contract details failed: TWS error 162: Historical market data Service error");
+            "config error: Contract details failed: TWS error 322: Error processing request");
 }
 
 fake_tws::Fields::value_type account_of(const fake_tws::Fields& place_frame) { return place_frame.at(23); }

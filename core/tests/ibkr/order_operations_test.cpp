@@ -138,6 +138,34 @@ TEST(IbkrPlaceOrder, OrdersPlacedAtOnceGetDistinctIds) {
   EXPECT_EQ(wire_ids, expected_ids);
 }
 
+TEST(IbkrOrderOperations, NoOrderGoesOutWithAnIdOutsideTheIdsTwsTakes) {
+  auto options = two_accounts();
+  options.data.next_order_id = 2147483640;
+  BrokerOnFakeTws tws(options);
+  std::vector<std::string> replies;
+  for (int i = 0; i < 10; ++i) {
+    const auto reply = tws.broker->place_order("AAPL", "BUY", "MARKET", 1, std::nullopt, std::nullopt, "DAY",
+                                               std::nullopt, std::nullopt);
+    replies.push_back(reply ? *reply : reply.error().text());
+  }
+  const std::string used_up =
+      "config error: Failed to place order: no order or request id left on this connection: TWS takes ids "
+      "1..2147483647";
+  std::vector<std::string> expected;
+  for (std::int64_t id = 2147483640; id <= 2147483647; ++id)
+    expected.push_back("Order " + std::to_string(id) + " submitted");
+  expected.insert(expected.end(), {used_up, used_up});
+  EXPECT_EQ(replies, expected);
+  EXPECT_EQ(tws.frames("3", 8).size(), 8u);
+
+  // A cancel's id reads as any 32-bit one, but only the ids TWS takes go out.
+  for (const std::string id : {"0", "-5", "-2147483648"}) {
+    EXPECT_EQ(tws.broker->cancel_order("DU111", id).error().text(),
+              "config error: Failed to cancel order: order id " + id + " is outside the ids TWS takes (1..2147483647)");
+  }
+  EXPECT_TRUE(tws.fake.received_with_id("4").empty());
+}
+
 TEST(IbkrPlaceOrder, AFailedSubmitStillUsesItsId) {
   auto client = std::make_shared<ScriptedTwsApi>();
   IbkrBroker broker(std::make_shared<std::atomic<bool>>(false), client, "DU111");
@@ -268,8 +296,8 @@ TEST(IbkrCancelOrder, AnUnconfirmedCancelIsAnError) {
     auto options = two_accounts();
     options.silent_requests = {4};
     BrokerOnFakeTws tws(options, limits);
-    EXPECT_EQ(tws.broker->cancel_order("DU111", "-5").error().text(), unconfirmed + "-5: timed out waiting for TWS");
-    EXPECT_EQ(tws.frames("4"), (std::vector<fake_tws::Fields>{{"4", "1", "-5", ""}}));
+    EXPECT_EQ(tws.broker->cancel_order("DU111", "042").error().text(), unconfirmed + "42: timed out waiting for TWS");
+    EXPECT_EQ(tws.frames("4"), (std::vector<fake_tws::Fields>{{"4", "1", "42", ""}}));
   }
   {
     // Statuses that keep coming do not stretch the limit; the last notice explains.

@@ -56,6 +56,20 @@ TEST(IbkrPnlStream, WithoutASummaryAndWithUnsetValuesOnlyTheUpdatesFiguresAreSet
   EXPECT_EQ(*unset, (broker::event::AccountMetrics{"DU222", day_figures(std::nullopt, 0.0, std::nullopt)}));
 }
 
+TEST(IbkrPnlStream, AnOrderNoticeUnderItsRequestIdLeavesItRunning) {
+  StartedConnection connection;
+  ASSERT_TRUE(connection.next<broker::event::AccountMetrics>());
+  // As TWS reports an order of another client, or one placed in TWS itself, with that id.
+  const std::int64_t request_id = std::stoll(connection.fake.received_with_id("92").at(0).at(1));
+  connection.fake.send_to_all(fake_tws::error_message(176, request_id, 202, "Order Canceled - reason:"));
+  connection.fake.send_to_all(fake_tws::error_message(176, request_id, 399, "Order Message: warning"));
+  connection.fake.push_pnl({"20", "1", "2"});
+  const auto event = connection.next<broker::event::AccountMetrics>();
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->metrics, with_du111_summary(day_figures(1, 2, 20)));
+  EXPECT_EQ(connection.lines.count(pnl_exited), 0u);
+}
+
 TEST(IbkrPnlStream, EndsOnlyOnceTheLastClientHandleIsReleased) {
   StartedConnection connection;
   ASSERT_TRUE(connection.next<broker::event::AccountMetrics>());

@@ -45,20 +45,18 @@ TEST(IbkrPositionPolling, AShutdownDuringItsSleepEndsItAtTheNextSliceWithoutAnEv
 }
 
 TEST(IbkrPositionPolling, AShutdownDuringItsRequestStillSendsThatCycleThenEndsIt) {
-  // TWS never answers the positions request, so each fetch ends when it goes quiet.
+  // TWS answers the snapshot's positions request, then holds the first cycle's until the test
+  // answers it: the disconnect surely comes while that request is out.
   auto options = two_paper_accounts();
-  options.silent_requests = {61};
-  auto limits = test_limits();
-  limits.fetch_quiet_timeout = 100ms;
-  StartedConnection connection(options, {.poll_slice = 5ms, .poll_slices = 2, .order_idle_sleep = 1ms}, std::nullopt,
-                               limits);
-  // The snapshot's request, then the first cycle's.
+  options.answer_limits = {{61, 1}};
+  StartedConnection connection(options, {.poll_slice = 5ms, .poll_slices = 2, .order_idle_sleep = 1ms});
   ASSERT_TRUE(connection.fake.wait_until(
       [](const auto& frames) {
         return std::ranges::count_if(frames, [](const auto& f) { return !f.empty() && f[0] == "61"; }) == 2;
       },
       generous));
   connection.broker->disconnect();
+  connection.fake.send_to_all(fake_tws::position_end());
 
   const auto rest = connection.rest_until_closed();
   ASSERT_TRUE(rest);

@@ -107,7 +107,7 @@ struct ScriptedTwsApi final : public TwsApi {
   }
   tws::TwsResult<std::unique_ptr<ReplyFeed>> positions() override { return feed("positions", position_rows); }
   tws::TwsResult<std::unique_ptr<ReplyFeed>> all_open_orders() override { return feed("all_open_orders", open_orders); }
-  std::int64_t next_order_id() override { return order_ids.fetch_add(1); }
+  tws::TwsResult<std::int64_t> next_order_id() override { return order_ids.fetch_add(1); }
   tws::TwsResult<void> place_order(std::int64_t order_id, const tws::ContractSpec&, const tws::OrderSpec&) override {
     log->add("place_order " + std::to_string(order_id));
     if (place_refusal) return std::unexpected(tws::TwsError{*place_refusal});

@@ -99,17 +99,23 @@ TEST(TwsConnect, ASilentServerRunsIntoTheTimeLimit) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
-TEST(TwsConnect, ANextOrderIdBeyondThirtyTwoBitsIsRefused) {
+TEST(TwsConnect, ANextOrderIdOutsideTheIdsTwsTakesIsRefused) {
   auto settings = quick_settings();
   settings.connect_timeout = std::chrono::seconds(10);
-  for (const std::int64_t next : {2147483648LL, -2147483649LL}) {
+  const std::vector<std::pair<std::int64_t, std::string>> cases{
+      {2147483648LL, "TWS sent a next order id that is not a 32-bit order id"},
+      {-2147483649LL, "TWS sent a next order id that is not a 32-bit order id"},
+      {0, "TWS sent next order id 0, outside the ids it takes (1..2147483647)"},
+      {-1, "TWS sent next order id -1, outside the ids it takes (1..2147483647)"},
+  };
+  for (const auto& [next, text] : cases) {
     auto options = sample_options();
     options.data.next_order_id = next;
     fake_tws::FakeTws fake(options);
     const auto started = std::chrono::steady_clock::now();
     const auto client = TwsClient::connect(fake.address(), 1, settings);
     ASSERT_FALSE(client.has_value()) << next;
-    EXPECT_EQ(client.error().text, "TWS sent a next order id that is not a 32-bit order id");
+    EXPECT_EQ(client.error().text, text);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "refused, not timed out";
   }
   auto options = sample_options();
@@ -119,14 +125,54 @@ TEST(TwsConnect, ANextOrderIdBeyondThirtyTwoBitsIsRefused) {
     auto client = connect_to(fake);
     ASSERT_TRUE(client);
     EXPECT_EQ(client->next_order_id(), 2147483647);
+    EXPECT_FALSE(client->next_order_id().has_value()) << "the last id is gone";
   }
   // Later in the session too: an id out of range moves nothing. The search's reply comes after
-  // it, so it has been read when the search returns.
+  // them, so they have been read when the search returns.
   fake_tws::FakeTws fake(sample_options());
   auto client = connect_to(fake);
-  fake.send_to_all(fake_tws::next_valid_id(4294967296));
+  for (const std::int64_t next : {4294967296LL, 0LL, -1LL}) fake.send_to_all(fake_tws::next_valid_id(next));
   EXPECT_TRUE(client->matching_symbols("AAPL").has_value());
-  EXPECT_LT(client->next_order_id(), 1000);
+  const auto id = client->next_order_id();
+  ASSERT_TRUE(id.has_value());
+  EXPECT_GT(*id, 100);
+  EXPECT_LT(*id, 1000);
+}
+
+TEST(TwsOrderIds, NoOrderOrRequestGoesOutWithAnIdPastTheLastOne) {
+  fake_tws::FakeTws fake(sample_options());
+  auto client = connect_to(fake);
+  auto updates = *client->order_update_stream();
+  // The notice comes after the new next id, so that has been read once the notice is here.
+  fake.send_to_all(fake_tws::next_valid_id(2147483646));
+  fake.send_to_all(fake_tws::error_message(176, 7, 399, "read after the next id"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!updates.try_next() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(client->next_order_id(), 2147483646);
+  EXPECT_EQ(client->next_order_id(), 2147483647);
+
+  const std::string used_up = "no order or request id left on this connection: TWS takes ids 1..2147483647";
+  EXPECT_EQ(client->next_order_id().error().text, used_up);
+  EXPECT_EQ(client->next_request_id().error().text, used_up);
+  EXPECT_EQ(client->pnl("DU111", "").error().text, used_up);
+  EXPECT_EQ(client->account_summary("All", "NetLiquidation").error().text, used_up);
+  EXPECT_EQ(client->matching_symbols("AAPL").error().text, used_up);
+  ContractSpec apple;
+  apple.symbol = "AAPL";
+  EXPECT_EQ(client->contract_details(apple).error().text, used_up);
+
+  // An order id handed in from elsewhere is checked too.
+  const OrderSpec order{"BUY", 1, "MKT", {}, {}, "DAY", "DU111"};
+  for (const std::int64_t id : {0LL, -5LL, 2147483648LL}) {
+    const std::string outside = "order id " + std::to_string(id) + " is outside the ids TWS takes (1..2147483647)";
+    EXPECT_EQ(client->place_order(id, apple, order).error().text, outside);
+    EXPECT_EQ(client->cancel_order(id, "").error().text, outside);
+  }
+  for (const char* request : {"3", "4", "9", "62", "81", "92"}) {
+    EXPECT_TRUE(fake.received_with_id(request).empty()) << request;
+  }
 }
 
 TEST(TwsConnect, BadAddressesAndVersions) {

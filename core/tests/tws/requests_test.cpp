@@ -76,8 +76,8 @@ TEST_F(TwsClientRequests, ATextHoldingANulIsRefusedBeforeAnythingIsSent) {
   const std::string refused = "a text to send holds a NUL byte, which TWS would read as the end of its field";
   const auto frames_before = fake.received().size();
 
-  EXPECT_EQ(client->place_order(client->next_order_id(), nul_symbol, order).error().text, refused);
-  EXPECT_EQ(client->place_order(client->next_order_id(), plain, nul_account).error().text, refused);
+  EXPECT_EQ(client->place_order(*client->next_order_id(), nul_symbol, order).error().text, refused);
+  EXPECT_EQ(client->place_order(*client->next_order_id(), plain, nul_account).error().text, refused);
   EXPECT_EQ(client->matching_symbols(crafted).error().text, refused);
   EXPECT_EQ(client->contract_details(nul_symbol).error().text, refused);
   EXPECT_EQ(client->pnl(crafted, "").error().text, refused);
@@ -98,9 +98,9 @@ TEST(TwsVersionGates, RequestsAnOlderServerCannotReadAreRefusedUnsent) {
   EXPECT_EQ(client->matching_symbols("AAP").error().text,
             "TWS server version 100 does not support symbol search (needs 108)");
   EXPECT_EQ(
-      client->place_order(client->next_order_id(), contract, {"BUY", 1.5, "MKT", {}, {}, "DAY", "DU111"}).error().text,
+      client->place_order(*client->next_order_id(), contract, {"BUY", 1.5, "MKT", {}, {}, "DAY", "DU111"}).error().text,
       "TWS server version 100 does not support fractional quantities (needs 101)");
-  ASSERT_TRUE(client->place_order(client->next_order_id(), contract, {"BUY", 2, "MKT", {}, {}, "DAY", "DU111"}));
+  ASSERT_TRUE(client->place_order(*client->next_order_id(), contract, {"BUY", 2, "MKT", {}, {}, "DAY", "DU111"}));
   ASSERT_TRUE(fake.wait_until([](const auto& frames) { return frames.back()[0] == "3"; }, std::chrono::seconds(2)));
   const auto placed = fake.received_with_id("3");
   ASSERT_EQ(placed.size(), 1u);
@@ -140,7 +140,7 @@ TEST_F(TwsClientRequests, ConcurrentCallersEachGetTheirOwnReplies) {
         const auto rows =
             summary ? read_until_end<AccountSummaryRow, AccountSummaryEnd>(*summary) : std::vector<AccountSummaryRow>{};
         const auto placed =
-            client->place_order(client->next_order_id(), contract, OrderSpec{"BUY", 1, "MKT", {}, {}, "DAY", "DU111"});
+            client->place_order(*client->next_order_id(), contract, OrderSpec{"BUY", 1, "MKT", {}, {}, "DAY", "DU111"});
         const bool details_right =
             i % 2 ? details && details->size() == 1 : !details && details.error().text.starts_with("TWS error 200:");
         if (details_right && samples && samples->size() == 1 && rows.size() == 2 && placed) {

@@ -2,6 +2,7 @@
 // and a server that closes, cuts a frame short or sends one too large.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -14,6 +15,7 @@ using namespace std::chrono_literals;
 using testing::connect_to;
 using testing::quick_settings;
 using testing::read_until_end;
+using testing::sample_data;
 using testing::sample_options;
 
 // Waits (briefly) until the order-update subscription has an update.
@@ -119,7 +121,7 @@ TEST(TwsPnl, NoticesAboutOrdersNeverEndIt) {
   const std::int64_t request_id = std::stoll(fake.received_with_id("92").at(0).at(1));
 
   // Our order cancelled: TWS answers with its status and notice 202 for the order's id.
-  const std::int64_t order_id = client->next_order_id();
+  const std::int64_t order_id = *client->next_order_id();
   EXPECT_NE(order_id, request_id);
   ContractSpec contract;
   contract.symbol = "AAPL";
@@ -138,6 +140,28 @@ TEST(TwsPnl, NoticesAboutOrdersNeverEndIt) {
   EXPECT_EQ(subscription->next(), (Pnl{request_id, 20.0, 1.0, 2.0})) << "the subscription lives on";
 }
 
+TEST(TwsPnl, AnOrderNoticeUnderItsIdWithNoCancelOfOursLeavesItRunning) {
+  fake_tws::FakeTws fake(sample_options());
+  auto client = connect_to(fake);
+  auto updates = *client->order_update_stream();
+  auto subscription = client->pnl("DU111", "");
+  ASSERT_TRUE(subscription->next().has_value());
+  const std::int64_t request_id = std::stoll(fake.received_with_id("92").at(0).at(1));
+
+  // As TWS reports an order of another client, or one placed in TWS itself, with that id.
+  for (const int code : {202, 399, 201, 161, 404, 10147, 10148, 2109}) {
+    fake.send_to_all(fake_tws::error_message(176, request_id, code, "about an order"));
+    fake.push_pnl({"20", "1", "2"});
+    EXPECT_EQ(subscription->next(), (Pnl{request_id, 20.0, 1.0, 2.0})) << code;
+    EXPECT_EQ(next_update(updates), std::optional<Taken>(ErrorNotice{request_id, code, "about an order"})) << code;
+  }
+  // Nor does an order status or a notice under that id that cannot be read.
+  fake.send_to_all({"3", std::to_string(request_id), "Submitted", "not a number"});
+  fake.send_to_all({"4", "2", std::to_string(request_id), "not a code", "unreadable"});
+  fake.push_pnl({"21", "1", "2"});
+  EXPECT_EQ(subscription->next(), (Pnl{request_id, 21.0, 1.0, 2.0}));
+}
+
 TEST(TwsPnl, RefusedBelowServer127) {
   fake_tws::FakeTws fake(sample_options(126));
   auto client = connect_to(fake);
@@ -145,6 +169,38 @@ TEST(TwsPnl, RefusedBelowServer127) {
   ASSERT_FALSE(subscription.has_value());
   EXPECT_EQ(subscription.error().text, "TWS server version 126 does not support P&L (needs 127)");
   EXPECT_EQ(count_with_id(fake, "92"), 0u);
+}
+
+TEST(TwsRequestStreams, OnlyANoticeRefusingTheRequestEndsIt) {
+  auto options = sample_options();
+  options.silent_requests = {81};
+  fake_tws::FakeTws fake(options);
+  auto client = connect_to(fake);
+  // Starts a search and returns it with its request id once TWS has it.
+  const auto search = [&] {
+    const auto before = std::ssize(fake.received_with_id("81"));
+    auto result = std::async(std::launch::async, [&] { return client->matching_symbols("AAPL"); });
+    EXPECT_TRUE(fake.wait_until(
+        [&](const auto& frames) {
+          return std::ranges::count_if(frames, [](const auto& f) { return !f.empty() && f[0] == "81"; }) > before;
+        },
+        2s));
+    return std::pair{std::move(result),
+                     std::stoll(fake.received_with_id("81").at(static_cast<std::size_t>(before)).at(1))};
+  };
+
+  auto [answered, answered_id] = search();
+  fake.send_to_all(fake_tws::error_message(176, answered_id, 202, "Order Canceled - reason:"));
+  fake.send_to_all(fake_tws::symbol_samples(176, answered_id, sample_data().symbol_samples));
+  const auto found = answered.get();
+  ASSERT_TRUE(found.has_value()) << found.error().text;
+  EXPECT_EQ(found->size(), 1u);
+
+  auto [refused, refused_id] = search();
+  fake.send_to_all(fake_tws::error_message(176, refused_id, 322, "Error processing request"));
+  const auto failed = refused.get();
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().text, "TWS error 322: Error processing request");
 }
 
 TEST(TwsRequestStreams, TheCancelGoesOutAtMostOnce) {
