@@ -39,6 +39,11 @@ inline std::vector<std::string> logged_order_accounts(const std::filesystem::pat
   return logged_texts(db, "SELECT account_id || ':' || order_id FROM orders ORDER BY id");
 }
 
+// "id:order_id/version" of every row, oldest first: a row written again gets a new id.
+inline std::vector<std::string> logged_row_ids(const std::filesystem::path& db) {
+  return logged_texts(db, "SELECT id || ':' || order_id || '/' || version FROM orders ORDER BY id");
+}
+
 // The rows once there are at least `count`, or what there is after `limit`.
 inline std::vector<std::string> wait_for_logged_orders(const std::filesystem::path& db, std::size_t count,
                                                        std::chrono::milliseconds limit = std::chrono::seconds(5)) {
