@@ -39,11 +39,6 @@ inline std::vector<std::string> logged_order_accounts(const std::filesystem::pat
   return logged_texts(db, "SELECT account_id || ':' || order_id FROM orders ORDER BY id");
 }
 
-// "id:order_id/version" of every row, oldest first: a row written again gets a new id.
-inline std::vector<std::string> logged_row_ids(const std::filesystem::path& db) {
-  return logged_texts(db, "SELECT id || ':' || order_id || '/' || version FROM orders ORDER BY id");
-}
-
 // The rows once there are at least `count`, or what there is after `limit`.
 inline std::vector<std::string> wait_for_logged_orders(const std::filesystem::path& db, std::size_t count,
                                                        std::chrono::milliseconds limit = std::chrono::seconds(5)) {
@@ -51,6 +46,19 @@ inline std::vector<std::string> wait_for_logged_orders(const std::filesystem::pa
   for (;;) {
     auto rows = logged_order_versions(db);
     if (rows.size() >= count || std::chrono::steady_clock::now() >= deadline) return rows;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// "id:order_id/version" of every row, oldest first (a row written again gets a new id), once
+// they equal `expected`, or what there is after `limit`.
+inline std::vector<std::string> wait_for_logged_row_ids(const std::filesystem::path& db,
+                                                        const std::vector<std::string>& expected,
+                                                        std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    auto rows = logged_texts(db, "SELECT id || ':' || order_id || '/' || version FROM orders ORDER BY id");
+    if (rows == expected || std::chrono::steady_clock::now() >= deadline) return rows;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }

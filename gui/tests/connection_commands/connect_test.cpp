@@ -185,16 +185,13 @@ TEST_F(ConnectCommandTest, EachConnectionLogsAnOrderVersionOnce) {
   pushes->send(broker::event::Orders{"A1", orders});
   pushes->send(broker::event::Orders{"A1", {order("O1", 2), order("O2", 1)}});
 
-  ASSERT_EQ(wait_for_logged_orders(orders_db(), 3), (std::vector<std::string>{"O1/1", "O2/1", "O1/2"}));
-  EXPECT_EQ(logged_row_ids(orders_db()), (std::vector<std::string>{"1:O1/1", "2:O2/1", "3:O1/2"}));
+  const std::vector<std::string> once = {"1:O1/1", "2:O2/1", "3:O1/2"};
+  ASSERT_EQ(wait_for_logged_row_ids(orders_db(), once), once);
 
   will_connect(std::make_shared<FakeBroker>(), snapshot);
   ASSERT_EQ(outcome_of("connect"), "null");
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (logged_row_ids(orders_db()).back() != "5:O2/1" && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_EQ(logged_row_ids(orders_db()), (std::vector<std::string>{"3:O1/2", "4:O1/1", "5:O2/1"}));
+  const std::vector<std::string> again = {"3:O1/2", "4:O1/1", "5:O2/1"};
+  EXPECT_EQ(wait_for_logged_row_ids(orders_db(), again), again);
 }
 
 // Connection commands take turns. A second connect sent while the first still waits for
