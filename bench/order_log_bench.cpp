@@ -27,7 +27,7 @@ void BM_LogOrderList(benchmark::State& state) {
     auto database = order_log::OrderLogDatabase::open(folder.path() / "orders.db", {});
     if (!database) throw std::runtime_error(database.error());
     for (auto _ : state) {
-      if (auto written = database->insert("ACC-1", orders); !written) throw std::runtime_error(written.error());
+      if (auto written = database->insert("ACC-1", orders); !written) throw std::runtime_error(written.error().message);
     }
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -41,7 +41,7 @@ double resident_mb(pid_t pid) {
   return 0.0;
 }
 
-// The rows of orders.db through a read-only connection of the run's own; nothing before the
+// Counts in orders.db through a read-only connection of the run's own; nothing before the
 // logger has made the table.
 class OrdersCount {
  public:
@@ -50,7 +50,16 @@ class OrdersCount {
   OrdersCount& operator=(const OrdersCount&) = delete;
   ~OrdersCount() { sqlite3_close_v2(m_database); }
 
-  std::optional<std::int64_t> rows() {
+  // The rows the table holds: one for each order version logged.
+  std::optional<std::int64_t> rows() { return number("SELECT count(*) FROM orders"); }
+  // Every row the log has written, a row written again over the same order version
+  // included: the ids handed out so far.
+  std::optional<std::int64_t> rows_written() {
+    return number("SELECT ifnull((SELECT seq FROM sqlite_sequence WHERE name = 'orders'), 0)");
+  }
+
+ private:
+  std::optional<std::int64_t> number(const char* query) {
     if (m_database == nullptr) {
       if (!std::filesystem::exists(m_path)) return std::nullopt;
       if (sqlite3_open_v2(m_path.c_str(), &m_database, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -61,7 +70,7 @@ class OrdersCount {
     }
     sqlite3_stmt* statement = nullptr;
     std::optional<std::int64_t> count;
-    if (sqlite3_prepare_v2(m_database, "SELECT count(*) FROM orders", -1, &statement, nullptr) == SQLITE_OK &&
+    if (sqlite3_prepare_v2(m_database, query, -1, &statement, nullptr) == SQLITE_OK &&
         sqlite3_step(statement) == SQLITE_ROW) {
       count = sqlite3_column_int64(statement, 0);
     }
@@ -69,7 +78,6 @@ class OrdersCount {
     return count;
   }
 
- private:
   std::filesystem::path m_path;
   sqlite3* m_database = nullptr;
 };
@@ -103,26 +111,43 @@ struct Sample {
   std::int64_t versions;
   std::int64_t rows;
   double lag_seconds;
+  // Rows written since the sample before: what the program queued to the log in that
+  // second, once the log keeps up.
+  std::int64_t rows_written;
 };
 
-void print_summary(const std::vector<Sample>& samples, int earlier_orders, int orders_placed,
-                   std::optional<double> catch_up_seconds) {
+void print_summary(const std::vector<Sample>& samples, std::int64_t versions_at_start, int earlier_orders,
+                   int orders_placed, std::optional<double> catch_up_seconds) {
   std::printf("%d orders on the account at the start, %d placed and filled, one a second\n\n", earlier_orders,
               orders_placed);
-  std::printf("%8s %12s %12s %12s %10s\n", "time (s)", "memory (MB)", "versions", "rows logged", "lag (s)");
+  std::printf("%8s %12s %12s %12s %10s %14s\n", "time (s)", "memory (MB)", "versions", "rows logged", "lag (s)",
+              "rows written/s");
   for (std::size_t i = 0; i < samples.size(); ++i) {
     if (i % 30 != 0 && i + 1 != samples.size()) continue;
     const Sample& s = samples[i];
-    std::printf("%8.0f %12.1f %12lld %12lld %10.2f\n", s.at_seconds, s.resident_mb, static_cast<long long>(s.versions),
-                static_cast<long long>(s.rows), s.lag_seconds);
+    std::printf("%8.0f %12.1f %12lld %12lld %10.2f %14lld\n", s.at_seconds, s.resident_mb,
+                static_cast<long long>(s.versions), static_cast<long long>(s.rows), s.lag_seconds,
+                static_cast<long long>(s.rows_written));
   }
   std::vector<double> lags;
+  std::vector<double> written;
+  std::int64_t rows_written = 0;
   double most_memory = 0.0;
   for (const Sample& s : samples) {
     lags.push_back(s.lag_seconds);
+    written.push_back(static_cast<double>(s.rows_written));
+    rows_written += s.rows_written;
     most_memory = std::max(most_memory, s.resident_mb);
   }
   const auto lag = spread_of(lags);
+  const auto per_second = spread_of(written);
+  // The market pushes the whole list once for each new version.
+  const std::int64_t new_versions = samples.back().versions - versions_at_start;
+  std::printf(
+      "\nrows written per second: median %.0f, p99 %.0f, max %.0f; %lld rows for %lld new versions (%.2f a push)",
+      per_second.median, per_second.p99, per_second.max, static_cast<long long>(rows_written),
+      static_cast<long long>(new_versions),
+      new_versions > 0 ? static_cast<double>(rows_written) / static_cast<double>(new_versions) : 0.0);
   const Sample& middle = samples[samples.size() / 2];
   const Sample& last = samples.back();
   std::printf("\nlag of the log behind the pushes (s): median %.2f, p99 %.2f, max %.2f\n", lag.median, lag.p99,
@@ -162,6 +187,8 @@ int run_order_log_load(std::chrono::seconds duration, int earlier_orders) {
   if (!e2e::eventually(caught_up, 120s)) return fail("the log did not take the first order list within 120 s");
 
   std::vector<Sample> samples;
+  std::int64_t written_before = log.rows_written().value_or(0);
+  const std::int64_t versions_at_start = timeline.latest();
   int orders_placed = 0;
   const auto start = Clock::now();
   auto next_order = start;
@@ -176,8 +203,10 @@ int run_order_log_load(std::chrono::seconds duration, int earlier_orders) {
     if (now >= next_sample) {
       const std::int64_t rows = log.rows().value_or(0);
       const auto counted_at = Clock::now();
+      const std::int64_t written = log.rows_written().value_or(written_before);
       samples.push_back({seconds_between(start, counted_at), resident_mb(session.program().pid()), timeline.latest(),
-                         rows, timeline.lag_seconds(rows, counted_at)});
+                         rows, timeline.lag_seconds(rows, counted_at),
+                         written - std::exchange(written_before, written)});
       next_sample += sample_interval;
     }
     std::this_thread::sleep_for(version_poll);
@@ -188,7 +217,7 @@ int run_order_log_load(std::chrono::seconds duration, int earlier_orders) {
   std::optional<double> catch_up;
   if (e2e::eventually(caught_up, 60s)) catch_up = seconds_between(last_order_at, Clock::now());
   if (samples.empty()) return fail("the run was shorter than one sample");
-  print_summary(samples, earlier_orders, orders_placed, catch_up);
+  print_summary(samples, versions_at_start, earlier_orders, orders_placed, catch_up);
   return 0;
 }
 

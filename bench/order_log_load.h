@@ -1,10 +1,10 @@
 #pragma once
 // The order log under a busy account: the real program connected to the demo market while
 // the account holds `earlier_orders` orders and one more is placed and filled each second.
-// Every orders push carries the whole list, which the program queues to its order log, so
-// the log is asked for thousands of rows a second. Each second the run samples the
-// program's memory, the order versions the market has pushed and the rows in orders.db, and
-// prints how far the log trails the pushes and whether the memory grows.
+// Every orders push carries the whole list, which the program hands to its order log. Each
+// second the run samples the program's memory, the order versions the market has pushed,
+// the rows in orders.db and the rows the log wrote in that second, and prints how far the
+// log trails the pushes, how many rows each push cost and whether the memory grows.
 #include <chrono>
 
 namespace kestrune::bench {

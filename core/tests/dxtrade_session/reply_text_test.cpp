@@ -21,7 +21,7 @@ TEST(RejectionText, MessageThenErrorThenNothing) {
       // value, is not JSON.
       {R"({"message":"Sold out","x":)" + std::string(128, '[') + std::string(128, ']') + "}", std::nullopt},
       {"\xEF\xBB\xBF{\"message\":\"Sold out\"}", std::nullopt},
-      {std::string("{\"message\":\"Sold out\"}\0", 21), std::nullopt},
+      {std::string("{\"message\":\"Sold out\"}\0", 23), std::nullopt},
       {" {\"message\":\"Sold out\"}\r\n", "REJECTED: Short locate for XYZ rejected by broker (Sold out)"},
   };
   for (const auto& [body, text] : cases) EXPECT_EQ(rejection_text(body, "Short locate for XYZ"), text) << body;

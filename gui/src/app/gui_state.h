@@ -13,9 +13,8 @@
 #include <optional>
 #include <stop_token>
 
-#include "app/order_log_message.h"
+#include "app/order_log_sender.h"
 #include "broker/broker.h"
-#include "broker/channel.h"
 #include "config/config.h"
 #include "runtime/locked.h"
 #include "state/app_state.h"
@@ -36,7 +35,7 @@ struct GuiState {
   runtime::Locked<std::optional<config::Config>> config;
   // Null while no broker is connected.
   runtime::Locked<std::shared_ptr<broker::Broker>> broker;
-  runtime::Locked<std::optional<broker::Sender<OrderLogMessage>>> order_log_sender;
+  runtime::Locked<std::optional<OrderLogSender>> order_log_sender;
 
   // Held by connect, disconnect and the account switch for their whole run, so they run one
   // after another: two connects in flight would otherwise both end the same earlier

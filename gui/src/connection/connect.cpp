@@ -18,7 +18,7 @@ namespace {
 
 // The order logger of a new connection, started before anything of the connection is
 // stored or announced; the error is the command's reply.
-std::expected<broker::Sender<app::OrderLogMessage>, std::string> start_connection_order_log() {
+std::expected<app::OrderLogSender, std::string> start_connection_order_log() {
   auto path = config::orders_db_path();
   if (!path) return std::unexpected("Failed to determine DB path: " + path.error().text());
   auto sender = order_log::start_order_logger(*path);

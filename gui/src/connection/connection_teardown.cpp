@@ -13,10 +13,10 @@ void release_connection(const app::CommandContext& context) {
     (void)context.runtime.run_blocking([broker] { broker->disconnect(); });
   }
   gui.broker.store(nullptr);
-  gui.order_log_sender.with([](std::optional<broker::Sender<app::OrderLogMessage>>& sender) {
+  gui.order_log_sender.with([](std::optional<app::OrderLogSender>& sender) {
     if (!sender) return;
     // A logger that has ended already cannot take it; nothing is lost by that.
-    (void)sender->send(app::OrderLogShutdown{});
+    (void)sender->channel.send(app::OrderLogShutdown{});
     sender.reset();
   });
 }

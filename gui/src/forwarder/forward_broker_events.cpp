@@ -22,7 +22,7 @@ constexpr std::size_t event_text_limit = 200;
 std::string flag(bool value) { return value ? "true" : "false"; }
 
 void queue_orders(app::GuiState& gui, const broker::event::Orders& orders) {
-  gui.order_log_sender.with([&](const std::optional<broker::Sender<app::OrderLogMessage>>& sender) {
+  gui.order_log_sender.with([&](const std::optional<app::OrderLogSender>& sender) {
     if (sender) order_log::queue_order_log(*sender, orders.account_id, orders.orders);
   });
 }

@@ -120,15 +120,17 @@ std::expected<OrderLogDatabase, std::string> OrderLogDatabase::open(const std::f
   return OrderLogDatabase(std::move(*database));
 }
 
-std::expected<void, std::string> OrderLogDatabase::insert(const std::string& account_id,
-                                                          const std::vector<model::Order>& orders) {
+std::expected<void, InsertFailure> OrderLogDatabase::insert(const std::string& account_id,
+                                                            const std::vector<model::Order>& orders) {
   if (!m_insert) {
     auto prepared = m_database.prepare(insert_sql);
-    if (!prepared) return std::unexpected(prepared.error());
+    if (!prepared) return std::unexpected(InsertFailure{0, prepared.error()});
     m_insert = std::move(*prepared);
   }
-  for (const model::Order& order : orders) {
-    if (auto written = write_row(*m_insert, account_id, order); !written) return written;
+  for (std::size_t row = 0; row < orders.size(); ++row) {
+    if (auto written = write_row(*m_insert, account_id, orders[row]); !written) {
+      return std::unexpected(InsertFailure{row, std::move(written.error())});
+    }
   }
   return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The "orders.db" file: one table `orders` with a row for each version of each order,
 // which later versions of the same order add to and a repeat of the same version replaces.
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -13,6 +14,12 @@
 
 namespace kestrune::order_log {
 
+// A list that was not written completely: how many of its rows were, and SQLite's message.
+struct InsertFailure {
+  std::size_t written = 0;
+  std::string message;
+};
+
 class OrderLogDatabase {
  public:
   // Creates the missing folders (0700), opens or creates the file (0600) in WAL mode and
@@ -22,10 +29,9 @@ class OrderLogDatabase {
                                                                          const OrderLogSettings& settings);
 
   // One row per order, in list order, each committed by itself. The first failure stops
-  // the list: rows written before it stay, the rest are not written. The error is
-  // SQLite's message.
-  [[nodiscard]] std::expected<void, std::string> insert(const std::string& account_id,
-                                                        const std::vector<model::Order>& orders);
+  // the list: rows written before it stay, the rest are not written.
+  [[nodiscard]] std::expected<void, InsertFailure> insert(const std::string& account_id,
+                                                          const std::vector<model::Order>& orders);
 
  private:
   explicit OrderLogDatabase(SqliteDatabase database) : m_database(std::move(database)) {}

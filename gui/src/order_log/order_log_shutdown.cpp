@@ -16,7 +16,7 @@ bool shut_down_order_log(app::GuiState& gui, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   // A send fails once the logger has dropped its receiver. Every send before that is one
   // more Shutdown, which a logger that already stopped reading never sees.
-  while (sender->send(app::OrderLogShutdown{})) {
+  while (sender->channel.send(app::OrderLogShutdown{})) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(poll_interval);
   }

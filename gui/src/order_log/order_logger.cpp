@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <variant>
@@ -31,7 +32,7 @@ std::optional<app::OrderLogOrders> next_orders(broker::Receiver<app::OrderLogMes
 }  // namespace
 
 void run_order_logger(const std::filesystem::path& db_path, broker::Receiver<app::OrderLogMessage> messages,
-                      const OrderLogSettings& settings) {
+                      app::LastQueuedOrders& last_queued, const OrderLogSettings& settings) {
   // Declared before the database so that it is released after the database has closed.
   broker::Receiver<app::OrderLogMessage> inbox = std::move(messages);
   auto database = OrderLogDatabase::open(db_path, settings);
@@ -42,20 +43,24 @@ void run_order_logger(const std::filesystem::path& db_path, broker::Receiver<app
   log::write_stderr_line("[order-logger] started, db=" + db_path.string());
   while (auto orders = next_orders(inbox)) {
     if (auto written = database->insert(orders->account_id, orders->orders); !written) {
-      log::write_stderr_line("[order-logger] insert error: " + written.error());
+      log::write_stderr_line("[order-logger] insert error: " + written.error().message);
+      const auto unwritten = std::span(orders->orders).subspan(written.error().written);
+      last_queued.forget(orders->account_id, unwritten);
     }
   }
   log::write_stderr_line("[order-logger] shutting down");
 }
 
-std::expected<broker::Sender<app::OrderLogMessage>, std::string> start_order_logger(std::filesystem::path db_path,
-                                                                                    const OrderLogSettings& settings) {
-  auto [sender, receiver] = broker::make_channel<app::OrderLogMessage>();
+std::expected<app::OrderLogSender, std::string> start_order_logger(std::filesystem::path db_path,
+                                                                   const OrderLogSettings& settings) {
+  auto [channel, receiver] = broker::make_channel<app::OrderLogMessage>();
+  app::OrderLogSender sender{std::move(channel)};
   try {
-    std::thread logger([db_path = std::move(db_path), receiver = std::move(receiver), settings]() mutable {
+    std::thread logger([db_path = std::move(db_path), receiver = std::move(receiver), last_queued = sender.last_queued,
+                        settings]() mutable {
       // The top of the thread: what escapes would end the whole program.
       try {
-        run_order_logger(db_path, std::move(receiver), settings);
+        run_order_logger(db_path, std::move(receiver), *last_queued, settings);
       } catch (const std::exception& error) {
         log::write_stderr_line(std::string("[order-logger] thread error: ") + error.what());
       }
@@ -67,7 +72,7 @@ std::expected<broker::Sender<app::OrderLogMessage>, std::string> start_order_log
     // The lambda and the receiver in it are gone; the sender goes with this return.
     return std::unexpected("Failed to spawn order-logger thread: " + error.code().message());
   }
-  return std::move(sender);
+  return sender;
 }
 
 }  // namespace kestrune::order_log

@@ -5,22 +5,24 @@
 #include <filesystem>
 #include <string>
 
-#include "app/order_log_message.h"
+#include "app/order_log_sender.h"
 #include "broker/channel.h"
 #include "order_log/order_log_settings.h"
 
 namespace kestrune::order_log {
 
 // The thread's body: sets the database up, then writes messages until Shutdown or until
-// every sender is gone. Its lines go to standard error. The receiving end is released
-// only after the database has closed, so a sender that finds it gone knows that every
-// write has ended.
+// every sender is gone. Its lines go to standard error. The orders of a message that were
+// not written are forgotten in `last_queued`, the producers' memory, so the next list that
+// holds them queues them again. The receiving end is released only after the database has
+// closed, so a sender that finds it gone knows that every write has ended.
 void run_order_logger(const std::filesystem::path& db_path, broker::Receiver<app::OrderLogMessage> messages,
-                      const OrderLogSettings& settings = {});
+                      app::LastQueuedOrders& last_queued, const OrderLogSettings& settings = {});
 
 // Starts the detached thread "order-logger" on a new channel and hands back its sending
-// end, or "Failed to spawn order-logger thread: " and the system's reason.
-std::expected<broker::Sender<app::OrderLogMessage>, std::string> start_order_logger(
-    std::filesystem::path db_path, const OrderLogSettings& settings = {});
+// end, with nothing yet queued, or "Failed to spawn order-logger thread: " and the
+// system's reason.
+std::expected<app::OrderLogSender, std::string> start_order_logger(std::filesystem::path db_path,
+                                                                   const OrderLogSettings& settings = {});
 
 }  // namespace kestrune::order_log

@@ -1,15 +1,18 @@
 #include "order_log/queue_order_log.h"
 
+#include <utility>
+
 namespace kestrune::order_log {
 
-void queue_order_log(const broker::Sender<app::OrderLogMessage>& sender, const std::string& account_id,
+void queue_order_log(const app::OrderLogSender& sender, const std::string& account_id,
                      const std::vector<model::Order>& orders) {
-  if (orders.empty()) return;
+  std::vector<model::Order> changed = sender.last_queued->take_changed(account_id, orders);
+  if (changed.empty()) return;
   // A send fails only when the logger has ended; the orders are then not logged.
-  (void)sender.send(app::OrderLogOrders{account_id, orders});
+  (void)sender.channel.send(app::OrderLogOrders{account_id, std::move(changed)});
 }
 
-void queue_state_orders(const broker::Sender<app::OrderLogMessage>& sender, const state::AppState& state) {
+void queue_state_orders(const app::OrderLogSender& sender, const state::AppState& state) {
   // As in the refresh: under the current account's id, or the empty id while none is current.
   queue_order_log(sender, state.current_account_id().value_or(""), state.orders);
   for (const auto& [account_id, orders] : state.buffered_orders) queue_order_log(sender, account_id, orders);

@@ -24,7 +24,7 @@ void apply_to_current_account(app::GuiState& gui, RefreshResult result) {
     // The applied flags are not needed: one "state-update" follows in any case.
     if (result.positions) state->apply_event(broker::event::Positions{account_id, std::move(*result.positions)});
     if (result.orders) {
-      gui.order_log_sender.with([&](const std::optional<broker::Sender<app::OrderLogMessage>>& sender) {
+      gui.order_log_sender.with([&](const std::optional<app::OrderLogSender>& sender) {
         if (sender) order_log::queue_order_log(*sender, account_id, *result.orders);
       });
       state->apply_event(broker::event::Orders{account_id, std::move(*result.orders)});

@@ -50,4 +50,17 @@ inline std::vector<std::string> wait_for_logged_orders(const std::filesystem::pa
   }
 }
 
+// "id:order_id/version" of every row, oldest first (a row written again gets a new id), once
+// they equal `expected`, or what there is after `limit`.
+inline std::vector<std::string> wait_for_logged_row_ids(const std::filesystem::path& db,
+                                                        const std::vector<std::string>& expected,
+                                                        std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    auto rows = logged_texts(db, "SELECT id || ':' || order_id || '/' || version FROM orders ORDER BY id");
+    if (rows == expected || std::chrono::steady_clock::now() >= deadline) return rows;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 }  // namespace kestrune::connection::testing

@@ -170,6 +170,30 @@ TEST_F(ConnectCommandTest, TheSnapshotsOrdersAreLoggedOnceTheLoggerRuns) {
   EXPECT_EQ(logged_order_accounts(orders_db()), (std::vector<std::string>{"A1:S1", "A1:S2", "L1:B1"}));
 }
 
+// The snapshot, the refresh and the pushes each carry the whole list; a connection's logger
+// writes each order version once, and the logger of the next connection starts afresh.
+TEST_F(ConnectCommandTest, EachConnectionLogsAnOrderVersionOnce) {
+  const std::vector<model::Order> orders = {order("O1", 1), order("O2", 1)};
+  state::AppState snapshot = initial_state();
+  snapshot.orders = orders;
+  auto first = std::make_shared<FakeBroker>();
+  first->script().get_orders.always(orders);
+  will_connect(first, snapshot);
+  ASSERT_EQ(outcome_of("connect"), "null");
+  auto pushes = first->take_event_sender(2s);
+  ASSERT_TRUE(pushes);
+  pushes->send(broker::event::Orders{"A1", orders});
+  pushes->send(broker::event::Orders{"A1", {order("O1", 2), order("O2", 1)}});
+
+  const std::vector<std::string> once = {"1:O1/1", "2:O2/1", "3:O1/2"};
+  ASSERT_EQ(wait_for_logged_row_ids(orders_db(), once), once);
+
+  will_connect(std::make_shared<FakeBroker>(), snapshot);
+  ASSERT_EQ(outcome_of("connect"), "null");
+  const std::vector<std::string> again = {"3:O1/2", "4:O1/1", "5:O2/1"};
+  EXPECT_EQ(wait_for_logged_row_ids(orders_db(), again), again);
+}
+
 // Connection commands take turns. A second connect sent while the first still waits for
 // the earlier broker to disconnect waits too, then ends the first connection in turn; so
 // after the final disconnect no broker is left connected and no forwarder runs on.

@@ -80,7 +80,7 @@ class Forwarder : public ::testing::Test {
     gui->connected.store(true);
     gui->state.store(state_on_a1());
     auto [sender, receiver] = broker::make_channel<app::OrderLogMessage>();
-    gui->order_log_sender.store(std::move(sender));
+    gui->order_log_sender.store(app::OrderLogSender{std::move(sender)});
     order_log.emplace(std::move(receiver));
   }
 
@@ -223,6 +223,21 @@ TEST_F(Forwarder, EmptyOrdersQueueNothingButEmptyTheState) {
   settle();
   EXPECT_TRUE(queued().empty());
   EXPECT_TRUE(gui->state.load()->orders.empty());
+}
+
+// Every push carries the whole list; the log is sent only the orders it does not have yet.
+TEST_F(Forwarder, AWholeListPushedAgainQueuesOnlyWhatChanged) {
+  start_tracing();
+  send(ev::Orders{"A1", {order("O1", 1), order("O2", 1)}});
+  send(ev::Orders{"A1", {order("O1", 1), order("O2", 1)}});
+  send(ev::Orders{"A1", {order("O1", 2), order("O2", 1)}});
+  settle();
+
+  const auto messages = queued();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].orders, (std::vector{order("O1", 1), order("O2", 1)}));
+  EXPECT_EQ(messages[1].orders, std::vector{order("O1", 2)});
+  EXPECT_EQ(gui->state.load()->orders, (std::vector{order("O1", 2), order("O2", 1)}));
 }
 
 TEST_F(Forwarder, WithoutAStateOrdersAreStillQueuedAndShortLocatesRelayedButNothingApplied) {

@@ -25,7 +25,8 @@ std::vector<model::Order> numbered_orders(int count) {
 
 void run_quietly(const fs::path& db, std::vector<app::OrderLogMessage> messages) {
   testing::internal::CaptureStderr();
-  run_order_logger(db, channel_with(std::move(messages)));
+  app::LastQueuedOrders last_queued;
+  run_order_logger(db, channel_with(std::move(messages)), last_queued);
   testing::internal::GetCapturedStderr();
 }
 

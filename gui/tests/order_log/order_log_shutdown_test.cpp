@@ -24,7 +24,7 @@ TEST(OrderLogShutdown, ALoggerGetsShutdownAfterItsQueuedOrdersAndIsAwaited) {
   app::GuiState gui(std::nullopt);
   auto [sender, receiver] = broker::make_channel<app::OrderLogMessage>();
   sender.send(app::OrderLogOrders{"ACC-1", {}});
-  gui.order_log_sender.store(std::move(sender));
+  gui.order_log_sender.store(app::OrderLogSender{std::move(sender)});
   std::atomic<int> orders_seen = 0;
   std::atomic<bool> finished = false;
   std::thread logger([&, receiver = std::move(receiver)]() mutable {
@@ -48,7 +48,7 @@ TEST(OrderLogShutdown, ALoggerGetsShutdownAfterItsQueuedOrdersAndIsAwaited) {
 TEST(OrderLogShutdown, ALoggerThatDoesNotFinishIsLeftAtTheLimit) {
   app::GuiState gui(std::nullopt);
   auto [sender, receiver] = broker::make_channel<app::OrderLogMessage>();
-  gui.order_log_sender.store(std::move(sender));
+  gui.order_log_sender.store(app::OrderLogSender{std::move(sender)});
 
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(shut_down_order_log(gui, 40ms));

@@ -71,7 +71,8 @@ class LoggerProcess {
     if (m_pid == 0) {
       // Nothing may unwind into the test framework's copy in the child.
       try {
-        run_order_logger(db, channel_with(std::move(messages)));
+        app::LastQueuedOrders last_queued;
+        run_order_logger(db, channel_with(std::move(messages)), last_queued);
       } catch (...) {
         std::_Exit(1);
       }
@@ -128,7 +129,8 @@ TEST(OrderLoggerCrashTest, AKillInTheMiddleOfABurstLeavesWholeRowsInASoundFile) 
   config::TempFolder folder;
   const std::filesystem::path db = folder.path() / "orders.db";
   // The table exists before the burst, so its rows can be counted from the start.
-  run_order_logger(db, channel_with({}));
+  app::LastQueuedOrders last_queued;
+  run_order_logger(db, channel_with({}), last_queued);
 
   LoggerProcess logger(db, burst());
   const auto deadline = std::chrono::steady_clock::now() + 10s;

@@ -66,17 +66,19 @@ class OrderLoggerTest : public ::testing::Test {
   std::string run_logger(std::vector<OrderLogMessage> messages, const OrderLogSettings& settings = {}) {
     return run_logger_on(db, std::move(messages), settings);
   }
-  static std::string run_logger_on(const std::filesystem::path& path, std::vector<OrderLogMessage> messages,
-                                   const OrderLogSettings& settings = {}) {
+  std::string run_logger_on(const std::filesystem::path& path, std::vector<OrderLogMessage> messages,
+                            const OrderLogSettings& settings = {}) {
     auto receiver = channel_with(std::move(messages));
     testing::internal::CaptureStderr();
-    run_order_logger(path, std::move(receiver), settings);
+    run_order_logger(path, std::move(receiver), last_queued, settings);
     return testing::internal::GetCapturedStderr();
   }
   std::string started_line() const { return "[order-logger] started, db=" + db.string() + "\n"; }
 
   config::TempFolder folder;
   std::filesystem::path db = folder.path() / "orders.db";
+  // What the producers of this logger queued.
+  app::LastQueuedOrders last_queued;
 };
 
 TEST_F(OrderLoggerTest, SetsUpTheTableInWalModeAndEndsOnShutdown) {
@@ -188,14 +190,16 @@ TEST_F(OrderLoggerTest, AnOrderWithoutIdOrVersionAddsARowEveryTime) {
   EXPECT_EQ(file.rows("SELECT count(*) FROM orders"), std::vector<SqlRow>{{std::int64_t{4}}});
 }
 
+void refuse_status_refused(const std::filesystem::path& db) {
+  OrdersFile file(db);
+  file.execute(
+      "CREATE TRIGGER refuse BEFORE INSERT ON orders WHEN NEW.status = 'REFUSED' "
+      "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+}
+
 TEST_F(OrderLoggerTest, AFailedInsertEndsItsMessageButNotTheLog) {
   run_logger({});
-  {
-    OrdersFile file(db);
-    file.execute(
-        "CREATE TRIGGER refuse BEFORE INSERT ON orders WHEN NEW.status = 'REFUSED' "
-        "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
-  }
+  refuse_status_refused(db);
   const std::string lines = run_logger(
       {OrderLogOrders{"ACC-1", {order("1", 1), order("2", 1), order("3", 1, "REFUSED"), order("4", 1), order("5", 1)}},
        OrderLogOrders{"ACC-1", {order("6", 1)}}, OrderLogShutdown{}});
@@ -203,6 +207,17 @@ TEST_F(OrderLoggerTest, AFailedInsertEndsItsMessageButNotTheLog) {
   EXPECT_EQ(lines, started_line() + "[order-logger] insert error: refused by test\n[order-logger] shutting down\n");
   OrdersFile file(db);
   EXPECT_EQ(file.rows("SELECT order_id FROM orders ORDER BY id"), (std::vector<SqlRow>{{"1"}, {"2"}, {"6"}}));
+}
+
+// Producers skip what they queued before, so what a failed message did not write would
+// otherwise stay missing until the order changes.
+TEST_F(OrderLoggerTest, TheOrdersAFailedInsertLeftUnwrittenAreQueuedAgainByTheNextList) {
+  run_logger({});
+  refuse_status_refused(db);
+  const std::vector<model::Order> orders = {order("1", 1), order("2", 1), order("3", 1, "REFUSED"), order("4", 1)};
+  run_logger({OrderLogOrders{"ACC-1", last_queued.take_changed("ACC-1", orders)}});
+
+  EXPECT_EQ(last_queued.take_changed("ACC-1", orders), (std::vector<model::Order>{orders[2], orders[3]}));
 }
 
 TEST_F(OrderLoggerTest, AWriteWaitsForAnotherWriterOnlyUpToTheBusyTimeout) {
@@ -239,7 +254,7 @@ TEST_F(OrderLoggerTest, AFailedSetupEndsTheLoggerWithOneLineAndNoRows) {
     auto [sender, receiver] = broker::make_channel<OrderLogMessage>();
     sender.send(OrderLogOrders{"ACC-1", {order("1", 1)}});
     testing::internal::CaptureStderr();
-    run_order_logger(path, std::move(receiver));
+    run_order_logger(path, std::move(receiver), last_queued);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[order-logger] thread error: " + error + "\n");
     // The receiving end is gone, so later orders are dropped at the sender.
     EXPECT_FALSE(sender.send(OrderLogOrders{"ACC-1", {order("2", 1)}}));
@@ -282,13 +297,13 @@ TEST_F(OrderLoggerTest, StartsANamedThreadThatEndsOnShutdown) {
   testing::internal::CaptureStderr();
   auto sender = start_order_logger(db);
   ASSERT_TRUE(sender);
-  EXPECT_TRUE(sender->send(OrderLogOrders{"ACC-1", {order("1", 1)}}));
+  EXPECT_TRUE(sender->channel.send(OrderLogOrders{"ACC-1", {order("1", 1)}}));
   EXPECT_EQ(std::ranges::count(thread_names(), "order-logger"), 1);
 
-  sender->send(OrderLogShutdown{});
+  sender->channel.send(OrderLogShutdown{});
   // The logger drops its receiving end last, once the database has closed.
   const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (sender->send(OrderLogShutdown{}) && std::chrono::steady_clock::now() < deadline) {
+  while (sender->channel.send(OrderLogShutdown{}) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(1ms);
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), started_line() + "[order-logger] shutting down\n");

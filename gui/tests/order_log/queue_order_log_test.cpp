@@ -1,5 +1,6 @@
-// What producers send the order logger: one message with copies of a non-empty list, and
-// nothing at all, not even an error, when there is nothing to log or no logger to take it.
+// What producers send the order logger: one message with copies of the orders a list adds
+// or changes, and nothing at all, not even an error, when there is nothing new to log or no
+// logger to take it.
 #include "order_log/queue_order_log.h"
 
 #include <gtest/gtest.h>
@@ -13,40 +14,119 @@ namespace {
 
 using namespace std::chrono_literals;
 
-model::Order order(std::string id) {
+model::Order order(std::optional<std::string> id, std::optional<std::int64_t> version = 1,
+                   std::string status = "WORKING") {
   model::Order made;
   made.order_id = std::move(id);
+  made.version = version;
+  made.status = std::move(status);
   return made;
 }
 
+// A logger's channel with the test holding the receiving end.
+struct LoggerChannel {
+  LoggerChannel() {
+    auto [channel, inbox] = broker::make_channel<app::OrderLogMessage>();
+    sender.emplace(app::OrderLogSender{std::move(channel)});
+    receiver.emplace(std::move(inbox));
+  }
+
+  // The messages sent so far, as account id and orders.
+  std::vector<app::OrderLogOrders> sent() {
+    std::vector<app::OrderLogOrders> messages;
+    while (auto message = receiver->recv_for(0ms)) messages.push_back(std::get<app::OrderLogOrders>(*message));
+    return messages;
+  }
+  // The orders of the one message sent since the last look; none when nothing was sent.
+  std::vector<model::Order> orders_sent() {
+    auto messages = sent();
+    EXPECT_LE(messages.size(), 1u);
+    return messages.empty() ? std::vector<model::Order>{} : messages.front().orders;
+  }
+
+  std::optional<app::OrderLogSender> sender;
+  std::optional<broker::Receiver<app::OrderLogMessage>> receiver;
+};
+
 TEST(QueueOrderLog, SendsOneMessageWithTheAccountAndTheOrdersInListOrder) {
-  auto [sender, receiver] = broker::make_channel<app::OrderLogMessage>();
+  LoggerChannel log;
   const std::vector<model::Order> orders = {order("1"), order("2")};
 
-  queue_order_log(sender, "ACC-1", orders);
+  queue_order_log(*log.sender, "ACC-1", orders);
 
-  auto message = receiver.recv_for(0ms);
-  ASSERT_TRUE(message);
-  const auto* sent = std::get_if<app::OrderLogOrders>(&*message);
-  ASSERT_NE(sent, nullptr);
-  EXPECT_EQ(sent->account_id, "ACC-1");
-  EXPECT_EQ(sent->orders, orders);
-  EXPECT_EQ(receiver.recv_for(0ms).error(), broker::RecvError::Timeout);
+  const auto messages = log.sent();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].account_id, "ACC-1");
+  EXPECT_EQ(messages[0].orders, orders);
 }
 
 TEST(QueueOrderLog, AnEmptyListSendsNothing) {
-  auto [sender, receiver] = broker::make_channel<app::OrderLogMessage>();
+  LoggerChannel log;
 
-  queue_order_log(sender, "ACC-1", {});
+  queue_order_log(*log.sender, "ACC-1", {});
 
-  EXPECT_EQ(receiver.recv_for(0ms).error(), broker::RecvError::Timeout);
+  EXPECT_TRUE(log.sent().empty());
 }
 
 TEST(QueueOrderLog, ALoggerThatHasEndedIsIgnored) {
-  auto [sender, receiver] = broker::make_channel<app::OrderLogMessage>();
-  { auto ended = std::move(receiver); }
+  LoggerChannel log;
+  log.receiver.reset();
 
-  queue_order_log(sender, "ACC-1", {order("1")});  // neither throws nor blocks
+  queue_order_log(*log.sender, "ACC-1", {order("1")});  // neither throws nor blocks
+}
+
+// Brokers push the whole list at every change; only what differs from what was last queued
+// for an order id goes to the logger again.
+TEST(QueueOrderLog, AWholeListQueuedAgainSendsOnlyWhatChanged) {
+  LoggerChannel log;
+  const std::vector<model::Order> first = {order("1"), order("2"), order("3"), order("4")};
+  queue_order_log(*log.sender, "ACC-1", first);
+  ASSERT_EQ(log.orders_sent(), first);
+
+  queue_order_log(*log.sender, "ACC-1", first);
+  EXPECT_TRUE(log.sent().empty());
+
+  const std::vector<model::Order> second = {
+      order("1", 2),             // a new version
+      order("2", 1, "FILLED"),   // the same version with other content
+      order("3"),                // unchanged
+      order(std::nullopt),       // without an order id
+      order("5", std::nullopt),  // without a version
+  };
+  queue_order_log(*log.sender, "ACC-1", second);
+  EXPECT_EQ(log.orders_sent(), (std::vector{second[0], second[1], second[3], second[4]}));
+
+  // Orders without an id or a version are never taken as known; an order left out of a
+  // list is still known when it comes back.
+  queue_order_log(*log.sender, "ACC-1", {second[0], second[3], second[4], first[3]});
+  EXPECT_EQ(log.orders_sent(), (std::vector{second[3], second[4]}));
+}
+
+// The account is part of the row, so the same order under another account is a change.
+TEST(QueueOrderLog, TheSameOrderUnderAnotherAccountIsQueuedAgain) {
+  LoggerChannel log;
+  queue_order_log(*log.sender, "", {order("1")});
+  log.sent();
+
+  queue_order_log(*log.sender, "ACC-1", {order("1")});
+  const auto messages = log.sent();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].account_id, "ACC-1");
+}
+
+// Each connection starts a logger of its own, which has been sent nothing yet; copies of a
+// sender are the same logger.
+TEST(QueueOrderLog, ANewLoggerStartsWithNothingRemembered) {
+  const std::vector<model::Order> orders = {order("1"), order("2")};
+  LoggerChannel earlier;
+  queue_order_log(*earlier.sender, "ACC-1", orders);
+  const app::OrderLogSender copy = *earlier.sender;
+  queue_order_log(copy, "ACC-1", orders);
+  EXPECT_EQ(earlier.sent().size(), 1u);
+
+  LoggerChannel later;
+  queue_order_log(*later.sender, "ACC-1", orders);
+  EXPECT_EQ(later.orders_sent(), orders);
 }
 
 // Every list of a state goes out under its account: the current account's first (under
@@ -67,15 +147,12 @@ TEST(QueueStateOrders, SendsEachListOfTheStateUnderItsAccount) {
     state.orders = {order("1"), order("2")};
     state.buffered_orders["ACC-2"] = {order("3")};
     state.buffered_orders["ACC-3"] = {};
-    auto [sender, receiver] = broker::make_channel<app::OrderLogMessage>();
+    LoggerChannel log;
 
-    queue_state_orders(sender, state);
+    queue_state_orders(*log.sender, state);
 
     std::vector<std::pair<std::string, std::size_t>> sent;
-    while (auto message = receiver.recv_for(0ms)) {
-      const auto& orders = std::get<app::OrderLogOrders>(*message);
-      sent.emplace_back(orders.account_id, orders.orders.size());
-    }
+    for (const auto& message : log.sent()) sent.emplace_back(message.account_id, message.orders.size());
     EXPECT_EQ(sent, c.expected) << c.current.value_or("no current account");
   }
 }

@@ -50,7 +50,7 @@ class Refresh : public ::testing::Test {
     gui->broker.store(fake);
     gui->state.store(state_on_a1());
     auto [sender, receiver] = broker::make_channel<app::OrderLogMessage>();
-    gui->order_log_sender.store(std::move(sender));
+    gui->order_log_sender.store(app::OrderLogSender{std::move(sender)});
     order_log.emplace(std::move(receiver));
   }
 
@@ -159,6 +159,19 @@ TEST_F(Refresh, AFailedCallLeavesItsListAloneAndStillPublishesOnce) {
     EXPECT_EQ(app->events().back(), one_state_update().front());
     EXPECT_EQ(written.lines(), row.lines);
   }
+}
+
+TEST_F(Refresh, ARefreshLogsOnlyTheOrdersThatChangedSinceTheLastList) {
+  fake->script().get_orders.then(std::vector{order("O2", 1), order("O3", 1)});
+  fake->script().get_orders.then(std::vector{order("O2", 1), order("O3", 1)});
+  fake->script().get_orders.then(std::vector{order("O2", 1), order("O3", 2)});
+  for (int n = 0; n < 3; ++n) refresh();
+
+  const auto messages = queued();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].orders, (std::vector{order("O2", 1), order("O3", 1)}));
+  EXPECT_EQ(messages[1].orders, std::vector{order("O3", 2)});
+  EXPECT_EQ(gui->state.load()->orders, (std::vector{order("O2", 1), order("O3", 2)}));
 }
 
 TEST_F(Refresh, AnEmptyOrderListLogsNothingButEmptiesTheState) {

@@ -1,0 +1,37 @@
+#include "app/last_queued_orders.h"
+
+namespace kestrune::app {
+
+std::vector<model::Order> LastQueuedOrders::take_changed(const std::string& account_id,
+                                                         const std::vector<model::Order>& orders) {
+  std::vector<model::Order> changed;
+  const std::lock_guard lock(m_mutex);
+  for (const model::Order& order : orders) {
+    if (order.order_id && order.version) {
+      const auto entry = m_by_order_id.find(*order.order_id);
+      if (entry == m_by_order_id.end()) {
+        m_by_order_id.emplace(*order.order_id, Queued{account_id, order});
+      } else if (entry->second.account_id == account_id && entry->second.order == order) {
+        continue;
+      } else {
+        entry->second = Queued{account_id, order};
+      }
+    }
+    changed.push_back(order);
+  }
+  return changed;
+}
+
+void LastQueuedOrders::forget(const std::string& account_id, std::span<const model::Order> orders) {
+  const std::lock_guard lock(m_mutex);
+  for (const model::Order& order : orders) {
+    if (!order.order_id) continue;
+    const auto entry = m_by_order_id.find(*order.order_id);
+    // A newer copy queued since stays remembered: the logger has yet to write it.
+    if (entry != m_by_order_id.end() && entry->second.account_id == account_id && entry->second.order == order) {
+      m_by_order_id.erase(entry);
+    }
+  }
+}
+
+}  // namespace kestrune::app
