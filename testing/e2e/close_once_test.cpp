@@ -53,6 +53,7 @@ class DoubleClose : public ::testing::Test {
         << symbol << " holds " << session.market().held(symbol) << "\n"
         << session.failure();
     EXPECT_EQ(orders_for(symbol), 1u) << symbol;
+    EXPECT_EQ(session.market().held(symbol), 0.0) << symbol;
   }
 
   TradingSession session;
