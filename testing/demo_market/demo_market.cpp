@@ -78,6 +78,12 @@ std::int64_t DemoMarket::order_versions() {
   return m_order_versions;
 }
 
+double DemoMarket::held(std::string_view symbol) {
+  std::lock_guard lock(m_mutex);
+  const BookPosition* position = m_book.position(symbol);
+  return position ? position->quantity : 0.0;
+}
+
 // Buys of one share far below the opening price, each cancelled soon after it was placed.
 void DemoMarket::add_earlier_orders() {
   const auto& symbols = demo_symbols();

@@ -38,6 +38,8 @@ class DemoMarket {
   // more for each order placed, filled or cancelled since. Each is pushed the moment it is
   // made, so this is also how many distinct order versions a connection has been sent.
   std::int64_t order_versions();
+  // The account's position in `symbol`, signed; 0 when it holds none.
+  double held(std::string_view symbol);
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -103,8 +103,8 @@ class IbkrTrading : public ::testing::Test {
   IbkrTrading() : session(paper_and_live_accounts()) {}
 
   // Settings naming the fake TWS with the hotkeys, the program started and connected.
-  void start_connected(int client_id) {
-    session.write_config(session.config_for_tws(client_id, trading_hotkeys));
+  void start_connected(int client_id, std::string_view hotkeys = trading_hotkeys) {
+    session.write_config(session.config_for_tws(client_id, hotkeys));
     ASSERT_TRUE(session.start_program()) << session.failure();
     ASSERT_TRUE(session.wait_until_page_listens()) << session.failure();
     ASSERT_TRUE(session.connect()) << session.failure();
@@ -253,11 +253,12 @@ TEST_F(IbkrTrading, HotkeysClosePositionsAndOnlyPaperAccountsCanBeSwitchedTo) {
   // Out of the symbol field onto the side button: hotkeys act only outside form fields.
   session.window().press("Tab");
 
-  // Without a quote the closes go at market; TWS still reports the 100 shares held.
+  // Without a quote the closes go at market. TWS still reports the 100 shares held, but the
+  // half close still works: the whole close sells only the other half.
   ASSERT_TRUE(press_for_one_order("F3")) << session.failure();
   EXPECT_EQ(placed()[0], (SentOrder{"AAPL", "SELL", 50, "MKT", std::nullopt, std::string(paper)}));
   ASSERT_TRUE(press_for_one_order("F4")) << session.failure();
-  EXPECT_EQ(placed()[1], (SentOrder{"AAPL", "SELL", 100, "MKT", std::nullopt, std::string(paper)}));
+  EXPECT_EQ(placed()[1], (SentOrder{"AAPL", "SELL", 50, "MKT", std::nullopt, std::string(paper)}));
   picture("ibkr_position_closing");
 
   // This account holds no MSFT: closing it is refused before anything goes to TWS.
@@ -311,6 +312,33 @@ TEST_F(IbkrTrading, TwsDroppingTheConnectionShowsItLostAndConnectingAgainWorks) 
   ASSERT_TRUE(session.enter_symbol("b", "MSFT")) << session.failure();
   picture("ibkr_connected_again");
 }
+
+// The close key pressed twice in quick succession sends one close: the second press finds
+// the first close still with TWS, or working there.
+class IbkrCloseKeyTwice : public IbkrTrading, public ::testing::WithParamInterface<std::chrono::milliseconds> {};
+
+TEST_P(IbkrCloseKeyTwice, SellsThePositionOnce) {
+  ASSERT_NO_FATAL_FAILURE(start_connected(7, "[[hotkeys]]\nkey = \"Shift+X\"\naction = \"close_position\"\n"));
+  // Again only when both presses sent nothing: the page takes keys before it has the symbol.
+  ASSERT_TRUE(eventually(
+      [&] {
+        EXPECT_TRUE(session.enter_symbol("s", "AAPL")) << session.failure();
+        session.window().press("Tab");
+        session.window().press("shift+x shift+x", GetParam());
+        return eventually([&] { return !placed().empty(); }, 5s);
+      },
+      60s))
+      << session.failure();
+  // Working, then filled: long after the second press had its answer.
+  const std::string close = placed_ids().at(0);
+  ASSERT_TRUE(logged_last(close, "WORKING")) << session.failure();
+  ASSERT_TRUE(session.fake().fill_order(std::stoll(close), "150.5"));
+  ASSERT_TRUE(logged_last(close, "FILLED")) << session.failure();
+  EXPECT_EQ(placed(), (std::vector<SentOrder>{{"AAPL", "SELL", 100, "MKT", std::nullopt, std::string(paper)}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(PressesApart, IbkrCloseKeyTwice, ::testing::Values(80ms, 400ms),
+                         [](const auto& apart) { return std::to_string(apart.param.count()) + "ms"; });
 
 }  // namespace
 }  // namespace kestrune::e2e

@@ -3,6 +3,7 @@
 #include <atspi/atspi.h>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace kestrune::e2e {
@@ -106,18 +107,72 @@ void start_accessibility_bus() {
   (void)started;
 }
 
-std::string page_text(pid_t pid) {
+// Calls `visit` with each accessible application of process `pid`.
+template <class Visit>
+void for_each_application(pid_t pid, Visit visit) {
   start_accessibility_bus();
   const Owned<AtspiAccessible> desktop{atspi_get_desktop(0)};
-  std::string lines;
   const int applications = atspi_accessible_get_child_count(desktop.get(), nullptr);
   for (int index = 0; index < applications; ++index) {
     const Owned<AtspiAccessible> application{atspi_accessible_get_child_at_index(desktop.get(), index, nullptr)};
     if (application && static_cast<pid_t>(atspi_accessible_get_process_id(application.get(), nullptr)) == pid) {
-      collect(application.get(), lines, 0);
+      visit(application.get());
     }
   }
+}
+
+std::string page_text(pid_t pid) {
+  std::string lines;
+  for_each_application(pid, [&](AtspiAccessible* application) { collect(application, lines, 0); });
   return lines;
+}
+
+namespace {
+
+std::optional<ScreenPoint> centre_of(AtspiAccessible* node) {
+  const Owned<AtspiComponent> component{atspi_accessible_get_component_iface(node)};
+  if (!component) return std::nullopt;
+  std::unique_ptr<AtspiRect, decltype(&g_free)> box{
+      atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr), &g_free};
+  if (!box || box->width <= 0 || box->height <= 0) return std::nullopt;
+  return ScreenPoint{box->x + box->width / 2, box->y + box->height / 2};
+}
+
+std::optional<ScreenPoint> find_button(AtspiAccessible* node, const std::string& label, int depth) {
+  if (depth > depth_limit) return std::nullopt;
+  if (atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_PUSH_BUTTON && own_text(node) == label) {
+    return centre_of(node);
+  }
+  std::optional<ScreenPoint> found;
+  for_each_child(node, [&](AtspiAccessible* child) {
+    if (!found) found = find_button(child, label, depth + 1);
+  });
+  return found;
+}
+
+std::optional<ScreenPoint> find_row_button(AtspiAccessible* node, const std::string& first_cell,
+                                           const std::string& label, int depth) {
+  if (depth > depth_limit) return std::nullopt;
+  if (atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_TABLE_ROW) {
+    const Owned<AtspiAccessible> first{atspi_accessible_get_child_at_index(node, 0, nullptr)};
+    if (!first || cell_text(first.get(), depth + 1) != first_cell) return std::nullopt;
+    return find_button(node, label, depth + 1);
+  }
+  std::optional<ScreenPoint> found;
+  for_each_child(node, [&](AtspiAccessible* child) {
+    if (!found) found = find_row_button(child, first_cell, label, depth + 1);
+  });
+  return found;
+}
+
+}  // namespace
+
+std::optional<ScreenPoint> row_button(pid_t pid, const std::string& first_cell, const std::string& label) {
+  std::optional<ScreenPoint> found;
+  for_each_application(pid, [&](AtspiAccessible* application) {
+    if (!found) found = find_row_button(application, first_cell, label, 0);
+  });
+  return found;
 }
 
 }  // namespace kestrune::e2e

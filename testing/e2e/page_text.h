@@ -6,6 +6,7 @@
 // row laid out as a flexible box (the status lines of the toolbar and the order bar).
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 namespace kestrune::e2e {
@@ -19,5 +20,14 @@ void start_accessibility_bus();
 // list by its selected entry, a field by its value), the cells of a table row on one line
 // separated by tabs. Empty when the process shows nothing in the tree.
 std::string page_text(pid_t pid);
+
+struct ScreenPoint {
+  int x = 0;
+  int y = 0;
+};
+
+// The middle of the button labelled `label` in the table row whose first cell reads
+// `first_cell`, on the screen: where a user clicks it. None when no such button shows.
+std::optional<ScreenPoint> row_button(pid_t pid, const std::string& first_cell, const std::string& label);
 
 }  // namespace kestrune::e2e

@@ -48,11 +48,17 @@ ProgramWindow ProgramWindow::find(pid_t pid, std::chrono::milliseconds limit) {
   return ProgramWindow(shown ? id : std::string());
 }
 
-void ProgramWindow::press(const std::string& keys) const {
-  std::vector<std::string> arguments{"xdotool", "windowfocus", "--sync", m_id, "key", "--delay", "40"};
+void ProgramWindow::press(const std::string& keys, std::chrono::milliseconds between) const {
+  std::vector<std::string> arguments{
+      "xdotool", "windowfocus", "--sync", m_id, "key", "--delay", std::to_string(between.count())};
   std::istringstream names(keys);
   for (std::string name; names >> name;) arguments.push_back(name);
   desktop_tool(arguments);
+}
+
+void ProgramWindow::double_click(int x, int y, std::chrono::milliseconds between) const {
+  desktop_tool({"xdotool", "windowfocus", "--sync", m_id, "mousemove", "--sync", std::to_string(x), std::to_string(y),
+                "click", "--repeat", "2", "--delay", std::to_string(between.count()), "1"});
 }
 
 void ProgramWindow::type(const std::string& text) const {

@@ -15,8 +15,11 @@ class ProgramWindow {
   static ProgramWindow find(pid_t pid, std::chrono::milliseconds limit);
 
   bool found() const { return !m_id.empty(); }
-  // Keys or chords as xdotool names them, one after the other: "c", "ctrl+w", "Tab Tab Return".
-  void press(const std::string& keys) const;
+  // Keys or chords as xdotool names them, one after the other, `between` apart: "c",
+  // "ctrl+w", "Tab Tab Return".
+  void press(const std::string& keys, std::chrono::milliseconds between = std::chrono::milliseconds(40)) const;
+  // Two clicks of the first mouse button at (x, y) on the screen, `between` apart.
+  void double_click(int x, int y, std::chrono::milliseconds between) const;
   void type(const std::string& text) const;
   // Presses `keys` once the window shows a still picture, and waits until the picture
   // changes: for a key whose effect shows only on the screen (a dialog that opens).

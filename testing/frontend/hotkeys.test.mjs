@@ -388,8 +388,8 @@ test("a close of a symbol still out takes no second close, from a key or the Clo
     // Another symbol closes meanwhile; once the first close failed, the next press sends.
     await setField(page, "ob-symbol", "TSLA");
     assert.deepEqual(closes(await effectsOf(page, () => page.page.keyboard.press("Shift+KeyX"))), [["TSLA", 1]]);
-    await page.settle("close_symbol_position", { error: "Broker busy" });
-    assert.equal(await page.text("ob-status"), "Error: Broker busy");
+    await page.settle("close_symbol_position", { error: "Close of AAPL not sent: SELL 100 already working" });
+    assert.equal(await page.text("ob-status"), "Error: Close of AAPL not sent: SELL 100 already working");
     await setField(page, "ob-symbol", "aapl");
     assert.deepEqual(closes(await effectsOf(page, () => page.page.keyboard.press("Shift+KeyC"))), [["AAPL", 0.5]]);
     await page.settle("close_symbol_position", { value: null });

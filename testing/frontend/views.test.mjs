@@ -546,7 +546,12 @@ test("Close: the whole position at 0.05 inside the quote on the closing side, th
     // the last price; NVDA has no quote.
     const cases = [
       ["AAPL", 187.45, { value: null }, "Closed AAPL"],
-      ["TSLA", 250.55, { error: "No position for TSLA" }, "Close error: No position for TSLA"],
+      [
+        "TSLA",
+        250.55,
+        { error: "Close of TSLA not sent: BUY 20 already working" },
+        "Close error: Close of TSLA not sent: BUY 20 already working",
+      ],
       ["NVDA", null, { value: null }, "Closed NVDA"],
     ];
     for (const [symbol, price, outcome, status] of cases) {

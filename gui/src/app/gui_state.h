@@ -1,5 +1,5 @@
 #pragma once
-// The application's mutable state between commands: six parts, each behind its own lock so
+// The application's mutable state between commands: seven parts, each behind its own lock so
 // that a command waiting for one part never stops a command that needs another.
 //
 // Lock rules: a part is locked only to read, copy, swap or update it, and never while a
@@ -14,6 +14,7 @@
 #include <stop_token>
 
 #include "app/order_log_sender.h"
+#include "app/sent_closes.h"
 #include "broker/broker.h"
 #include "config/config.h"
 #include "runtime/locked.h"
@@ -36,6 +37,9 @@ struct GuiState {
   // Null while no broker is connected.
   runtime::Locked<std::shared_ptr<broker::Broker>> broker;
   runtime::Locked<std::optional<OrderLogSender>> order_log_sender;
+  // The closes sent whose effect the state may not show yet; kept across connections, each
+  // for a limited time.
+  runtime::Locked<SentCloses> sent_closes;
 
   // Held by connect, disconnect and the account switch for their whole run, so they run one
   // after another: two connects in flight would otherwise both end the same earlier

@@ -8,7 +8,9 @@
 namespace kestrune::trading {
 
 // The broker's reply text, or an error text. A limit order when a price is given, else a
-// market order; side and size come from the position as first looked up. Writes no lines.
+// market order; side and size come from the position as first looked up. The size never
+// takes in shares that earlier closes still work against (SentCloses); when none are left
+// nothing is sent. Writes no lines.
 app::CommandOutcome close_symbol_position(const app::CommandContext& context, const app::CloseSymbolPositionArgs& args);
 
 }  // namespace kestrune::trading

@@ -21,6 +21,8 @@ class DispatcherFixture : public ::testing::Test {
  protected:
   DispatcherFixture() = default;
   explicit DispatcherFixture(config::CredentialBackend& store) : credential_store(store) {}
+  // Commands run with these timings.
+  explicit DispatcherFixture(AppSettings timings) : settings(timings) {}
 
   // Dispatches from the window "main"; the reply is logged under `tag` (the command when empty).
   bool call(const std::string& command, const std::string& args_json = "{}", std::string tag = {}) {
@@ -43,7 +45,8 @@ class DispatcherFixture : public ::testing::Test {
   config::CredentialBackend& credential_store = credentials;
   ReplyLog replies;            // outlives the runtime, whose tasks write to it
   runtime::Runtime runtime{};  // waits for its tasks when the test ends
-  commands::CommandDispatcher dispatcher{CommandContext{app, gui, runtime, credential_store, {}, {}}};
+  AppSettings settings;
+  commands::CommandDispatcher dispatcher{CommandContext{app, gui, runtime, credential_store, {}, settings}};
 };
 
 }  // namespace kestrune::app

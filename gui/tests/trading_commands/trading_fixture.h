@@ -51,6 +51,9 @@ class LineLog {
 
 class TradingFixture : public DispatcherFixture {
  protected:
+  TradingFixture() = default;
+  explicit TradingFixture(AppSettings timings) : DispatcherFixture(timings) {}
+
   void connect() { gui->broker.store(broker); }
 
   // An account state with the current account "A1" and these records.
@@ -69,7 +72,7 @@ class TradingFixture : public DispatcherFixture {
 
   std::shared_ptr<fake_broker::FakeBroker> broker = std::make_shared<fake_broker::FakeBroker>();
   // For bodies called directly: with a line sink, or with values no JSON text can carry.
-  CommandContext context{app, gui, runtime, credentials, {}, {}};
+  CommandContext context{app, gui, runtime, credentials, {}, settings};
 };
 
 }  // namespace kestrune::app
