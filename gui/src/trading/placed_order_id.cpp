@@ -1,9 +1,9 @@
 #include "trading/placed_order_id.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "model/lenient_value.h"
+#include "model/text_reader.h"
 
 namespace kestrune::trading {
 namespace {
@@ -20,10 +20,10 @@ std::optional<std::string> numbered_order(std::string_view reply) {
 }  // namespace
 
 std::optional<std::string> placed_order_id(std::string_view reply) {
-  const auto body = nlohmann::json::parse(reply, nullptr, false);
-  if (body.is_object()) {
-    const auto id = body.find("orderId");
-    return id == body.end() ? std::nullopt : model::lenient_text(*id);
+  const auto body = model::parse_json_text(reply);
+  if (body && body->value.is_object()) {
+    const auto id = body->value.find("orderId");
+    return id == body->value.end() ? std::nullopt : model::lenient_text(*id);
   }
   return numbered_order(reply);
 }
