@@ -92,11 +92,6 @@ bool ProgramWindow::press_and_see_change(const std::string& keys, std::chrono::m
   return eventually([&] { return pixels() != still; }, limit);
 }
 
-bool ProgramWindow::see_next_change(std::chrono::milliseconds still_for, std::chrono::milliseconds limit) const {
-  const auto still = still_pixels(still_for, limit);
-  return !still.empty() && eventually([&] { return pixels() != still; }, limit);
-}
-
 bool ProgramWindow::save_picture(const std::string& name) const {
   g_autoptr(GdkPixbuf) picture = picture_of(std::stoul(m_id));
   const std::string path = std::string(KESTRUNE_ARTEFACT_DIR) + "/" + name + ".png";

@@ -24,9 +24,6 @@ class ProgramWindow {
   // Presses `keys` once the window shows a still picture, and waits until the picture
   // changes: for a key whose effect shows only on the screen (a dialog that opens).
   bool press_and_see_change(const std::string& keys, std::chrono::milliseconds limit) const;
-  // Waits until the picture holds still for `still_for` and then changes: for something
-  // the page shows on its own (an offer arriving) while nothing else moves.
-  bool see_next_change(std::chrono::milliseconds still_for, std::chrono::milliseconds limit) const;
   // Waits until the picture holds still for `still_for`: for a key moment whose picture
   // should show the page settled.
   bool holds_still(std::chrono::milliseconds still_for, std::chrono::milliseconds limit) const {

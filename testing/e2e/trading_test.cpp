@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "order_log_rows.h"
+#include "page_text.h"
 #include "polling.h"
 #include "trading_session.h"
 
@@ -185,7 +186,28 @@ TEST_F(Trading, HotkeysCloseHalfAPositionThenTheRest) {
   session.window().save_picture("position_closed");
 }
 
-TEST_F(QuietMarket, AShortLocateIsRequestedOfferedAndAccepted) {
+// The offer is read where a screen reader reads it: once it shows, its countdown ticks every
+// second, and the pane's scroll bar shows and fades as rows arrive, so the picture is not
+// still long enough around it to tell its arrival.
+class LocateOffer : public QuietMarket {
+ protected:
+  void SetUp() override {
+    start_accessibility_bus();
+    session.keep_accessibility_bridge();
+    QuietMarket::SetUp();
+  }
+
+  bool offer_shows() {
+    return eventually(
+        [&] {
+          const std::string page = page_text(session.program().pid());
+          return page.find("\nAccept\n") != std::string::npos && page.find("\nDecline\n") != std::string::npos;
+        },
+        20s);
+  }
+};
+
+TEST_F(LocateOffer, AShortLocateIsRequestedOfferedAndAccepted) {
   // The locate pane opens on "l" with its symbol field focused once the page is connected.
   ASSERT_TRUE(eventually(
       [&] {
@@ -200,11 +222,10 @@ TEST_F(QuietMarket, AShortLocateIsRequestedOfferedAndAccepted) {
   EXPECT_NE(issue.target.find("symbol=GME"), std::string::npos) << issue.target;
   EXPECT_NE(issue.target.find("quantity=100"), std::string::npos) << issue.target;
 
-  // Onto the request button, where no caret blinks; the offer shows a few seconds later,
-  // after the page's update stamp (a second after the pending request showed) has
-  // settled, and its Accept button is next.
+  // Onto the request button; the offer shows a few seconds later, and its Accept button is
+  // next.
   session.window().press("Tab Tab Tab");
-  ASSERT_TRUE(session.window().see_next_change(1500ms, 20s));
+  ASSERT_TRUE(offer_shows()) << session.failure();
   session.window().save_picture("locate_offer");
   session.window().press("Tab Return");
   ASSERT_TRUE(eventually([&] { return !session.requests_to("/api/shortlocate/accept").empty(); }, 20s))
