@@ -41,12 +41,12 @@ function(kestrune_module name)
 endfunction()
 
 # The options of a GoogleTest program: the test code itself is compiled lightly (its speed
-# is not what is measured; the code under test keeps the tree's options), and GoogleTest's
-# header is compiled once per program instead of once per file.
+# is not what is measured; the code under test keeps the tree's options). No precompiled
+# header: g++ writes a different one at every build, so the files compiled with it would
+# never be found in the compiler cache by another clone.
 function(kestrune_test_program_options target)
   kestrune_compile_options(${target})
   target_compile_options(${target} PRIVATE -O1 -g1)
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
 endfunction()
 
 # kestrune_test(AREA LIBS ... [ENVIRONMENT ...] [LABELS ...]): one GoogleTest program from the
