@@ -11,11 +11,13 @@
 namespace kestrune::connection::testing {
 
 // The first column of each row of `query`, as text, in the query's order; empty while the
-// file or table is missing.
+// file or table is missing. A read that meets the logger closing the file (its last
+// checkpoint locks it) waits for it rather than coming back empty.
 inline std::vector<std::string> logged_texts(const std::filesystem::path& db, const char* query) {
   std::vector<std::string> rows;
   sqlite3* connection = nullptr;
   if (sqlite3_open_v2(db.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(connection, 5'000);
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(connection, query, -1, &statement, nullptr) == SQLITE_OK) {
       while (sqlite3_step(statement) == SQLITE_ROW) {
