@@ -16,4 +16,6 @@ function(kestrune_embed mode)
     DEPENDS kestrune_embed ${ARG_INPUTS}
     COMMENT "Embedding ${ARG_FUNCTION}"
     VERBATIM)
+  # Every generated file names its tables alike, and merging tables saves no parsing.
+  set_source_files_properties(${ARG_OUTPUT} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

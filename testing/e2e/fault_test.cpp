@@ -23,7 +23,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view trading_hotkeys = R"([[hotkeys]]
+constexpr std::string_view fault_hotkeys = R"([[hotkeys]]
 key = "F2"
 action = "limit_buy"
 quantity = 3.0
@@ -83,7 +83,7 @@ class Faults : public ::testing::Test {
   void SetUp() override {
     start_accessibility_bus();
     session.keep_accessibility_bridge();
-    session.write_config(session.config_with_login(trading_hotkeys));
+    session.write_config(session.config_with_login(fault_hotkeys));
     ASSERT_TRUE(session.start_program()) << session.failure();
     ASSERT_TRUE(session.wait_until_page_listens()) << session.failure();
   }

@@ -58,7 +58,7 @@ fake_tws::FakeData paper_and_live_accounts() {
 }
 
 // Without quotes from IBKR only market orders go out by hotkey; closes go at market too.
-constexpr std::string_view trading_hotkeys = R"([[hotkeys]]
+constexpr std::string_view ibkr_trading_hotkeys = R"([[hotkeys]]
 key = "F3"
 action = "close_half"
 
@@ -103,7 +103,7 @@ class IbkrTrading : public ::testing::Test {
   IbkrTrading() : session(paper_and_live_accounts()) {}
 
   // Settings naming the fake TWS with the hotkeys, the program started and connected.
-  void start_connected(int client_id, std::string_view hotkeys = trading_hotkeys) {
+  void start_connected(int client_id, std::string_view hotkeys = ibkr_trading_hotkeys) {
     session.write_config(session.config_for_tws(client_id, hotkeys));
     ASSERT_TRUE(session.start_program()) << session.failure();
     ASSERT_TRUE(session.wait_until_page_listens()) << session.failure();
@@ -163,7 +163,7 @@ class IbkrTrading : public ::testing::Test {
 TEST_F(IbkrTrading, ConfiguredInTheDialogOrdersFillAndCancelAndEveryVersionIsLogged) {
   // Settings of a dxTrade platform with the hotkeys: the user moves them to IBKR.
   session.write_config("[broker]\nbroker_type = \"dxtrade\"\nbase_url = \"https://platform.invalid\"\n\n" +
-                       std::string(trading_hotkeys));
+                       std::string(ibkr_trading_hotkeys));
   ASSERT_TRUE(session.start_program()) << session.failure();
   ASSERT_TRUE(session.wait_until_page_listens()) << session.failure();
 

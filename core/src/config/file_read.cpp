@@ -7,14 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <system_error>
+
+#include "config/system_error_text.h"
 
 namespace kestrune::config {
 namespace {
-
-std::string system_error_text(int error_number) {
-  return std::error_code(error_number, std::generic_category()).message();
-}
 
 std::string too_large_text(std::size_t max_bytes) {
   return "the file is larger than " + std::to_string(max_bytes) + " bytes";

@@ -5,15 +5,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <system_error>
 #include <utility>
+
+#include "config/system_error_text.h"
 
 namespace kestrune::config {
 namespace {
-
-std::string system_error_text(int error_number) {
-  return std::error_code(error_number, std::generic_category()).message();
-}
 
 // A new file that is closed and removed on every path except a completed rename.
 class TemporaryFile {

@@ -4,15 +4,13 @@
 #include "dxtrade/dxtrade_broker.h"
 #include "dxtrade/query_text.h"
 #include "dxtrade/rejection_text.h"
+#include "dxtrade/shown_body.h"
 #include "log/stderr_line.h"
 #include "model/text_reader.h"
 #include "text/debug_text.h"
-#include "text/utf8.h"
 
 namespace kestrune::dxtrade {
 namespace {
-
-constexpr std::size_t shown_body_characters = 500;
 
 struct LocateRequest {
   std::string_view word;  // "issue", "accept" or "decline"
@@ -56,8 +54,7 @@ broker::Result<void> send_locate_request(const DxTradeSession& session, const Lo
     return std::unexpected(broker::BrokerError::http("Short locate " + word + " failed: " + reply.error().detail()));
   }
   const std::string status = std::to_string(reply->status);
-  log::write_debug_line("[sls] " + word + " response (" + status +
-                        "): " + text::line_safe(text::first_scalars(reply->body, shown_body_characters)));
+  log::write_debug_line("[sls] " + word + " response (" + status + "): " + shown_body(reply->body));
   if (is_error_status(reply->status)) {
     auto rejection = rejection_text(reply->body, request.context);
     if (!rejection) rejection = "Short locate " + word + " failed: HTTP " + status;

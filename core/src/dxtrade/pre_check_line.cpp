@@ -2,14 +2,11 @@
 
 #include <cstdio>
 
+#include "dxtrade/shown_body.h"
 #include "model/text_reader.h"
-#include "text/debug_text.h"
-#include "text/utf8.h"
 
 namespace kestrune::dxtrade {
 namespace {
-
-constexpr std::size_t shown_body_characters = 500;
 
 std::string fixed_point(double value, int decimals) {
   char text[512];
@@ -31,8 +28,7 @@ std::string pre_check_line(std::uint16_t status, std::string_view body) {
   const nlohmann::json reply = parsed ? std::move(parsed->value) : nlohmann::json();
   const auto resulting = reply.is_object() ? reply.find("resultingBP") : reply.end();
   if (resulting == reply.end() || !resulting->is_number()) {
-    return "[order] pre-check response (" + std::to_string(status) +
-           "): " + text::line_safe(text::first_scalars(body, shown_body_characters));
+    return "[order] pre-check response (" + std::to_string(status) + "): " + shown_body(body);
   }
   const auto effect = reply.find("estimatedBPEffect");
   const double estimated = effect != reply.end() && effect->is_number() ? effect->get<double>() : 0.0;

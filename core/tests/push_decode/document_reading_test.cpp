@@ -15,14 +15,13 @@ namespace kestrune::dxtrade::push {
 namespace {
 
 using testing::CapturedHooks;
+using testing::nested_arrays;
 
 std::optional<WsMessage> through_tree(const std::string& piece, const DecodeHooks& hooks) {
   auto envelope = read_ws_envelope(piece);
   if (!envelope) return std::nullopt;
   return parse_ws_message(std::move(*envelope), hooks);
 }
-
-std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(DocumentMessage, ReadsTheCommonPiecesAsTheTreeDoes) {
   const std::vector<std::string> pieces = {

@@ -15,6 +15,7 @@ namespace kestrune::dxtrade::push {
 namespace {
 
 using testing::atmo;
+using testing::nested_arrays;
 
 const std::string uuid = "0f8b6c1e-3d2a-4b5c-9e7f-a1b2c3d4e5f6";
 const std::string env_a = R"({"type":"T_A","body":{"n":1}})";
@@ -32,8 +33,6 @@ std::vector<std::string> labels_of(const ParsedFrame& frame) {
   for (const auto& message : frame.messages) labels.emplace_back(message_label(message));
   return labels;
 }
-
-std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(ParseWsFrame, SplitsPiecesAndFindsTheTrackingId) {
   const std::vector<FrameCase> cases = {

@@ -20,6 +20,9 @@
 
 namespace kestrune::dxtrade::push::testing {
 
+// `depth` arrays nested in one another, empty: "[[…]]".
+inline std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
 // Length in UTF-16 code units of UTF-8 text, as the server counts it.
 inline std::size_t utf16_length(std::string_view text) {
   std::size_t units = 0;

@@ -12,18 +12,13 @@
 #include "model/position.h"
 #include "model/record_reader.h"
 #include "model/value_rules.h"
+#include "read_outcome.h"
 #include "text/debug_text.h"
 
 namespace kestrune::model {
 namespace {
 
 using nlohmann::json;
-
-// A read result as one text: the record's debug text, or "error: " and the message.
-template <class T>
-std::string outcome(const ReadResult<T>& result) {
-  return result ? text::debug_text(*result) : "error: " + result.error().message;
-}
 
 const std::map<std::string, std::function<std::string(const json&)>> readers = {
     {"Order", [](const json& v) { return outcome(Order::deserialize(v)); }},

@@ -7,15 +7,11 @@
 #include "model/instrument.h"
 #include "model/order.h"
 #include "model/value_rules.h"
+#include "read_outcome.h"
 #include "text/debug_text.h"
 
 namespace kestrune::model {
 namespace {
-
-template <class T>
-std::string outcome(const ReadResult<T>& result) {
-  return result ? text::debug_text(*result) : "error: " + result.error().message;
-}
 
 std::string instrument_from(std::string_view text) { return outcome(read_json_text(text, &Instrument::read)); }
 

@@ -1,5 +1,7 @@
 #pragma once
 // What a test sends the order logger, and the JSON text the logger writes for an order.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +12,17 @@
 #include "text/json_writer.h"
 
 namespace kestrune::order_log {
+
+// An order of AAPL as the tests log it: its id, version and status.
+inline model::Order logged_order(std::optional<std::string> id, std::optional<std::int64_t> version = 1,
+                                 std::string status = "WORKING") {
+  model::Order made;
+  made.order_id = std::move(id);
+  made.version = version;
+  made.instrument = "AAPL";
+  made.status = std::move(status);
+  return made;
+}
 
 // A channel holding `messages` whose senders are all gone: after them the logger sees the
 // channel closed.

@@ -24,18 +24,9 @@ using app::OrderLogShutdown;
 
 const SqlValue null = std::monostate{};
 
-model::Order order(std::optional<std::string> id, std::optional<std::int64_t> version, std::string status = "WORKING") {
-  model::Order made;
-  made.order_id = std::move(id);
-  made.version = version;
-  made.instrument = "AAPL";
-  made.status = std::move(status);
-  return made;
-}
-
 // Every field that has a column, and some that live only in the JSON text.
 model::Order full_order() {
-  model::Order full = order("101", 3);
+  model::Order full = logged_order("101", 3);
   full.account = "ACC-1";
   full.order_code = "OC-7";
   full.client_order_id = "c-1";
@@ -152,9 +143,9 @@ TEST_F(OrderLoggerTest, AnOrderFillsItsColumnsAndItsWholeJsonText) {
 }
 
 TEST_F(OrderLoggerTest, AbsentFieldsAreNullAndTheFinalFlagIsOneOrZero) {
-  model::Order final_order = order("1", 1);
+  model::Order final_order = logged_order("1", 1);
   final_order.final_status = true;
-  model::Order open_order = order("2", 1);
+  model::Order open_order = logged_order("2", 1);
   open_order.final_status = false;
   const model::Order bare;
   run_logger({OrderLogOrders{"ACC-1", {final_order, open_order, bare}}});
@@ -174,8 +165,8 @@ TEST_F(OrderLoggerTest, AbsentFieldsAreNullAndTheFinalFlagIsOneOrZero) {
 }
 
 TEST_F(OrderLoggerTest, TheSameOrderVersionReplacesItsRowAndANewVersionAddsOne) {
-  run_logger({OrderLogOrders{"ACC-1", {order("7", 1, "PENDING"), order("7", 2, "WORKING")}},
-              OrderLogOrders{"ACC-1", {order("7", 1, "REPLAYED")}}, OrderLogShutdown{}});
+  run_logger({OrderLogOrders{"ACC-1", {logged_order("7", 1, "PENDING"), logged_order("7", 2, "WORKING")}},
+              OrderLogOrders{"ACC-1", {logged_order("7", 1, "REPLAYED")}}, OrderLogShutdown{}});
 
   OrdersFile file(db);
   const auto rows = file.rows("SELECT version, status FROM orders ORDER BY id");
@@ -183,7 +174,7 @@ TEST_F(OrderLoggerTest, TheSameOrderVersionReplacesItsRowAndANewVersionAddsOne) 
 }
 
 TEST_F(OrderLoggerTest, AnOrderWithoutIdOrVersionAddsARowEveryTime) {
-  const std::vector<model::Order> orders = {order(std::nullopt, 1), order("8", std::nullopt)};
+  const std::vector<model::Order> orders = {logged_order(std::nullopt, 1), logged_order("8", std::nullopt)};
   run_logger({OrderLogOrders{"ACC-1", orders}, OrderLogOrders{"ACC-1", orders}});
 
   OrdersFile file(db);
@@ -200,9 +191,11 @@ void refuse_status_refused(const std::filesystem::path& db) {
 TEST_F(OrderLoggerTest, AFailedInsertEndsItsMessageButNotTheLog) {
   run_logger({});
   refuse_status_refused(db);
-  const std::string lines = run_logger(
-      {OrderLogOrders{"ACC-1", {order("1", 1), order("2", 1), order("3", 1, "REFUSED"), order("4", 1), order("5", 1)}},
-       OrderLogOrders{"ACC-1", {order("6", 1)}}, OrderLogShutdown{}});
+  const std::string lines =
+      run_logger({OrderLogOrders{"ACC-1",
+                                 {logged_order("1", 1), logged_order("2", 1), logged_order("3", 1, "REFUSED"),
+                                  logged_order("4", 1), logged_order("5", 1)}},
+                  OrderLogOrders{"ACC-1", {logged_order("6", 1)}}, OrderLogShutdown{}});
 
   EXPECT_EQ(lines, started_line() + "[order-logger] insert error: refused by test\n[order-logger] shutting down\n");
   OrdersFile file(db);
@@ -214,7 +207,8 @@ TEST_F(OrderLoggerTest, AFailedInsertEndsItsMessageButNotTheLog) {
 TEST_F(OrderLoggerTest, TheOrdersAFailedInsertLeftUnwrittenAreQueuedAgainByTheNextList) {
   run_logger({});
   refuse_status_refused(db);
-  const std::vector<model::Order> orders = {order("1", 1), order("2", 1), order("3", 1, "REFUSED"), order("4", 1)};
+  const std::vector<model::Order> orders = {logged_order("1", 1), logged_order("2", 1), logged_order("3", 1, "REFUSED"),
+                                            logged_order("4", 1)};
   run_logger({OrderLogOrders{"ACC-1", last_queued.take_changed("ACC-1", orders)}});
 
   EXPECT_EQ(last_queued.take_changed("ACC-1", orders), (std::vector<model::Order>{orders[2], orders[3]}));
@@ -225,7 +219,7 @@ TEST_F(OrderLoggerTest, AWriteWaitsForAnotherWriterOnlyUpToTheBusyTimeout) {
   OrdersFile other_writer(db);
   other_writer.execute("BEGIN IMMEDIATE");
 
-  const std::string lines = run_logger({OrderLogOrders{"ACC-1", {order("1", 1)}}}, {.busy_timeout = 50ms});
+  const std::string lines = run_logger({OrderLogOrders{"ACC-1", {logged_order("1", 1)}}}, {.busy_timeout = 50ms});
 
   EXPECT_EQ(lines, started_line() + "[order-logger] insert error: database is locked\n[order-logger] shutting down\n");
   other_writer.execute("ROLLBACK");
@@ -252,12 +246,12 @@ TEST_F(OrderLoggerTest, AFailedSetupEndsTheLoggerWithOneLineAndNoRows) {
   for (const auto& [path, error] : cases) {
     SCOPED_TRACE(path);
     auto [sender, receiver] = broker::make_channel<OrderLogMessage>();
-    sender.send(OrderLogOrders{"ACC-1", {order("1", 1)}});
+    sender.send(OrderLogOrders{"ACC-1", {logged_order("1", 1)}});
     testing::internal::CaptureStderr();
     run_order_logger(path, std::move(receiver), last_queued);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[order-logger] thread error: " + error + "\n");
     // The receiving end is gone, so later orders are dropped at the sender.
-    EXPECT_FALSE(sender.send(OrderLogOrders{"ACC-1", {order("2", 1)}}));
+    EXPECT_FALSE(sender.send(OrderLogOrders{"ACC-1", {logged_order("2", 1)}}));
   }
   OrdersFile taken(folder.path() / "taken.db");
   EXPECT_EQ(taken.rows("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'orders'"),
@@ -266,8 +260,8 @@ TEST_F(OrderLoggerTest, AFailedSetupEndsTheLoggerWithOneLineAndNoRows) {
 
 TEST_F(OrderLoggerTest, MissingFoldersAreCreatedAndAnExistingLogIsKept) {
   const std::filesystem::path nested = folder.path() / "a" / "b" / "orders.db";
-  run_logger_on(nested, {OrderLogOrders{"ACC-1", {order("1", 1)}}});
-  run_logger_on(nested, {OrderLogOrders{"ACC-2", {order("2", 1)}}});
+  run_logger_on(nested, {OrderLogOrders{"ACC-1", {logged_order("1", 1)}}});
+  run_logger_on(nested, {OrderLogOrders{"ACC-2", {logged_order("2", 1)}}});
 
   OrdersFile file(nested);
   EXPECT_EQ(file.rows("SELECT account_id, order_id FROM orders ORDER BY id"),
@@ -275,7 +269,7 @@ TEST_F(OrderLoggerTest, MissingFoldersAreCreatedAndAnExistingLogIsKept) {
 }
 
 TEST_F(OrderLoggerTest, AClosedChannelEndsTheLogAfterTheOrdersQueuedBeforeIt) {
-  const std::string lines = run_logger({OrderLogOrders{"ACC-1", {order("1", 1)}}});
+  const std::string lines = run_logger({OrderLogOrders{"ACC-1", {logged_order("1", 1)}}});
 
   EXPECT_EQ(lines, started_line() + "[order-logger] shutting down\n");
   OrdersFile file(db);
@@ -297,7 +291,7 @@ TEST_F(OrderLoggerTest, StartsANamedThreadThatEndsOnShutdown) {
   testing::internal::CaptureStderr();
   auto sender = start_order_logger(db);
   ASSERT_TRUE(sender);
-  EXPECT_TRUE(sender->channel.send(OrderLogOrders{"ACC-1", {order("1", 1)}}));
+  EXPECT_TRUE(sender->channel.send(OrderLogOrders{"ACC-1", {logged_order("1", 1)}}));
   EXPECT_EQ(std::ranges::count(thread_names(), "order-logger"), 1);
 
   sender->channel.send(OrderLogShutdown{});

@@ -9,19 +9,12 @@
 #include <utility>
 #include <variant>
 
+#include "order_log_messages.h"
+
 namespace kestrune::order_log {
 namespace {
 
 using namespace std::chrono_literals;
-
-model::Order order(std::optional<std::string> id, std::optional<std::int64_t> version = 1,
-                   std::string status = "WORKING") {
-  model::Order made;
-  made.order_id = std::move(id);
-  made.version = version;
-  made.status = std::move(status);
-  return made;
-}
 
 // A logger's channel with the test holding the receiving end.
 struct LoggerChannel {
@@ -50,7 +43,7 @@ struct LoggerChannel {
 
 TEST(QueueOrderLog, SendsOneMessageWithTheAccountAndTheOrdersInListOrder) {
   LoggerChannel log;
-  const std::vector<model::Order> orders = {order("1"), order("2")};
+  const std::vector<model::Order> orders = {logged_order("1"), logged_order("2")};
 
   queue_order_log(*log.sender, "ACC-1", orders);
 
@@ -72,14 +65,14 @@ TEST(QueueOrderLog, ALoggerThatHasEndedIsIgnored) {
   LoggerChannel log;
   log.receiver.reset();
 
-  queue_order_log(*log.sender, "ACC-1", {order("1")});  // neither throws nor blocks
+  queue_order_log(*log.sender, "ACC-1", {logged_order("1")});  // neither throws nor blocks
 }
 
 // Brokers push the whole list at every change; only what differs from what was last queued
 // for an order id goes to the logger again.
 TEST(QueueOrderLog, AWholeListQueuedAgainSendsOnlyWhatChanged) {
   LoggerChannel log;
-  const std::vector<model::Order> first = {order("1"), order("2"), order("3"), order("4")};
+  const std::vector<model::Order> first = {logged_order("1"), logged_order("2"), logged_order("3"), logged_order("4")};
   queue_order_log(*log.sender, "ACC-1", first);
   ASSERT_EQ(log.orders_sent(), first);
 
@@ -87,11 +80,11 @@ TEST(QueueOrderLog, AWholeListQueuedAgainSendsOnlyWhatChanged) {
   EXPECT_TRUE(log.sent().empty());
 
   const std::vector<model::Order> second = {
-      order("1", 2),             // a new version
-      order("2", 1, "FILLED"),   // the same version with other content
-      order("3"),                // unchanged
-      order(std::nullopt),       // without an order id
-      order("5", std::nullopt),  // without a version
+      logged_order("1", 2),             // a new version
+      logged_order("2", 1, "FILLED"),   // the same version with other content
+      logged_order("3"),                // unchanged
+      logged_order(std::nullopt),       // without an order id
+      logged_order("5", std::nullopt),  // without a version
   };
   queue_order_log(*log.sender, "ACC-1", second);
   EXPECT_EQ(log.orders_sent(), (std::vector{second[0], second[1], second[3], second[4]}));
@@ -105,10 +98,10 @@ TEST(QueueOrderLog, AWholeListQueuedAgainSendsOnlyWhatChanged) {
 // The account is part of the row, so the same order under another account is a change.
 TEST(QueueOrderLog, TheSameOrderUnderAnotherAccountIsQueuedAgain) {
   LoggerChannel log;
-  queue_order_log(*log.sender, "", {order("1")});
+  queue_order_log(*log.sender, "", {logged_order("1")});
   log.sent();
 
-  queue_order_log(*log.sender, "ACC-1", {order("1")});
+  queue_order_log(*log.sender, "ACC-1", {logged_order("1")});
   const auto messages = log.sent();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].account_id, "ACC-1");
@@ -117,7 +110,7 @@ TEST(QueueOrderLog, TheSameOrderUnderAnotherAccountIsQueuedAgain) {
 // Each connection starts a logger of its own, which has been sent nothing yet; copies of a
 // sender are the same logger.
 TEST(QueueOrderLog, ANewLoggerStartsWithNothingRemembered) {
-  const std::vector<model::Order> orders = {order("1"), order("2")};
+  const std::vector<model::Order> orders = {logged_order("1"), logged_order("2")};
   LoggerChannel earlier;
   queue_order_log(*earlier.sender, "ACC-1", orders);
   const app::OrderLogSender copy = *earlier.sender;
@@ -144,8 +137,8 @@ TEST(QueueStateOrders, SendsEachListOfTheStateUnderItsAccount) {
       account.id = *c.current;
       state.current_account = account;
     }
-    state.orders = {order("1"), order("2")};
-    state.buffered_orders["ACC-2"] = {order("3")};
+    state.orders = {logged_order("1"), logged_order("2")};
+    state.buffered_orders["ACC-2"] = {logged_order("3")};
     state.buffered_orders["ACC-3"] = {};
     LoggerChannel log;
 
