@@ -21,8 +21,10 @@ test: build
 	@bash scripts/run-tests.sh $(BUILD_DIR)
 
 # The sanitizer trees compile lightly: what they look for does not need full optimisation, and
-# line tables are enough for their reports.
-SANITIZER_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+# line tables are enough for their reports. Under AddressSanitizer and UndefinedBehaviorSanitizer
+# the test code compiles in half the time unoptimised, for a quarter more time running the suites.
+TSAN_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+ASAN_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1 -DNDEBUG"
 
 # The threaded suites again under ThreadSanitizer, in a build folder of their own.
 TSAN_DIR ?= build-tsan
@@ -30,7 +32,7 @@ TSAN_AREAS ?= state app push_connect dxtrade_ops dxtrade_session forwarder refre
 empty :=
 space := $(empty) $(empty)
 test-tsan: deps
-	@cmake -S . -B $(TSAN_DIR) -G Ninja -DKESTRUNE_SANITIZE=thread $(SANITIZER_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DKESTRUNE_SANITIZE=thread $(TSAN_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(addprefix tests_,$(TSAN_AREAS))
 	@ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(TSAN_AREAS)))$$'
 
@@ -44,7 +46,7 @@ ASAN_AREAS ?= text log records config error state wire_log push_decode push_conn
 ASAN_ENV = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0
 test-asan: deps
-	@cmake -S . -B $(ASAN_DIR) -G Ninja -DKESTRUNE_SANITIZE=address,undefined $(SANITIZER_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(ASAN_DIR) -G Ninja -DKESTRUNE_SANITIZE=address,undefined $(ASAN_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@$(ASAN_ENV) cmake --build $(ASAN_DIR) -j $(JOBS) --target $(addprefix tests_,$(ASAN_AREAS)) push_framing_split
 	@$(ASAN_ENV) ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(ASAN_AREAS)))$$'
 

@@ -41,12 +41,15 @@ function(kestrune_module name)
 endfunction()
 
 # The options of a GoogleTest program: the test code itself is compiled lightly (its speed
-# is not what is measured; the code under test keeps the tree's options). No precompiled
-# header: g++ writes a different one at every build, so the files compiled with it would
-# never be found in the compiler cache by another clone.
+# is not what is measured; the code under test keeps the tree's options). A sanitizer tree
+# compiles everything at its own level already. No precompiled header: g++ writes a different
+# one at every build, so the files compiled with it would never be found in the compiler cache
+# by another clone.
 function(kestrune_test_program_options target)
   kestrune_compile_options(${target})
-  target_compile_options(${target} PRIVATE -O1 -g1)
+  if(NOT KESTRUNE_SANITIZE)
+    target_compile_options(${target} PRIVATE -O1 -g1)
+  endif()
 endfunction()
 
 # kestrune_test(AREA LIBS ... [ENVIRONMENT ...] [LABELS ...]): one GoogleTest program from the
