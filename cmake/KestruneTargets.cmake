@@ -6,6 +6,11 @@ function(kestrune_compile_options target)
   if(KESTRUNE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  # A batch's own file includes each .cpp file, so g++ would take a class of a .cpp file that
+  # holds a type of its anonymous namespace for one that a header shares with other files.
+  if(CMAKE_UNITY_BUILD)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(KESTRUNE_SANITIZE)
     target_compile_options(${target} PUBLIC -fsanitize=${KESTRUNE_SANITIZE} -fno-omit-frame-pointer)
     # g++ warns that Asio's atomic fences are not instrumented; Asio is not ours to change.
