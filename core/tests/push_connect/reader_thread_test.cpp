@@ -141,6 +141,8 @@ TEST_F(ReaderThread, EveryPingGetsExactlyOnePongAndPongsAreReported) {
   server->send(FakePushScript().close_without_code());
   drain(stream);
 
+  // The server reads the answer to the close on its own thread, maybe after the stream ended.
+  ASSERT_TRUE(server->wait_for_client_frames(5, 5s));
   const auto frames = server->client_frames();
   ASSERT_EQ(frames.size(), 5u) << "four pongs and the answer to the close";
   for (std::size_t i = 0; i < 4; ++i) {
