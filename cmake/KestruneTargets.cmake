@@ -30,6 +30,13 @@ function(kestrune_compile_options target)
   endif()
 endfunction()
 
+# kestrune_compile_with_xlib(FILES...): files compiled in the calling folder that include Xlib, which
+# defines None, Bool and Status as macros; each is compiled on its own, so the macros never
+# reach the files after it in a batch.
+function(kestrune_compile_with_xlib)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # kestrune_module(NAME DEPS ... [INCLUDE_ROOT dir]): a static library from every .cpp of the
 # calling folder; headers are included by their path below INCLUDE_ROOT (core/src unless
 # given), e.g. "dxtrade/push/frame.h".
