@@ -45,12 +45,21 @@ void CloseWatch::positions_reported(const std::string& account_id, const std::ve
     double older_unshown = 0.0;
     for (const SentClose& close : closes) {
       expected.push_back(close.reference + (close.sells ? -older_unshown : older_unshown));
-      if (const model::Order* order = shown_order(close)) older_unshown += std::max(0.0, filled(*order) - close.settled);
+      if (const model::Order* order = shown_order(close))
+        older_unshown += std::max(0.0, filled(*order) - close.settled);
     }
+    // A younger close not settled here measures its fill from a position that the older
+    // fills settled here have moved.
+    double moved = 0.0;
     for (std::size_t i = 0; i < closes.size(); ++i) {
       SentClose& close = closes[i];
       const model::Order* order = shown_order(close);
-      if (order == nullptr || !(filled(*order) > close.settled) || reported == expected[i]) continue;
+      if (order == nullptr || !(filled(*order) > close.settled) || reported == expected[i]) {
+        close.reference += moved;
+        continue;
+      }
+      const double newly_shown = filled(*order) - close.settled;
+      moved += close.sells ? -newly_shown : newly_shown;
       close.settled = filled(*order);
       close.reference = reported;
     }

@@ -23,7 +23,8 @@ void apply_to_current_account(app::GuiState& gui, RefreshResult result) {
     const std::string account_id = state->current_account_id().value_or("");
     // The applied flags are not needed: one "state-update" follows in any case.
     if (result.positions) {
-      gui.close_watch.with([&](closing::CloseWatch& watch) { watch.positions_reported(account_id, *result.positions); });
+      gui.close_watch.with(
+          [&](closing::CloseWatch& watch) { watch.positions_reported(account_id, *result.positions); });
       state->apply_event(broker::event::Positions{account_id, std::move(*result.positions)});
     }
     if (result.orders) {

@@ -53,7 +53,8 @@ std::expected<PlannedClose, std::string> plan_close(const app::CommandContext& c
       const double working =
           watch.working_against(close_key, held, Clock::now(), context.settings.unsettled_close_limit);
       const double open = std::fabs(held) - working;
-      if (!(open > 0.0)) return std::unexpected(closing_side(held) + " " + text::real_plain(working) + " " + key + " working");
+      if (!(open > 0.0))
+        return std::unexpected(closing_side(held) + " " + text::real_plain(working) + " " + key + " working");
       const double quantity = std::min(wanted, open);
       const std::uint64_t serial = watch.add(close_key, quantity, held);
       return PlannedClose{.key = std::move(close_key),
@@ -103,13 +104,13 @@ app::CommandOutcome close_symbol_position(const app::CommandContext& context,
     return state ? instrument_id_of(*state, key) : std::nullopt;
   });
 
-  auto placed = app::call_broker(
-      context.runtime, std::move(*handle),
-      [symbol = key, side = closing_side(planned->held), quantity = planned->quantity, price = args.price,
-       instrument_id = std::move(instrument_id)](broker::Broker& broker) {
-        return broker.place_order(symbol, side, price ? "LIMIT" : "MARKET", quantity, price, std::nullopt, "DAY",
-                                  "CLOSING", instrument_id);
-      });
+  auto placed =
+      app::call_broker(context.runtime, std::move(*handle),
+                       [symbol = key, side = closing_side(planned->held), quantity = planned->quantity,
+                        price = args.price, instrument_id = std::move(instrument_id)](broker::Broker& broker) {
+                         return broker.place_order(symbol, side, price ? "LIMIT" : "MARKET", quantity, price,
+                                                   std::nullopt, "DAY", "CLOSING", instrument_id);
+                       });
   if (placed && !*placed) {
     forget();
     return std::unexpected(placed->error().text());

@@ -42,8 +42,8 @@ class CloseOnce : public TradingFixture {
     connect();
     gui->stop_flag.store(connection);
     forwarding = std::async(std::launch::async, [this] {
-      forwarder::forward_broker_events(app, broker->stream_starter(), gui, connection.get_token(),
-                                       {.event_wait = 20ms}, {});
+      forwarder::forward_broker_events(app, broker->stream_starter(), gui, connection.get_token(), {.event_wait = 20ms},
+                                       {});
     });
     events = broker->take_event_sender(5s);
     ASSERT_TRUE(events.has_value());
@@ -154,6 +154,22 @@ TEST_F(CloseOnce, AReportFromBetweenTwoClosesFillsShowsTheFirstOnly) {
   report_orders({order("77", "SELL", 50, "FILLED", 50)});
   report_orders({order("78", "SELL", 50, "FILLED", 50)});
   // Taken after the first fill and before the second: the second still works against it.
+  report_position(50);
+  EXPECT_EQ(close(), CommandOutcome(std::unexpected("SELL 50 AAPL working")));
+  report_position(0);
+  EXPECT_EQ(close(), CommandOutcome(std::unexpected("No position found for AAPL")));
+  EXPECT_EQ(orders_sent().size(), 2u);
+}
+
+TEST_F(CloseOnce, AReportOfTheFirstFillAloneMovesWhatTheSecondIsMeasuredFrom) {
+  next_close_is_order("77");
+  ASSERT_TRUE(close(0.5));
+  next_close_is_order("78");
+  ASSERT_TRUE(close());
+  report_orders({order("77", "SELL", 50, "FILLED", 50)});
+  report_position(50);
+  report_orders({order("78", "SELL", 50, "FILLED", 50)});
+  // The next report still from before the second fill.
   report_position(50);
   EXPECT_EQ(close(), CommandOutcome(std::unexpected("SELL 50 AAPL working")));
   report_position(0);
