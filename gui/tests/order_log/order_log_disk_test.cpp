@@ -25,8 +25,8 @@ std::vector<model::Order> numbered_orders(int count) {
 
 void run_quietly(const fs::path& db, std::vector<app::OrderLogMessage> messages) {
   testing::internal::CaptureStderr();
-  app::LastQueuedOrders last_queued;
-  run_order_logger(db, channel_with(std::move(messages)), last_queued);
+  const app::OrderLogDeadline no_deadline;
+  run_order_logger(db, channel_with(std::move(messages)), no_deadline);
   testing::internal::GetCapturedStderr();
 }
 
