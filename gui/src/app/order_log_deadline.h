@@ -13,7 +13,7 @@ class OrderLogDeadline {
   using Clock = std::chrono::steady_clock;
 
   void set(Clock::time_point when) { m_ticks.store(when.time_since_epoch().count()); }
-  [[nodiscard]] Clock::time_point get() const { return Clock::time_point(Clock::duration(m_ticks.load())); }
+  [[nodiscard]] Clock::time_point when() const { return Clock::time_point(Clock::duration(m_ticks.load())); }
 
  private:
   // Read by the logger's thread while another thread sets it.

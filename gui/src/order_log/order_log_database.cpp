@@ -106,7 +106,7 @@ SqliteDatabase::BusyHandler busy_wait(std::chrono::milliseconds timeout, const a
   return [timeout, &deadline, timeout_at = Clock::time_point{}](int calls_before) mutable {
     const auto now = Clock::now();
     if (calls_before == 0) timeout_at = now + timeout;
-    const auto give_up_at = std::min(timeout_at, deadline.get());
+    const auto give_up_at = std::min(timeout_at, deadline.when());
     if (now >= give_up_at) return false;
     std::this_thread::sleep_for(std::min<Clock::duration>(busy_step, give_up_at - now));
     return true;
