@@ -13,7 +13,7 @@ struct OrderLogSettings {
   // message comes first.
   std::chrono::milliseconds retry_interval{1'000};
   // How many unwritten rows are kept at most (at least one); past it the oldest are dropped.
-  // Minutes of a busy account's pushes, in about 100 MB.
+  // Hours of a busy account's order changes, in about 100 MB of memory.
   std::size_t kept_rows_limit = 100'000;
 };
 
