@@ -22,16 +22,4 @@ std::vector<model::Order> LastQueuedOrders::take_changed(const std::string& acco
   return changed;
 }
 
-void LastQueuedOrders::forget(const std::string& account_id, std::span<const model::Order> orders) {
-  const std::lock_guard lock(m_mutex);
-  for (const model::Order& order : orders) {
-    if (!order.order_id) continue;
-    const auto entry = m_by_order_id.find(*order.order_id);
-    // A newer copy queued since stays remembered: the logger has yet to write it.
-    if (entry != m_by_order_id.end() && entry->second.account_id == account_id && entry->second.order == order) {
-      m_by_order_id.erase(entry);
-    }
-  }
-}
-
 }  // namespace kestrune::app

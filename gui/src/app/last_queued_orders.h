@@ -2,8 +2,9 @@
 // What producers last queued to one order logger, for each order id. Brokers push the
 // whole order list again at every change; with this, a list queues only the orders whose
 // row it would change, so the logger's work follows what changed, not the list's length.
+// The logger keeps what it could not write until it can, so an order once queued stays
+// queued and is never sent again unchanged.
 #include <mutex>
-#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,18 +22,14 @@ class LastQueuedOrders {
   [[nodiscard]] std::vector<model::Order> take_changed(const std::string& account_id,
                                                        const std::vector<model::Order>& orders);
 
-  // Forgets each of `orders` that is still what was last queued under its id, so that the
-  // next list holding it queues it again: for orders that were queued but not written.
-  void forget(const std::string& account_id, std::span<const model::Order> orders);
-
  private:
   struct Queued {
     std::string account_id;
     model::Order order;
   };
 
-  // Producers and the logger's thread each reach it; one entry per order id, so it is bounded
-  // by the orders of the logger's connection.
+  // Every producer of the logger reaches it; one entry per order id, so it is bounded by the
+  // orders of the logger's connection.
   std::mutex m_mutex;
   std::unordered_map<std::string, Queued> m_by_order_id;
 };

@@ -1,8 +1,10 @@
 #pragma once
-// The producers' end of one order logger: its channel, and what was queued through it.
+// The producers' end of one order logger: its channel, what was queued through it, and the
+// logger's deadline.
 #include <memory>
 
 #include "app/last_queued_orders.h"
+#include "app/order_log_deadline.h"
 #include "app/order_log_message.h"
 #include "broker/channel.h"
 
@@ -10,9 +12,10 @@ namespace kestrune::app {
 
 struct OrderLogSender {
   broker::Sender<OrderLogMessage> channel;
-  // Shared by every copy of this sender and by the logger, which forgets what it could not
-  // write; a new logger starts with nothing remembered.
+  // Shared by every copy of this sender; a new logger starts with nothing remembered.
   std::shared_ptr<LastQueuedOrders> last_queued = std::make_shared<LastQueuedOrders>();
+  // Shared with the logger's thread.
+  std::shared_ptr<OrderLogDeadline> deadline = std::make_shared<OrderLogDeadline>();
 };
 
 }  // namespace kestrune::app

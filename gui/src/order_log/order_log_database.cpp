@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "config/private_folders.h"
 #include "text/json_writer.h"
 
@@ -41,6 +44,16 @@ constexpr const char* insert_sql = R"(INSERT OR REPLACE INTO orders (
   final_status, quantity, limit_price, average_price, filled_quantity, tif, issue_time,
   transaction_time, raw_json
 ) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17))";
+
+// AUTOINCREMENT never hands out an id twice, and each row gets a higher one than any before.
+constexpr const char* newest_row_id_sql = "SELECT ifnull(max(id), 0) FROM orders";
+constexpr const char* version_after_sql =
+    "SELECT 1 FROM orders WHERE order_id = ?1 AND version = ?2 AND id > ?3 LIMIT 1";
+
+using Clock = std::chrono::steady_clock;
+
+// How long a write sleeps between looks at a lock that another connection holds.
+constexpr std::chrono::milliseconds busy_step{5};
 
 // The JSON text that the page receives, which also holds the fields without a column.
 std::string order_json(const model::Order& order) {
@@ -87,23 +100,40 @@ void create_private_file(const std::filesystem::path& path) {
   if (fd >= 0) ::close(fd);
 }
 
+// A write waits for another connection's lock up to the busy timeout, as SQLite's own busy
+// timeout would, but never past the deadline, which may come while it waits.
+SqliteDatabase::BusyHandler busy_wait(std::chrono::milliseconds timeout, const app::OrderLogDeadline& deadline) {
+  return [timeout, &deadline, timeout_at = Clock::time_point{}](int calls_before) mutable {
+    const auto now = Clock::now();
+    if (calls_before == 0) timeout_at = now + timeout;
+    const auto give_up_at = std::min(timeout_at, deadline.when());
+    if (now >= give_up_at) return false;
+    std::this_thread::sleep_for(std::min<Clock::duration>(busy_step, give_up_at - now));
+    return true;
+  };
+}
+
 std::expected<SqliteDatabase, std::string> open_connection(const std::filesystem::path& path,
-                                                           const OrderLogSettings& settings) {
+                                                           const OrderLogSettings& settings,
+                                                           const app::OrderLogDeadline& deadline) {
   auto database = SqliteDatabase::open(path);
   if (!database) return database;
-  if (auto busy = database->set_busy_timeout(settings.busy_timeout); !busy) return std::unexpected(busy.error());
+  if (auto busy = database->set_busy_handler(busy_wait(settings.busy_timeout, deadline)); !busy) {
+    return std::unexpected(busy.error());
+  }
   return database;
 }
 
 }  // namespace
 
 std::expected<OrderLogDatabase, std::string> OrderLogDatabase::open(const std::filesystem::path& path,
-                                                                    const OrderLogSettings& settings) {
+                                                                    const OrderLogSettings& settings,
+                                                                    const app::OrderLogDeadline& deadline) {
   if (auto created = create_folder_of(path); !created) {
     return std::unexpected("Failed to create DB directory: " + created.error());
   }
   create_private_file(path);
-  auto database = open_connection(path, settings);
+  auto database = open_connection(path, settings, deadline);
   if (!database) return std::unexpected("Failed to open orders DB: " + database.error());
   if (auto wal = database->execute("PRAGMA journal_mode=WAL;"); !wal) {
     return std::unexpected("Failed to set WAL mode: " + wal.error());
@@ -120,19 +150,41 @@ std::expected<OrderLogDatabase, std::string> OrderLogDatabase::open(const std::f
   return OrderLogDatabase(std::move(*database));
 }
 
-std::expected<void, InsertFailure> OrderLogDatabase::insert(const std::string& account_id,
-                                                            const std::vector<model::Order>& orders) {
-  if (!m_insert) {
-    auto prepared = m_database.prepare(insert_sql);
-    if (!prepared) return std::unexpected(InsertFailure{0, prepared.error()});
-    m_insert = std::move(*prepared);
+std::expected<SqliteStatement*, std::string> OrderLogDatabase::prepared(std::optional<SqliteStatement>& statement,
+                                                                        const char* sql) {
+  if (!statement) {
+    auto made = m_database.prepare(sql);
+    if (!made) return std::unexpected(made.error());
+    statement = std::move(*made);
   }
-  for (std::size_t row = 0; row < orders.size(); ++row) {
-    if (auto written = write_row(*m_insert, account_id, orders[row]); !written) {
-      return std::unexpected(InsertFailure{row, std::move(written.error())});
-    }
-  }
-  return {};
+  return &*statement;
+}
+
+std::expected<void, std::string> OrderLogDatabase::insert(const std::string& account_id, const model::Order& order) {
+  auto insert = prepared(m_insert, insert_sql);
+  if (!insert) return std::unexpected(insert.error());
+  return write_row(**insert, account_id, order);
+}
+
+std::expected<std::int64_t, std::string> OrderLogDatabase::newest_row_id() {
+  auto query = prepared(m_newest_row_id, newest_row_id_sql);
+  if (!query) return std::unexpected(query.error());
+  auto newest = (*query)->query_integer();
+  if (!newest) return std::unexpected(newest.error());
+  return newest->value_or(0);
+}
+
+std::expected<bool, std::string> OrderLogDatabase::holds_version_after(const model::Order& order,
+                                                                       std::int64_t row_id) {
+  if (!order.order_id || !order.version) return false;
+  auto query = prepared(m_version_after, version_after_sql);
+  if (!query) return std::unexpected(query.error());
+  (*query)->bind_text(1, *order.order_id);
+  (*query)->bind_integer(2, order.version);
+  (*query)->bind_integer(3, row_id);
+  auto found = (*query)->query_integer();
+  if (!found) return std::unexpected(found.error());
+  return found->has_value();
 }
 
 }  // namespace kestrune::order_log

@@ -1,44 +1,49 @@
 #pragma once
 // The "orders.db" file: one table `orders` with a row for each version of each order,
 // which later versions of the same order add to and a repeat of the same version replaces.
-#include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "app/order_log_deadline.h"
 #include "model/order.h"
 #include "order_log/order_log_settings.h"
 #include "order_log/sqlite_database.h"
 
 namespace kestrune::order_log {
 
-// A list that was not written completely: how many of its rows were, and SQLite's message.
-struct InsertFailure {
-  std::size_t written = 0;
-  std::string message;
-};
-
 class OrderLogDatabase {
  public:
   // Creates the missing folders (0700), opens or creates the file (0600) in WAL mode and
   // creates the table; folders and files already there keep their modes. The error names
-  // the step that failed and its cause.
+  // the step that failed and its cause. A write waits for another connection's lock up to
+  // the settings' busy timeout, and never past `deadline`, which must outlive the database.
   [[nodiscard]] static std::expected<OrderLogDatabase, std::string> open(const std::filesystem::path& path,
-                                                                         const OrderLogSettings& settings);
+                                                                         const OrderLogSettings& settings,
+                                                                         const app::OrderLogDeadline& deadline);
 
-  // One row per order, in list order, each committed by itself. The first failure stops
-  // the list: rows written before it stay, the rest are not written.
-  [[nodiscard]] std::expected<void, InsertFailure> insert(const std::string& account_id,
-                                                          const std::vector<model::Order>& orders);
+  // The order's row, committed by itself.
+  [[nodiscard]] std::expected<void, std::string> insert(const std::string& account_id, const model::Order& order);
+
+  // The highest row id in the table; every row written later gets a higher one.
+  [[nodiscard]] std::expected<std::int64_t, std::string> newest_row_id();
+
+  // Whether the table holds a row of the order's id and version with an id above `row_id`:
+  // written after that id was the newest. Never for an order without an id or a version.
+  [[nodiscard]] std::expected<bool, std::string> holds_version_after(const model::Order& order, std::int64_t row_id);
 
  private:
   explicit OrderLogDatabase(SqliteDatabase database) : m_database(std::move(database)) {}
 
+  // `statement`, prepared from `sql` at its first use and kept for the connection's life.
+  std::expected<SqliteStatement*, std::string> prepared(std::optional<SqliteStatement>& statement, const char* sql);
+
   SqliteDatabase m_database;
-  // Prepared at the first insert and kept for the connection's life.
   std::optional<SqliteStatement> m_insert;
+  std::optional<SqliteStatement> m_newest_row_id;
+  std::optional<SqliteStatement> m_version_after;
 };
 
 }  // namespace kestrune::order_log

@@ -1,6 +1,7 @@
 #pragma once
 // The end of the order log when the window closes. The process ends right after, so the
-// logger is asked to finish and given a little time to write what it still holds.
+// logger is asked to finish and given a little time to write what it still holds; a lock on
+// the file does not hold it past that time.
 #include <chrono>
 
 #include "app/gui_state.h"

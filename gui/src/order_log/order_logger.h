@@ -12,12 +12,12 @@
 namespace kestrune::order_log {
 
 // The thread's body: sets the database up, then writes messages until Shutdown or until
-// every sender is gone. Its lines go to standard error. The orders of a message that were
-// not written are forgotten in `last_queued`, the producers' memory, so the next list that
-// holds them queues them again. The receiving end is released only after the database has
-// closed, so a sender that finds it gone knows that every write has ended.
+// every sender is gone, keeping the rows the file does not take until it does; at the end
+// the kept rows get a last try. Its lines go to standard error. Once `deadline` has passed,
+// a write no longer waits for a lock. The receiving end is released only after the database
+// has closed, so a sender that finds it gone knows that every write has ended.
 void run_order_logger(const std::filesystem::path& db_path, broker::Receiver<app::OrderLogMessage> messages,
-                      app::LastQueuedOrders& last_queued, const OrderLogSettings& settings = {});
+                      const app::OrderLogDeadline& deadline, const OrderLogSettings& settings = {});
 
 // Starts the detached thread "order-logger" on a new channel and hands back its sending
 // end, with nothing yet queued, or "Failed to spawn order-logger thread: " and the

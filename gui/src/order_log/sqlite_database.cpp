@@ -2,9 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <limits>
-
 namespace kestrune::order_log {
 
 // close_v2 defers the close until the connection's last statement is finalized, so the
@@ -25,9 +22,12 @@ std::expected<SqliteDatabase, std::string> SqliteDatabase::open(const std::files
   return database;
 }
 
-std::expected<void, std::string> SqliteDatabase::set_busy_timeout(std::chrono::milliseconds timeout) {
-  const auto limited = std::min<std::chrono::milliseconds::rep>(timeout.count(), std::numeric_limits<int>::max());
-  if (sqlite3_busy_timeout(m_database.get(), static_cast<int>(limited)) != SQLITE_OK) {
+std::expected<void, std::string> SqliteDatabase::set_busy_handler(BusyHandler handler) {
+  m_busy_handler = std::make_unique<BusyHandler>(std::move(handler));
+  const auto call = [](void* context, int calls_before) -> int {
+    return (*static_cast<BusyHandler*>(context))(calls_before) ? 1 : 0;
+  };
+  if (sqlite3_busy_handler(m_database.get(), call, m_busy_handler.get()) != SQLITE_OK) {
     return std::unexpected(error_text());
   }
   return {};

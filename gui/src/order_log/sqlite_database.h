@@ -1,8 +1,8 @@
 #pragma once
 // An owned SQLite connection, used by one thread. Errors are SQLite's own message texts.
-#include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,9 +17,11 @@ class SqliteDatabase {
   // Opens the file for reading and writing, creating it when it does not exist.
   [[nodiscard]] static std::expected<SqliteDatabase, std::string> open(const std::filesystem::path& path);
 
-  // How long a statement waits for a lock held by another connection before it fails
-  // with SQLite's busy error.
-  [[nodiscard]] std::expected<void, std::string> set_busy_timeout(std::chrono::milliseconds timeout);
+  // Called each time a statement finds a lock held by another connection, with the number
+  // of calls before it for the same lock. The statement tries again while it returns true
+  // and otherwise fails with SQLite's busy error.
+  using BusyHandler = std::function<bool(int calls_before)>;
+  [[nodiscard]] std::expected<void, std::string> set_busy_handler(BusyHandler handler);
 
   // Runs SQL text that takes no values; rows it returns are dropped.
   [[nodiscard]] std::expected<void, std::string> execute(const std::string& sql);
@@ -35,6 +37,9 @@ class SqliteDatabase {
   explicit SqliteDatabase(std::unique_ptr<sqlite3, Close> database) : m_database(std::move(database)) {}
   std::string error_text() const;
 
+  // On the heap, where SQLite finds it however often this object moves; declared first so
+  // that it outlives the connection.
+  std::unique_ptr<BusyHandler> m_busy_handler;
   std::unique_ptr<sqlite3, Close> m_database;
 };
 

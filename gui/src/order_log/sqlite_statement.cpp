@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace kestrune::order_log {
 namespace {
 
@@ -39,17 +41,34 @@ void SqliteStatement::bind_real(int index, std::optional<double> value) {
                          : sqlite3_bind_null(m_statement.get(), index));
 }
 
+std::optional<std::string> SqliteStatement::take_bind_error() { return std::exchange(m_bind_error, std::nullopt); }
+
+void SqliteStatement::reset() {
+  sqlite3_reset(m_statement.get());
+  sqlite3_clear_bindings(m_statement.get());
+}
+
 std::expected<void, std::string> SqliteStatement::execute() {
-  sqlite3_stmt* statement = m_statement.get();
   std::expected<void, std::string> outcome;
-  if (m_bind_error) {
-    outcome = std::unexpected(std::move(*m_bind_error));
-    m_bind_error.reset();
-  } else if (sqlite3_step(statement) != SQLITE_DONE) {
-    outcome = std::unexpected(error_text(statement));
+  if (auto bind_error = take_bind_error()) {
+    outcome = std::unexpected(std::move(*bind_error));
+  } else if (sqlite3_step(m_statement.get()) != SQLITE_DONE) {
+    outcome = std::unexpected(error_text(m_statement.get()));
   }
-  sqlite3_reset(statement);
-  sqlite3_clear_bindings(statement);
+  reset();
+  return outcome;
+}
+
+std::expected<std::optional<std::int64_t>, std::string> SqliteStatement::query_integer() {
+  std::expected<std::optional<std::int64_t>, std::string> outcome;
+  if (auto bind_error = take_bind_error()) {
+    outcome = std::unexpected(std::move(*bind_error));
+  } else if (const int result = sqlite3_step(m_statement.get()); result == SQLITE_ROW) {
+    outcome = sqlite3_column_int64(m_statement.get(), 0);
+  } else if (result != SQLITE_DONE) {
+    outcome = std::unexpected(error_text(m_statement.get()));
+  }
+  reset();
   return outcome;
 }
 

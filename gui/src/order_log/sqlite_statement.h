@@ -28,6 +28,10 @@ class SqliteStatement {
   // (the statement is then not run) or of the run.
   [[nodiscard]] std::expected<void, std::string> execute();
 
+  // Runs a query of one integer column with the values bound and makes it ready for the
+  // next values: the first row's value, or none when there is no row.
+  [[nodiscard]] std::expected<std::optional<std::int64_t>, std::string> query_integer();
+
  private:
   friend class SqliteDatabase;
   struct Finalize {
@@ -36,6 +40,9 @@ class SqliteStatement {
 
   explicit SqliteStatement(sqlite3_stmt* statement) : m_statement(statement) {}
   void keep_bind_result(int result);
+  // The error of a failed bind, if any; then the statement is not run.
+  std::optional<std::string> take_bind_error();
+  void reset();
 
   std::unique_ptr<sqlite3_stmt, Finalize> m_statement;
   std::optional<std::string> m_bind_error;

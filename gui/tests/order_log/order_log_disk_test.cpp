@@ -1,13 +1,14 @@
-// What the order log asks of the disk: a row is committed without waiting for a flush, and
-// the folders and files it creates are its owner's alone, while those already there keep
-// their modes.
+// What the order log asks of the disk: a row is committed without waiting for a flush, the
+// folders and files it creates are its owner's alone, while those already there keep their
+// modes, and what a full disk refuses is written once it has room again.
 #include <gtest/gtest.h>
 
+#include "order_log/order_log_writer.h"
 #include "order_log/order_logger.h"
 #include "order_log_messages.h"
 #include "orders_file.h"
 #include "scoped_env.h"
-#include "sync_counting_vfs.h"
+#include "test_disk_vfs.h"
 
 namespace kestrune::order_log {
 namespace {
@@ -25,8 +26,8 @@ std::vector<model::Order> numbered_orders(int count) {
 
 void run_quietly(const fs::path& db, std::vector<app::OrderLogMessage> messages) {
   testing::internal::CaptureStderr();
-  app::LastQueuedOrders last_queued;
-  run_order_logger(db, channel_with(std::move(messages)), last_queued);
+  const app::OrderLogDeadline no_deadline;
+  run_order_logger(db, channel_with(std::move(messages)), no_deadline);
   testing::internal::GetCapturedStderr();
 }
 
@@ -36,7 +37,7 @@ TEST(OrderLogDiskTest, RowsAreWrittenInWalModeWithoutAFlushToDiskPerRow) {
   constexpr int rows = 200;
   int syncs = 0;
   {
-    SyncCountingVfs vfs;
+    TestDiskVfs vfs;
     run_quietly(db, {app::OrderLogOrders{"ACC-1", numbered_orders(rows)}});
     syncs = vfs.syncs();
   }
@@ -86,6 +87,32 @@ TEST(OrderLogDiskTest, AFolderOrDatabaseAlreadyThereKeepsItsModes) {
   EXPECT_EQ(config::file_mode(old_db), 0644);
   OrdersFile file(old_db);
   EXPECT_EQ(file.rows("SELECT count(*) FROM orders"), std::vector<SqlRow>{{std::int64_t{1}}});
+}
+
+TEST(OrderLogDiskTest, VersionsRefusedWhileTheDiskIsFullAreWrittenOnceItHasRoom) {
+  config::TempFolder folder;
+  const fs::path db = folder.path() / "orders.db";
+  TestDiskVfs disk;
+  const app::OrderLogDeadline no_deadline;
+  OrderLogDatabase database = OrderLogDatabase::open(db, {}, no_deadline).value();
+  OrderLogWriter writer(database, {});
+  testing::internal::CaptureStderr();
+
+  disk.set_full(true);
+  writer.write({"ACC-1", {logged_order("1", 1), logged_order("2", 1)}});
+  writer.write({"ACC-1", {logged_order("1", 2)}});
+  EXPECT_FALSE(writer.retry());
+  disk.set_full(false);
+  writer.write({"ACC-1", {logged_order("3", 1)}});
+
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[order-logger] insert error: database or disk is full\n"
+            "[order-logger] insert recovered, kept rows written: 3\n");
+  OrdersFile file(db);
+  EXPECT_EQ(file.rows("SELECT order_id, version FROM orders ORDER BY id"),
+            (std::vector<SqlRow>{{"1", std::int64_t{1}}, {"2", std::int64_t{1}}, {"1", std::int64_t{2}},
+                                 {"3", std::int64_t{1}}}));
+  EXPECT_EQ(file.rows("PRAGMA integrity_check"), std::vector<SqlRow>{{"ok"}});
 }
 
 }  // namespace

@@ -71,8 +71,8 @@ class LoggerProcess {
     if (m_pid == 0) {
       // Nothing may unwind into the test framework's copy in the child.
       try {
-        app::LastQueuedOrders last_queued;
-        run_order_logger(db, channel_with(std::move(messages)), last_queued);
+        const app::OrderLogDeadline no_deadline;
+        run_order_logger(db, channel_with(std::move(messages)), no_deadline);
       } catch (...) {
         std::_Exit(1);
       }
@@ -129,8 +129,8 @@ TEST(OrderLoggerCrashTest, AKillInTheMiddleOfABurstLeavesWholeRowsInASoundFile) 
   config::TempFolder folder;
   const std::filesystem::path db = folder.path() / "orders.db";
   // The table exists before the burst, so its rows can be counted from the start.
-  app::LastQueuedOrders last_queued;
-  run_order_logger(db, channel_with({}), last_queued);
+  const app::OrderLogDeadline no_deadline;
+  run_order_logger(db, channel_with({}), no_deadline);
 
   LoggerProcess logger(db, burst());
   const auto deadline = std::chrono::steady_clock::now() + 10s;

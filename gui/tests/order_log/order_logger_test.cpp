@@ -61,15 +61,15 @@ class OrderLoggerTest : public ::testing::Test {
                             const OrderLogSettings& settings = {}) {
     auto receiver = channel_with(std::move(messages));
     testing::internal::CaptureStderr();
-    run_order_logger(path, std::move(receiver), last_queued, settings);
+    run_order_logger(path, std::move(receiver), no_deadline, settings);
     return testing::internal::GetCapturedStderr();
   }
   std::string started_line() const { return "[order-logger] started, db=" + db.string() + "\n"; }
 
   config::TempFolder folder;
   std::filesystem::path db = folder.path() / "orders.db";
-  // What the producers of this logger queued.
-  app::LastQueuedOrders last_queued;
+  // Never set: the logger runs as it does until the window closes.
+  app::OrderLogDeadline no_deadline;
 };
 
 TEST_F(OrderLoggerTest, SetsUpTheTableInWalModeAndEndsOnShutdown) {
@@ -188,7 +188,10 @@ void refuse_status_refused(const std::filesystem::path& db) {
       "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
 }
 
-TEST_F(OrderLoggerTest, AFailedInsertEndsItsMessageButNotTheLog) {
+// The file refuses the third row for as long as the log runs: that row and every row after
+// it are kept in order and tried again before the next message, with the insert-error line
+// written once, and at the end the rows still kept are named.
+TEST_F(OrderLoggerTest, RowsAFailedInsertLeftAreKeptToTheEndWithOneErrorLine) {
   run_logger({});
   refuse_status_refused(db);
   const std::string lines =
@@ -197,21 +200,12 @@ TEST_F(OrderLoggerTest, AFailedInsertEndsItsMessageButNotTheLog) {
                                   logged_order("4", 1), logged_order("5", 1)}},
                   OrderLogOrders{"ACC-1", {logged_order("6", 1)}}, OrderLogShutdown{}});
 
-  EXPECT_EQ(lines, started_line() + "[order-logger] insert error: refused by test\n[order-logger] shutting down\n");
+  EXPECT_EQ(lines, started_line() +
+                       "[order-logger] insert error: refused by test\n"
+                       "[order-logger] kept rows not written at shutdown: 4\n"
+                       "[order-logger] shutting down\n");
   OrdersFile file(db);
-  EXPECT_EQ(file.rows("SELECT order_id FROM orders ORDER BY id"), (std::vector<SqlRow>{{"1"}, {"2"}, {"6"}}));
-}
-
-// Producers skip what they queued before, so what a failed message did not write would
-// otherwise stay missing until the order changes.
-TEST_F(OrderLoggerTest, TheOrdersAFailedInsertLeftUnwrittenAreQueuedAgainByTheNextList) {
-  run_logger({});
-  refuse_status_refused(db);
-  const std::vector<model::Order> orders = {logged_order("1", 1), logged_order("2", 1), logged_order("3", 1, "REFUSED"),
-                                            logged_order("4", 1)};
-  run_logger({OrderLogOrders{"ACC-1", last_queued.take_changed("ACC-1", orders)}});
-
-  EXPECT_EQ(last_queued.take_changed("ACC-1", orders), (std::vector<model::Order>{orders[2], orders[3]}));
+  EXPECT_EQ(file.rows("SELECT order_id FROM orders ORDER BY id"), (std::vector<SqlRow>{{"1"}, {"2"}}));
 }
 
 TEST_F(OrderLoggerTest, AWriteWaitsForAnotherWriterOnlyUpToTheBusyTimeout) {
@@ -221,7 +215,10 @@ TEST_F(OrderLoggerTest, AWriteWaitsForAnotherWriterOnlyUpToTheBusyTimeout) {
 
   const std::string lines = run_logger({OrderLogOrders{"ACC-1", {logged_order("1", 1)}}}, {.busy_timeout = 50ms});
 
-  EXPECT_EQ(lines, started_line() + "[order-logger] insert error: database is locked\n[order-logger] shutting down\n");
+  EXPECT_EQ(lines, started_line() +
+                       "[order-logger] insert error: database is locked\n"
+                       "[order-logger] kept rows not written at shutdown: 1\n"
+                       "[order-logger] shutting down\n");
   other_writer.execute("ROLLBACK");
   EXPECT_EQ(other_writer.rows("SELECT count(*) FROM orders"), std::vector<SqlRow>{{std::int64_t{0}}});
 }
@@ -248,7 +245,7 @@ TEST_F(OrderLoggerTest, AFailedSetupEndsTheLoggerWithOneLineAndNoRows) {
     auto [sender, receiver] = broker::make_channel<OrderLogMessage>();
     sender.send(OrderLogOrders{"ACC-1", {logged_order("1", 1)}});
     testing::internal::CaptureStderr();
-    run_order_logger(path, std::move(receiver), last_queued);
+    run_order_logger(path, std::move(receiver), no_deadline);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[order-logger] thread error: " + error + "\n");
     // The receiving end is gone, so later orders are dropped at the sender.
     EXPECT_FALSE(sender.send(OrderLogOrders{"ACC-1", {logged_order("2", 1)}}));

@@ -1,6 +1,8 @@
 #pragma once
-// Counts the flushes to disk that SQLite asks for: while an instance lives, every connection
-// opened without naming a VFS goes through the default one with each file's xSync counted.
+// The disk as SQLite sees it, watched and made to fail: while an instance lives, every
+// connection opened without naming a VFS goes through the default one with each file's
+// flushes (xSync) counted, and its writes refused as the OS refuses them on a full disk
+// while the test says the disk is full.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -8,11 +10,12 @@
 
 namespace kestrune::order_log {
 
-class SyncCountingVfs {
+class TestDiskVfs {
  public:
-  SyncCountingVfs() {
+  TestDiskVfs() {
     s_real = sqlite3_vfs_find(nullptr);
     s_syncs = 0;
+    s_full = false;
     m_vfs = *s_real;
     m_vfs.zName = "sync-counting";
     m_vfs.pNext = nullptr;
@@ -20,14 +23,15 @@ class SyncCountingVfs {
     m_vfs.xOpen = open;
     if (sqlite3_vfs_register(&m_vfs, 1) != SQLITE_OK) throw std::runtime_error("sqlite3_vfs_register failed");
   }
-  SyncCountingVfs(const SyncCountingVfs&) = delete;
-  SyncCountingVfs& operator=(const SyncCountingVfs&) = delete;
-  ~SyncCountingVfs() {
+  TestDiskVfs(const TestDiskVfs&) = delete;
+  TestDiskVfs& operator=(const TestDiskVfs&) = delete;
+  ~TestDiskVfs() {
     sqlite3_vfs_unregister(&m_vfs);
     sqlite3_vfs_register(s_real, 1);
   }
 
   int syncs() const { return s_syncs; }
+  void set_full(bool full) { s_full = full; }
 
  private:
   // The real VFS's file lives right behind this header, in the memory SQLite gives xOpen.
@@ -49,7 +53,9 @@ class SyncCountingVfs {
 
   static inline sqlite3_vfs* s_real = nullptr;
   static inline std::atomic<int> s_syncs = 0;
-  // Every method passes the call on to the real file; xSync counts it first.
+  static inline std::atomic<bool> s_full = false;
+  // Every method passes the call on to the real file; xSync counts it first, and xWrite
+  // fails as the OS's write does with no space left while the disk is full.
   static inline const sqlite3_io_methods s_methods = {
       3,
       [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
@@ -57,6 +63,7 @@ class SyncCountingVfs {
         return real(f)->pMethods->xRead(real(f), data, amount, offset);
       },
       [](sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+        if (s_full) return SQLITE_FULL;
         return real(f)->pMethods->xWrite(real(f), data, amount, offset);
       },
       [](sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); },

@@ -1,0 +1,31 @@
+#include "order_log/kept_rows.h"
+
+namespace kestrune::order_log {
+
+std::optional<KeptRows::Version> KeptRows::version_of(const model::Order& order) {
+  if (!order.order_id || !order.version) return std::nullopt;
+  return Version{*order.order_id, *order.version};
+}
+
+void KeptRows::keep(KeptRow row) {
+  const auto version = version_of(row.order);
+  if (version) {
+    if (const auto earlier = m_by_version.find(*version); earlier != m_by_version.end()) {
+      m_rows.erase(earlier->second);
+      m_by_version.erase(earlier);
+    }
+  }
+  m_rows.push_back(std::move(row));
+  if (version) m_by_version.emplace(*version, std::prev(m_rows.end()));
+  while (m_rows.size() > m_limit) {
+    remove_oldest();
+    ++m_dropped;
+  }
+}
+
+void KeptRows::remove_oldest() {
+  if (const auto version = version_of(m_rows.front().order)) m_by_version.erase(*version);
+  m_rows.pop_front();
+}
+
+}  // namespace kestrune::order_log
