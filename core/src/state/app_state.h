@@ -58,6 +58,14 @@ struct AppState {
   // An empty id matches exactly when no account is current; any id matches while none is.
   bool is_current_account(std::string_view account_id) const;
   bool user_has_stock_route() const;
+
+  // Calls `visit(account_id, orders)` for each order list held: the current account's (under
+  // the empty id while none is current), then each buffered one.
+  template <class Visit>
+  void for_each_order_list(Visit&& visit) const {
+    visit(current_account_id().value_or(""), orders);
+    for (const auto& [account_id, buffered] : buffered_orders) visit(account_id, buffered);
+  }
 };
 
 // The ten public members, compact.

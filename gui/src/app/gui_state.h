@@ -4,8 +4,9 @@
 //
 // Lock rules: a part is locked only to read, copy, swap or update it, and never while a
 // broker call runs or a job is awaited. Two parts are held together in one place only: the
-// refresh holds `state` while it queues orders through `order_log_sender`; nothing takes
-// `state` while holding `order_log_sender`. `connection_turn` is no part: it is held across
+// refresh holds `state` while it queues orders through `order_log_sender`, and whatever
+// changes `state` or reads it to size a close holds it while it takes `close_watch`, so the
+// two always tell the same story; nothing takes `state` while holding either of them. `connection_turn` is no part: it is held across
 // the broker calls of the connection commands, and parts are locked inside it, never the
 // other way round.
 #include <memory>
@@ -14,8 +15,8 @@
 #include <stop_token>
 
 #include "app/order_log_sender.h"
-#include "app/sent_closes.h"
 #include "broker/broker.h"
+#include "closing/close_watch.h"
 #include "config/config.h"
 #include "runtime/locked.h"
 #include "state/app_state.h"
@@ -37,9 +38,9 @@ struct GuiState {
   // Null while no broker is connected.
   runtime::Locked<std::shared_ptr<broker::Broker>> broker;
   runtime::Locked<std::optional<OrderLogSender>> order_log_sender;
-  // The closes sent whose effect the state may not show yet; kept across connections, each
-  // for a limited time.
-  runtime::Locked<SentCloses> sent_closes;
+  // What works against each position of the current connection, fed by the same reports as
+  // `state`; a connect starts it afresh and a disconnect empties it.
+  runtime::Locked<closing::CloseWatch> close_watch;
 
   // Held by connect, disconnect and the account switch for their whole run, so they run one
   // after another: two connects in flight would otherwise both end the same earlier

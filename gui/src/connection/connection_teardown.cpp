@@ -13,6 +13,8 @@ void release_connection(const app::CommandContext& context) {
     (void)context.runtime.run_blocking([broker] { broker->disconnect(); });
   }
   gui.broker.store(nullptr);
+  // Nothing can be sent on the ended connection, and the next one reports afresh.
+  gui.close_watch.store({});
   gui.order_log_sender.with([](std::optional<app::OrderLogSender>& sender) {
     if (!sender) return;
     // A logger that has ended already cannot take it; nothing is lost by that.

@@ -13,9 +13,9 @@ void queue_order_log(const app::OrderLogSender& sender, const std::string& accou
 }
 
 void queue_state_orders(const app::OrderLogSender& sender, const state::AppState& state) {
-  // As in the refresh: under the current account's id, or the empty id while none is current.
-  queue_order_log(sender, state.current_account_id().value_or(""), state.orders);
-  for (const auto& [account_id, orders] : state.buffered_orders) queue_order_log(sender, account_id, orders);
+  state.for_each_order_list([&](const std::string& account_id, const std::vector<model::Order>& orders) {
+    queue_order_log(sender, account_id, orders);
+  });
 }
 
 }  // namespace kestrune::order_log

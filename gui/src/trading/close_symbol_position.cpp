@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "app/broker_call.h"
+#include "text/json_writer.h"
 #include "text/real_format.h"
 #include "text/upper_case.h"
 #include "trading/broker_reply.h"
@@ -11,51 +13,72 @@
 #include "trading/order_checks.h"
 #include "trading/placed_order_id.h"
 #include "trading/symbol_lookup.h"
-#include "trading/working_closes.h"
 
 namespace kestrune::trading {
 namespace {
 
-// The position to close as first looked up, with the state's orders of its symbol.
-struct Held {
-  double quantity = 0.0;
-  std::vector<model::Order> orders;
-};
+using Clock = closing::CloseWatch::Clock;
 
-std::expected<Held, std::string> held_position(const std::optional<state::AppState>& state, const std::string& key,
-                                               const std::string& symbol) {
-  if (!state) return std::unexpected(std::string(app::not_connected_text));
-  const model::Position* position = position_with_symbol_or_code(*state, key);
-  if (position == nullptr) return std::unexpected("No position found for " + symbol);
-  const double quantity = position->quantity.value_or(0.0);
-  if (quantity == 0.0) return std::unexpected("Position for " + symbol + " has zero quantity");
-  Held held{.quantity = quantity, .orders = {}};
-  std::ranges::copy_if(state->orders, std::back_inserter(held.orders),
-                       [&](const model::Order& order) { return symbol_matches(order.instrument, key); });
-  return held;
-}
-
-// A close recorded as sent, and what it may ask for.
-struct Reserved {
+// A close as decided, recorded in the close watch before the broker sees it.
+struct PlannedClose {
+  closing::CloseKey key;
+  // The signed position as looked up, and what already worked against it.
+  double held = 0.0;
+  double working = 0.0;
+  double wanted = 0.0;
   double quantity = 0.0;
   std::uint64_t serial = 0;
 };
 
-// Takes off what earlier closes already work against the position; refused when nothing is
-// left. The close is recorded before the broker sees it, so that a close racing it counts it.
-std::expected<Reserved, std::string> reserve_close(const app::CommandContext& context, const std::string& key,
-                                                   const std::string& symbol, const Held& held, double wanted) {
-  return context.gui->sent_closes.with([&](app::SentCloses& sent) -> std::expected<Reserved, std::string> {
-    const auto& live = sent.live(key, app::SentCloses::Clock::now(), context.settings.unsettled_close_limit);
-    const double working = working_closes(held.quantity, held.orders, live);
-    const double open = std::fabs(held.quantity) - working;
-    if (!(open > 0.0)) {
-      return std::unexpected("Close of " + symbol + " not sent: " + (held.quantity > 0.0 ? "SELL " : "BUY ") +
-                             text::real_plain(working) + " already working");
-    }
-    const double quantity = std::min(wanted, open);
-    return Reserved{.quantity = quantity, .serial = sent.add(key, quantity, held.quantity)};
+std::string closing_side(double held) { return held > 0.0 ? "SELL" : "BUY"; }
+
+// Looks the position up and takes off what already works against it in one look at the
+// state and the close watch, so that both have taken in the same reports. Refused when
+// nothing is left; the close is recorded at once, so that a close racing it counts it.
+std::expected<PlannedClose, std::string> plan_close(const app::CommandContext& context, const std::string& key,
+                                                    const app::CloseSymbolPositionArgs& args) {
+  using Planned = std::expected<PlannedClose, std::string>;
+  app::GuiState& gui = *context.gui;
+  return gui.state.with([&](const std::optional<state::AppState>& state) -> Planned {
+    if (!state) return std::unexpected(std::string(app::not_connected_text));
+    const model::Position* position = position_with_symbol_or_code(*state, key);
+    if (position == nullptr) return std::unexpected("No position found for " + args.symbol);
+    const double held = position->quantity.value_or(0.0);
+    if (held == 0.0) return std::unexpected("Position for " + args.symbol + " has zero quantity");
+    const double wanted = closing_quantity(held, args.fraction);
+    if (auto checked = check_order_quantity(wanted); !checked) return std::unexpected(std::move(checked.error()));
+
+    closing::CloseKey close_key{.account_id = state->current_account_id().value_or(""), .symbol = key};
+    return gui.close_watch.with([&](closing::CloseWatch& watch) -> Planned {
+      const double working =
+          watch.working_against(close_key, held, Clock::now(), context.settings.unsettled_close_limit);
+      const double open = std::fabs(held) - working;
+      if (!(open > 0.0)) return std::unexpected(closing_side(held) + " " + text::real_plain(working) + " " + key + " working");
+      const double quantity = std::min(wanted, open);
+      const std::uint64_t serial = watch.add(close_key, quantity, held);
+      return PlannedClose{.key = std::move(close_key),
+                          .held = held,
+                          .working = working,
+                          .wanted = wanted,
+                          .quantity = quantity,
+                          .serial = serial};
+    });
   });
+}
+
+// A close that sends less than asked says so first, with what already works; the broker's
+// reply goes along.
+app::CommandOutcome reduced_close_reply(const PlannedClose& close, const std::string& broker_reply) {
+  std::string reply;
+  text::JsonWriter out(reply);
+  out.begin_object()
+      .key("status")
+      .string(closing_side(close.held) + " " + text::real_plain(close.quantity) + " " + close.key.symbol + " sent, " +
+              text::real_plain(close.working) + " working")
+      .key("reply")
+      .string(broker_reply)
+      .end_object();
+  return reply;
 }
 
 }  // namespace
@@ -65,34 +88,39 @@ app::CommandOutcome close_symbol_position(const app::CommandContext& context,
   if (auto price = check_price("Limit price", args.price); !price) return std::unexpected(std::move(price.error()));
 
   std::string key = text::to_upper_case(args.symbol);
-  const auto held = context.gui->state.with(
-      [&](const std::optional<state::AppState>& state) { return held_position(state, key, args.symbol); });
-  if (!held) return std::unexpected(held.error());
+  const auto planned = plan_close(context, key, args);
+  if (!planned) return std::unexpected(planned.error());
+  const auto forget = [&] {
+    context.gui->close_watch.with([&](closing::CloseWatch& watch) { watch.forget(planned->key, planned->serial); });
+  };
 
   auto handle = app::connected_broker(*context.gui);
-  if (!handle) return std::unexpected(std::move(handle.error()));
+  if (!handle) {
+    forget();
+    return std::unexpected(std::move(handle.error()));
+  }
   auto instrument_id = context.gui->state.with([&](const std::optional<state::AppState>& state) {
     return state ? instrument_id_of(*state, key) : std::nullopt;
   });
 
-  const double wanted = closing_quantity(held->quantity, args.fraction);
-  if (auto checked = check_order_quantity(wanted); !checked) return std::unexpected(std::move(checked.error()));
-  const auto reserved = reserve_close(context, key, args.symbol, *held, wanted);
-  if (!reserved) return std::unexpected(reserved.error());
   auto placed = app::call_broker(
       context.runtime, std::move(*handle),
-      [symbol = key, side = std::string(held->quantity > 0.0 ? "SELL" : "BUY"), quantity = reserved->quantity,
-       price = args.price, instrument_id = std::move(instrument_id)](broker::Broker& broker) {
+      [symbol = key, side = closing_side(planned->held), quantity = planned->quantity, price = args.price,
+       instrument_id = std::move(instrument_id)](broker::Broker& broker) {
         return broker.place_order(symbol, side, price ? "LIMIT" : "MARKET", quantity, price, std::nullopt, "DAY",
                                   "CLOSING", instrument_id);
       });
+  if (placed && !*placed) {
+    forget();
+    return std::unexpected(placed->error().text());
+  }
   // A job that gave no answer may still have reached the broker: its close counts for the
   // limited time, as one whose order is not known.
-  context.gui->sent_closes.with([&](app::SentCloses& sent) {
-    if (placed && !*placed) return sent.forget(key, reserved->serial);
-    sent.taken(key, reserved->serial, placed ? placed_order_id(**placed) : std::nullopt, app::SentCloses::Clock::now());
+  context.gui->close_watch.with([&](closing::CloseWatch& watch) {
+    watch.taken(planned->key, planned->serial, placed ? placed_order_id(**placed) : std::nullopt, Clock::now());
   });
   if (!placed) return std::unexpected(std::move(placed.error()));
+  if (planned->quantity < planned->wanted) return reduced_close_reply(*planned, **placed);
   return broker_text_reply(*placed);
 }
 

@@ -4,8 +4,6 @@
 
 namespace kestrune::trading {
 
-bool symbol_matches(const std::optional<std::string>& stored, std::string_view key) { return stored && *stored == key; }
-
 std::optional<std::string> instrument_id_of(const state::AppState& state, std::string_view key) {
   const auto found = std::ranges::find_if(
       state.instruments, [&](const model::Instrument& instrument) { return symbol_matches(instrument.symbol, key); });
@@ -20,10 +18,8 @@ const model::Position* position_with_symbol(const state::AppState& state, std::s
 }
 
 const model::Position* position_with_symbol_or_code(const state::AppState& state, std::string_view key) {
-  const auto found = std::ranges::find_if(state.positions, [&](const model::Position& position) {
-    return symbol_matches(position.symbol, key) ||
-           (position.position_key && symbol_matches(position.position_key->position_code, key));
-  });
+  const auto found = std::ranges::find_if(
+      state.positions, [&](const model::Position& position) { return closing::position_matches(position, key); });
   return found == state.positions.end() ? nullptr : &*found;
 }
 

@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "closing/position_match.h"
 #include "model/position.h"
 #include "state/app_state.h"
 
 namespace kestrune::trading {
 
-bool symbol_matches(const std::optional<std::string>& stored, std::string_view key);
+using closing::symbol_matches;
 
 // The id of the first instrument whose symbol matches; none when there is no such
 // instrument or it has no id.

@@ -256,5 +256,34 @@ TEST_F(ConnectCommandTest, ALostStreamIsReportedWhileAConnectionCommandRuns) {
   EXPECT_TRUE(replies.wait_for(before + 1, 5s));
 }
 
+// What works against a position is what this connection reported: a resting close in the
+// snapshot holds a close back, and each connect starts afresh, also from closes sent before.
+TEST_F(ConnectCommandTest, TheSnapshotsOrdersHoldACloseBackAndEachConnectStartsAfresh) {
+  // Positions and orders come by push only, so the connect's refresh leaves them as they are.
+  const fake_broker::FakeBrokerOptions by_push{.fetched_lists = {.positions = false, .orders = false}};
+  state::AppState held = initial_state();
+  held.positions = {app::samples::position("P1")};
+  held.positions[0].quantity = 100;
+  state::AppState resting_close = held;
+  resting_close.orders = {order("5")};
+  resting_close.orders[0].instrument = "AAPL";
+  resting_close.orders[0].side = "SELL";
+  resting_close.orders[0].quantity = 100;
+  resting_close.orders[0].status = "WORKING";
+  will_connect(std::make_shared<FakeBroker>(by_push), resting_close);
+  will_connect(std::make_shared<FakeBroker>(by_push), held);
+  will_connect(std::make_shared<FakeBroker>(by_push), held);
+  const std::string close = R"({"symbol":"AAPL","fraction":1})";
+  const app::CommandOutcome placed = "\"fake: order placed\"";
+
+  ASSERT_EQ(outcome_of("connect"), "null");
+  EXPECT_EQ(outcome_of("close_symbol_position", close), app::CommandOutcome(std::unexpected("SELL 100 AAPL working")));
+  ASSERT_EQ(outcome_of("connect"), "null");
+  EXPECT_EQ(outcome_of("close_symbol_position", close), placed);
+  EXPECT_EQ(outcome_of("close_symbol_position", close), app::CommandOutcome(std::unexpected("SELL 100 AAPL working")));
+  ASSERT_EQ(outcome_of("connect"), "null");
+  EXPECT_EQ(outcome_of("close_symbol_position", close), placed);
+}
+
 }  // namespace
 }  // namespace kestrune::connection::testing

@@ -1,11 +1,13 @@
-// A close never asks for shares that an earlier close of the same position is already
-// selling: what works against the position is taken off what a close may send, until the
-// account state shows the earlier close settled.
+// A close never asks for shares that already work against the position, and always closes
+// what is open. The broker's reports reach the state and the close watch through the real
+// event forwarder, one event at a time, as both brokers deliver them.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
+#include "forwarder/forward_broker_events.h"
 #include "trading/placed_order_id.h"
 #include "trading_fixture.h"
 
@@ -25,6 +27,11 @@ model::Order order(std::string id, std::string side, double quantity, std::strin
   return placed;
 }
 
+model::Order of_account(model::Order placed, std::string account) {
+  placed.account = std::move(account);
+  return placed;
+}
+
 class CloseOnce : public TradingFixture {
  protected:
   CloseOnce() = default;
@@ -33,14 +40,40 @@ class CloseOnce : public TradingFixture {
   void SetUp() override {
     hold({position("AAPL", 100)});
     connect();
+    gui->stop_flag.store(connection);
+    forwarding = std::async(std::launch::async, [this] {
+      forwarder::forward_broker_events(app, broker->stream_starter(), gui, connection.get_token(),
+                                       {.event_wait = 20ms}, {});
+    });
+    events = broker->take_event_sender(5s);
+    ASSERT_TRUE(events.has_value());
   }
 
-  // The account state's orders, and the position as it now stands.
-  void show(std::vector<model::Order> orders, double held = 100) {
-    gui->state.with([&](std::optional<state::AppState>& state) {
-      state->orders = std::move(orders);
-      state->positions.front().quantity = held;
-    });
+  void TearDown() override {
+    connection.request_stop();
+    events.reset();
+    forwarding.wait();
+  }
+
+  // Sends the event and waits until the forwarder has handled it: a marker sent after it
+  // comes back to the page.
+  void report(broker::BrokerEvent event) {
+    events->send(std::move(event));
+    const std::size_t before = app->events().size();
+    events->send(broker::event::ShortLocateDestinations{{"marker"}});
+    ASSERT_TRUE(app->wait_for_events(before + 1, 5s));
+    ASSERT_TRUE(eventually_seen("short-locate-destinations", before));
+  }
+
+  void report_orders(std::vector<model::Order> orders, std::string account = "A1") {
+    report(broker::event::Orders{std::move(account), std::move(orders)});
+  }
+
+  // The account's whole position list: AAPL at `held`, or none when flat.
+  void report_position(double held, std::string account = "A1") {
+    std::vector<model::Position> positions;
+    if (held != 0.0) positions.push_back(position("AAPL", held));
+    report(broker::event::Positions{std::move(account), std::move(positions)});
   }
 
   // The broker takes the next close as the order `id`, as dxTrade answers.
@@ -64,9 +97,22 @@ class CloseOnce : public TradingFixture {
     return std::string(R"(place_order("AAPL", "SELL", "MARKET", )") + quantity +
            R"(, None, None, "DAY", Some("CLOSING"), None))";
   }
+
+  std::stop_source connection;
+  std::future<void> forwarding;
+  std::optional<broker::Sender<broker::BrokerEvent>> events;
+
+ private:
+  bool eventually_seen(const std::string& name, std::size_t after) {
+    for (std::size_t count = after + 1; app->wait_for_events(count, 5s); ++count) {
+      if (app->events()[count - 1].event == name) return true;
+    }
+    return false;
+  }
 };
 
-const CommandOutcome all_working = std::unexpected("Close of AAPL not sent: SELL 100 already working");
+const CommandOutcome placed = "\"fake: order placed\"";
+const CommandOutcome all_working = std::unexpected("SELL 100 AAPL working");
 
 TEST_F(CloseOnce, ASecondCloseWhileTheFirstIsWithTheBrokerSendsNothing) {
   broker->hold("place_order");
@@ -74,45 +120,105 @@ TEST_F(CloseOnce, ASecondCloseWhileTheFirstIsWithTheBrokerSendsNothing) {
   ASSERT_TRUE(broker->wait_for_calls("place_order", 1, 5s));
   EXPECT_EQ(close(), all_working);
   // The half close of the hotkey, too, and with the symbol typed in lower case.
-  EXPECT_EQ(outcome_of("close_symbol_position", R"({"symbol":"aapl","fraction":0.5})"),
-            CommandOutcome(std::unexpected("Close of aapl not sent: SELL 100 already working")));
+  EXPECT_EQ(outcome_of("close_symbol_position", R"({"symbol":"aapl","fraction":0.5})"), all_working);
   broker->release("place_order");
   ASSERT_TRUE(replies.wait_for(3));
   EXPECT_EQ(replies.replies()[2].tag, "first");
-  EXPECT_EQ(replies.replies()[2].outcome, CommandOutcome("\"fake: order placed\""));
+  EXPECT_EQ(replies.replies()[2].outcome, placed);
   EXPECT_EQ(orders_sent(), std::vector{sell("100.0")});
 }
 
-TEST_F(CloseOnce, ACloseTakenButNotYetShownCountsUntilThePositionShowsItsFill) {
+TEST_F(CloseOnce, ACloseCountsUntilAPositionReportAfterItsFillShowsIt) {
   next_close_is_order("77");
   ASSERT_EQ(close(), CommandOutcome(R"("{\"orderId\":77}")"));
   EXPECT_EQ(close(), all_working);
 
-  show({order("77", "SELL", 100, "WORKING")});
+  report_orders({order("77", "SELL", 100, "WORKING")});
   EXPECT_EQ(close(), all_working);
-  // Filled, but the position not yet reported again (IBKR reports positions every ten seconds).
-  show({order("77", "SELL", 100, "FILLED", 100)});
+  // Filled, but no position report since (IBKR reports positions every ten seconds), then
+  // one that still holds the old quantity: it may have been taken before the fill.
+  report_orders({order("77", "SELL", 100, "FILLED", 100)});
   EXPECT_EQ(close(), all_working);
-  show({order("77", "SELL", 100, "FILLED", 100)}, 0);
-  EXPECT_EQ(close(), CommandOutcome(std::unexpected("Position for AAPL has zero quantity")));
+  report_position(100);
+  EXPECT_EQ(close(), all_working);
+  report_position(0);
+  EXPECT_EQ(close(), CommandOutcome(std::unexpected("No position found for AAPL")));
   EXPECT_EQ(orders_sent().size(), 1u);
+}
+
+TEST_F(CloseOnce, AReportFromBetweenTwoClosesFillsShowsTheFirstOnly) {
+  next_close_is_order("77");
+  ASSERT_TRUE(close(0.5));
+  next_close_is_order("78");
+  ASSERT_EQ(close(), CommandOutcome(R"({"status":"SELL 50 AAPL sent, 50 working","reply":"{\"orderId\":78}"})"));
+  report_orders({order("77", "SELL", 50, "FILLED", 50)});
+  report_orders({order("78", "SELL", 50, "FILLED", 50)});
+  // Taken after the first fill and before the second: the second still works against it.
+  report_position(50);
+  EXPECT_EQ(close(), CommandOutcome(std::unexpected("SELL 50 AAPL working")));
+  report_position(0);
+  EXPECT_EQ(close(), CommandOutcome(std::unexpected("No position found for AAPL")));
+  EXPECT_EQ(orders_sent().size(), 2u);
+}
+
+TEST_F(CloseOnce, AnotherOrdersReportLeavesAWorkingCloseCounted) {
+  // IBKR reports one order per event; the state then holds that order only.
+  broker->script().place_order.then(std::string("Order 103 submitted"));
+  ASSERT_EQ(close(), CommandOutcome("\"Order 103 submitted\""));
+  report_orders({order("103", "SELL", 100, "PRESUBMITTED")});
+  report_orders({order("7", "BUY", 10, "CANCELLED")});
+  EXPECT_EQ(close(), all_working);
+
+  // A resting closing limit reported at connect, then any other order's report.
+  gui->close_watch.store({});
+  report_orders({order("5", "SELL", 100, "SUBMITTED")});
+  report_orders({order("8", "BUY", 10, "SUBMITTED")});
+  EXPECT_EQ(close(), all_working);
+  EXPECT_EQ(orders_sent().size(), 1u);
+}
+
+TEST_F(CloseOnce, APositionOpenedAgainOrGrownClosesAtOnceInFull) {
+  // Closed, flat, bought again: the whole new position goes out.
+  next_close_is_order("77");
+  ASSERT_TRUE(close());
+  report_orders({order("77", "SELL", 100, "FILLED", 100)});
+  report_position(0);
+  report_orders({order("78", "BUY", 100, "FILLED", 100)});
+  report_position(100);
+  ASSERT_TRUE(close());
+  EXPECT_EQ(orders_sent().back(), sell("100.0"));
+
+  // Half closed, then grown to 150: all 150 go out.
+  gui->close_watch.store({});
+  next_close_is_order("80");
+  ASSERT_TRUE(close(0.5));
+  EXPECT_EQ(orders_sent().back(), sell("50.0"));
+  report_orders({order("80", "SELL", 50, "FILLED", 50)});
+  report_position(50);
+  report_orders({order("81", "BUY", 100, "FILLED", 100)});
+  report_position(150);
+  ASSERT_TRUE(close());
+  EXPECT_EQ(orders_sent().back(), sell("150.0"));
 }
 
 TEST_F(CloseOnce, APartlyFilledCloseLeavesTheSameWhetherThePositionShowsItsFillOrNot) {
   // 30 of a close of 50 filled: 50 are left to close, of 70 shown or of 100 not yet updated.
   for (const double held : {70.0, 100.0}) {
     SCOPED_TRACE(held);
-    hold({position("AAPL", 100)});
-    gui->sent_closes.store({});
-    next_close_is_order("77");
+    gui->close_watch.store({});
+    report_position(100);
+    next_close_is_order(held == 70.0 ? "77" : "78");
     ASSERT_TRUE(close(0.5));
-    show({order("77", "SELL", 50, "WORKING", 30)}, held);
-    ASSERT_TRUE(close());
+    report_orders({order(held == 70.0 ? "77" : "78", "SELL", 50, "WORKING", 30)});
+    report_position(held);
+    const std::string working = held == 70.0 ? "20" : "50";
+    EXPECT_EQ(close(), CommandOutcome(R"({"status":"SELL 50 AAPL sent, )" + working +
+                                      R"( working","reply":"fake: order placed"})"));
     EXPECT_EQ(orders_sent().back(), sell("50.0"));
   }
 }
 
-TEST_F(CloseOnce, OrdersInTheStateThatWorkAgainstThePositionAreTakenOff) {
+TEST_F(CloseOnce, SeenOrdersThatWorkAgainstThePositionAreTakenOff) {
   const struct {
     const char* name;
     std::vector<model::Order> orders;
@@ -121,28 +227,38 @@ TEST_F(CloseOnce, OrdersInTheStateThatWorkAgainstThePositionAreTakenOff) {
     const char* sent;
   } cases[] = {
       {"a resting close of all", {order("5", "SELL", 100, "WORKING")}, 1.0, all_working, nullptr},
-      {"a resting close of half", {order("5", "SELL", 50, "WORKING")}, 1.0, "\"fake: order placed\"", "50.0"},
-      {"half a close of half", {order("5", "SELL", 50, "WORKING")}, 0.5, "\"fake: order placed\"", "50.0"},
+      {"a resting close of half",
+       {order("5", "SELL", 50, "WORKING")},
+       1.0,
+       R"({"status":"SELL 50 AAPL sent, 50 working","reply":"fake: order placed"})",
+       "50.0"},
+      {"half a close of half", {order("5", "SELL", 50, "WORKING")}, 0.5, placed, "50.0"},
       {"two resting closes",
        {order("5", "SELL", 60, "WORKING"), order("6", "SELL", 30, "WORKING")},
        0.5,
-       "\"fake: order placed\"",
+       R"({"status":"SELL 10 AAPL sent, 90 working","reply":"fake: order placed"})",
        "10.0"},
-      {"a close partly filled", {order("5", "SELL", 100, "WORKING", 60)}, 1.0, "\"fake: order placed\"", "60.0"},
+      {"a close partly filled",
+       {order("5", "SELL", 100, "WORKING", 60)},
+       1.0,
+       R"({"status":"SELL 60 AAPL sent, 40 working","reply":"fake: order placed"})",
+       "60.0"},
       {"a dxTrade sell, negative", {order("5", "SELL", -100, "WORKING")}, 1.0, all_working, nullptr},
-      {"an order that adds", {order("5", "BUY", 100, "WORKING")}, 1.0, "\"fake: order placed\"", "100.0"},
+      {"an order that adds", {order("5", "BUY", 100, "WORKING")}, 1.0, placed, "100.0"},
       {"final closes",
        {order("5", "SELL", 100, "CANCELED"), order("6", "SELL", 100, "EXPIRED"), order("7", "SELL", 100, "REJECTED"),
         order("8", "SELL", 100, "COMPLETED")},
        1.0,
-       "\"fake: order placed\"",
+       placed,
        "100.0"},
+      {"a close of another account", {of_account(order("5", "SELL", 100, "WORKING"), "B2")}, 1.0, placed, "100.0"},
+      {"a close reported for another account", {order("5", "SELL", 100, "WORKING")}, 1.0, placed, "100.0"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     const std::size_t before = orders_sent().size();
-    gui->sent_closes.store({});
-    show(row.orders);
+    gui->close_watch.store({});
+    report_orders(row.orders, std::string(row.name) == "a close reported for another account" ? "B2" : "A1");
     EXPECT_EQ(close(row.fraction), row.outcome);
     if (row.sent) {
       ASSERT_EQ(orders_sent().size(), before + 1);
@@ -153,10 +269,30 @@ TEST_F(CloseOnce, OrdersInTheStateThatWorkAgainstThePositionAreTakenOff) {
   }
 }
 
+TEST_F(CloseOnce, AnOrderLeftOutOfALaterListKeepsCounting) {
+  report_orders({order("5", "SELL", 100, "WORKING")});
+  report_orders({});
+  EXPECT_EQ(close(), all_working);
+}
+
+TEST_F(CloseOnce, ACloseInOneAccountLeavesAnotherAccountsPositionFree) {
+  gui->state.with([](std::optional<state::AppState>& state) {
+    state->accounts = {model::Account{}, model::Account{}};
+    state->accounts[0].id = "A1";
+    state->accounts[1].id = "B2";
+  });
+  next_close_is_order("77");
+  ASSERT_TRUE(close());
+  report(broker::event::AccountSwitched{"B2"});
+  report_position(100, "B2");
+  ASSERT_EQ(close(), placed);
+  EXPECT_EQ(orders_sent().size(), 2u);
+}
+
 TEST_F(CloseOnce, ABuyingCloseOfAShortNamesItsSide) {
-  hold({position("AAPL", -40)});
-  show({order("5", "BUY", 40, "WORKING")}, -40);
-  EXPECT_EQ(close(), CommandOutcome(std::unexpected("Close of AAPL not sent: BUY 40 already working")));
+  report_position(-40);
+  report_orders({order("5", "BUY", 40, "WORKING")});
+  EXPECT_EQ(close(), CommandOutcome(std::unexpected("BUY 40 AAPL working")));
 }
 
 TEST_F(CloseOnce, ARefusedOrEndedCloseFreesTheSymbolAtOnce) {
@@ -166,11 +302,11 @@ TEST_F(CloseOnce, ARefusedOrEndedCloseFreesTheSymbolAtOnce) {
 
   for (const char* ended : {"CANCELLED", "REJECTED", "EXPIRED"}) {
     SCOPED_TRACE(ended);
-    gui->sent_closes.store({});
+    gui->close_watch.store({});
     next_close_is_order("77");
     ASSERT_TRUE(close());
-    show({order("77", "SELL", 100, ended)});
-    EXPECT_EQ(close(), CommandOutcome("\"fake: order placed\""));
+    report_orders({order("77", "SELL", 100, ended)});
+    EXPECT_EQ(close(), placed);
   }
   EXPECT_EQ(orders_sent().size(), 8u);
 }
@@ -190,8 +326,16 @@ TEST_F(CloseOnceBriefly, ACloseNeverShownStopsCountingAfterTheLimit) {
   next_close_is_order("77");
   ASSERT_TRUE(close());
   std::this_thread::sleep_for(60ms);
-  EXPECT_EQ(close(), CommandOutcome("\"fake: order placed\""));
+  EXPECT_EQ(close(), placed);
   EXPECT_EQ(orders_sent(), (std::vector{sell("100.0"), sell("100.0")}));
+}
+
+TEST_F(CloseOnceBriefly, AShownFillCountsPastTheLimitUntilThePositionShowsIt) {
+  next_close_is_order("77");
+  ASSERT_TRUE(close());
+  report_orders({order("77", "SELL", 100, "FILLED", 100)});
+  std::this_thread::sleep_for(60ms);
+  EXPECT_EQ(close(), all_working);
 }
 
 TEST(PlacedOrderId, IsTheOrderTheBrokersAnswerNames) {

@@ -33,7 +33,7 @@ TEST_F(CloseSymbolPosition, ClosesThePositionOrAFractionOfItInWholeShares) {
   for (const auto& row : cases) {
     SCOPED_TRACE(std::to_string(row.held) + " x " + std::to_string(row.fraction));
     hold({position("AAPL", row.held)});
-    gui->sent_closes.store({});  // no earlier close still works
+    gui->close_watch.store({});  // no earlier close still works
     ASSERT_EQ(outcome_of("close_symbol_position", close_json("AAPL", row.fraction)),
               CommandOutcome("\"fake: order placed\""));
     EXPECT_EQ(broker->calls().back(), "place_order(\"AAPL\", \"" + std::string(row.side) + "\", \"MARKET\", " +

@@ -1,0 +1,12 @@
+#include "closing/position_match.h"
+
+namespace kestrune::closing {
+
+bool symbol_matches(const std::optional<std::string>& stored, std::string_view key) { return stored && *stored == key; }
+
+bool position_matches(const model::Position& position, std::string_view key) {
+  return symbol_matches(position.symbol, key) ||
+         (position.position_key && symbol_matches(position.position_key->position_code, key));
+}
+
+}  // namespace kestrune::closing

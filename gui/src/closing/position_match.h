@@ -1,0 +1,17 @@
+#pragma once
+// Which stored records a trader's symbol names. The key is the symbol upper-cased; stored
+// symbols are compared with it byte for byte as they are, and an absent one never matches.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/position.h"
+
+namespace kestrune::closing {
+
+bool symbol_matches(const std::optional<std::string>& stored, std::string_view key);
+
+// The position's symbol matches, or else its position code does.
+bool position_matches(const model::Position& position, std::string_view key);
+
+}  // namespace kestrune::closing

@@ -1,0 +1,35 @@
+#pragma once
+// The orders reported on one connection as the trader sees them in the orders table: the
+// latest record of each order key (its chain id, else its order id). A record stays when a
+// later list leaves its order out, as the table keeps showing it.
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/order.h"
+
+namespace kestrune::closing {
+
+struct SessionOrder {
+  // The order's own account, else the one its report came under; empty when neither names one.
+  std::string account_id;
+  model::Order order;
+};
+
+class SessionOrders {
+ public:
+  // Orders without a chain id or an order id have no key and are not kept.
+  void record(const std::string& account_id, const std::vector<model::Order>& orders);
+
+  const std::vector<SessionOrder>& orders() const { return m_orders; }
+
+  // The latest record of the order with this id, as its order id or its key; null when none.
+  const model::Order* find(const std::string& order_id) const;
+
+ private:
+  std::vector<SessionOrder> m_orders;
+  std::unordered_map<std::string, std::size_t> m_by_key;
+};
+
+}  // namespace kestrune::closing
