@@ -13,7 +13,9 @@
 
 #include "ibkr_session.h"
 #include "order_log_rows.h"
+#include "page_text.h"
 #include "polling.h"
+#include "status_line.h"
 
 namespace kestrune::e2e {
 namespace {
@@ -100,7 +102,7 @@ SentOrder sent(const fake_tws::FakeOrder& order) {
 
 class IbkrTrading : public ::testing::Test {
  protected:
-  IbkrTrading() : session(paper_and_live_accounts()) {}
+  explicit IbkrTrading(fake_tws::FakeData data = paper_and_live_accounts()) : session(std::move(data)) {}
 
   // Settings naming the fake TWS with the hotkeys, the program started and connected.
   void start_connected(int client_id, std::string_view hotkeys = ibkr_trading_hotkeys) {
@@ -339,6 +341,78 @@ TEST_P(IbkrCloseKeyTwice, SellsThePositionOnce) {
 
 INSTANTIATE_TEST_SUITE_P(PressesApart, IbkrCloseKeyTwice, ::testing::Values(80ms, 400ms),
                          [](const auto& apart) { return std::to_string(apart.param.count()) + "ms"; });
+
+// A close working at TWS stays counted when TWS reports another order: closing again is
+// refused, and the refusal reads whole in the order bar's status line.
+class IbkrCloseWorking : public IbkrTrading {
+ protected:
+  static constexpr std::int64_t unrelated_order = 50;
+
+  // The accounts with a working MSFT buy in the paper account from before the connect.
+  static fake_tws::FakeData with_unrelated_order() {
+    fake_tws::FakeData data = paper_and_live_accounts();
+    fake_tws::FakeOrder order = fake_tws::working_apple_order(unrelated_order, std::string(paper));
+    order.con_id = 272093;
+    order.symbol = "MSFT";
+    data.open_orders = {order};
+    return data;
+  }
+
+  IbkrCloseWorking() : IbkrTrading(with_unrelated_order()) {}
+
+  void SetUp() override {
+    // The row buttons are found where a screen reader finds them.
+    start_accessibility_bus();
+    session.keep_accessibility_bridge();
+  }
+
+  // Clicks the button `label` of the row whose first cell is `first_cell` until `done`:
+  // before the page shows the row, or while it draws the table afresh, a click may miss.
+  bool click_row_button_until(const std::string& first_cell, const std::string& label,
+                              const std::function<bool()>& done) {
+    return eventually(
+        [&] {
+          if (const auto button = row_button(session.program().pid(), first_cell, label)) {
+            session.window().click(button->x, button->y);
+          }
+          return eventually(done, 5s);
+        },
+        60s);
+  }
+};
+
+TEST_F(IbkrCloseWorking, IsRefusedAfterTwsReportsAnotherOrder) {
+  ASSERT_NO_FATAL_FAILURE(start_connected(7, "[[hotkeys]]\nkey = \"Shift+X\"\naction = \"close_position\"\n"));
+  ASSERT_TRUE(session.enter_symbol("s", "AAPL")) << session.failure();
+
+  // The row's Close: TWS acknowledges the closing order, which then works there unfilled.
+  ASSERT_TRUE(click_row_button_until("AAPL", "Close", [&] { return !placed().empty(); })) << session.failure();
+  ASSERT_TRUE(logged_last(placed_ids().at(0), "WORKING")) << session.failure();
+  const pid_t program = session.program().pid();
+  ASSERT_TRUE(eventually([&] { return status_line_shows_whole(program, "Closed AAPL"); }, 10s));
+
+  // The MSFT order cancelled from its row: TWS reports that order alone.
+  ASSERT_TRUE(click_row_button_until("MSFT", "Cancel", [&] { return session.received_count("4") > 0; }))
+      << session.failure();
+  ASSERT_TRUE(logged_last(std::to_string(unrelated_order), "CANCELLED")) << session.failure();
+
+  // Closing again, from the row and by the key, is refused: the close still works. The row's
+  // refusal replaces "Closed AAPL"; the key is pressed until its refusal shows, as a close
+  // still out takes no second one.
+  ASSERT_TRUE(click_row_button_until("AAPL", "Close", [&] { return !status_line_shows_whole(program, "Closed AAPL"); }))
+      << session.failure();
+  const std::string refusal = "Error: SELL 100 AAPL working";
+  const bool refused = eventually(
+      [&] {
+        session.window().press("shift+x");
+        return eventually([&] { return status_line_shows_whole(program, refusal); }, 2s);
+      },
+      30s);
+  picture("ibkr_close_refused");
+  EXPECT_TRUE(refused) << "the status line's ink is " << drawn_status_width(program).value_or(-1) << " px wide, \""
+                       << refusal << "\" needs " << status_text_width(refusal) << " px";
+  EXPECT_EQ(placed(), (std::vector<SentOrder>{{"AAPL", "SELL", 100, "MKT", std::nullopt, std::string(paper)}}));
+}
 
 }  // namespace
 }  // namespace kestrune::e2e
