@@ -15,6 +15,7 @@
 #include "order_log_rows.h"
 #include "page_text.h"
 #include "polling.h"
+#include "press_spacing.h"
 #include "status_line.h"
 
 namespace kestrune::e2e {
@@ -316,11 +317,22 @@ TEST_F(IbkrTrading, TwsDroppingTheConnectionShowsItLostAndConnectingAgainWorks) 
 }
 
 // The close key pressed twice in quick succession sends one close: the second press finds
-// the first close still with TWS, or working there.
+// the first close still with TWS, or working there. Two buy keys pressed as far apart reach
+// TWS that far apart.
 class IbkrCloseKeyTwice : public IbkrTrading, public ::testing::WithParamInterface<std::chrono::milliseconds> {};
 
+constexpr std::string_view close_and_market_buy_keys = R"([[hotkeys]]
+key = "Shift+X"
+action = "close_position"
+
+[[hotkeys]]
+key = "Shift+B"
+action = "market_buy"
+quantity = 1.0
+)";
+
 TEST_P(IbkrCloseKeyTwice, SellsThePositionOnce) {
-  ASSERT_NO_FATAL_FAILURE(start_connected(7, "[[hotkeys]]\nkey = \"Shift+X\"\naction = \"close_position\"\n"));
+  ASSERT_NO_FATAL_FAILURE(start_connected(7, close_and_market_buy_keys));
   // Again only when both presses sent nothing: the page takes keys before it has the symbol.
   ASSERT_TRUE(eventually(
       [&] {
@@ -337,6 +349,11 @@ TEST_P(IbkrCloseKeyTwice, SellsThePositionOnce) {
   ASSERT_TRUE(session.fake().fill_order(std::stoll(close), "150.5"));
   ASSERT_TRUE(logged_last(close, "FILLED")) << session.failure();
   EXPECT_EQ(placed(), (std::vector<SentOrder>{{"AAPL", "SELL", 100, "MKT", std::nullopt, std::string(paper)}}));
+
+  session.window().press("shift+b shift+b", GetParam());
+  ASSERT_TRUE(eventually([&] { return placed().size() == 3; }, 20s)) << session.failure();
+  const auto orders = session.fake().placed_orders();
+  EXPECT_TRUE(arrived_as_pressed(orders[2].placed_at - orders[1].placed_at, GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(PressesApart, IbkrCloseKeyTwice, ::testing::Values(80ms, 400ms),
