@@ -68,6 +68,20 @@ class DoubleClose : public ::testing::Test {
     EXPECT_TRUE(arrived_as_pressed(requests[before + 1].received_at - requests[before].received_at, apart));
   }
 
+  // Types `symbol` into the order bar and presses `keys`, `apart`, outside it until a close
+  // of `symbol` goes out: the page takes keys before it has the symbol's position.
+  bool press_until_closing(const std::string& symbol, const std::string& keys, std::chrono::milliseconds apart) {
+    return eventually(
+        [&] {
+          EXPECT_TRUE(session.enter_symbol("s", symbol)) << session.failure();
+          // Out of the symbol field: hotkeys act only outside form fields.
+          session.window().press("Tab");
+          session.window().press(keys, apart);
+          return eventually([&] { return !orders_for(symbol).empty(); }, 5s);
+        },
+        60s);
+  }
+
   // Once the position is flat a further close is refused for want of a position, so one
   // order then is one order for good.
   void expect_closed_once(const std::string& symbol) {
@@ -103,18 +117,7 @@ TEST_F(DoubleClose, TheCloseKeyPressedTwiceSellsThePositionOnce) {
   } cases[] = {{"MSFT", 80ms}, {"AAPL", 400ms}};
   for (const auto& row : cases) {
     SCOPED_TRACE(row.symbol);
-    // Again only when both presses sent nothing: the page takes keys before it has the
-    // symbol's position.
-    ASSERT_TRUE(eventually(
-        [&] {
-          EXPECT_TRUE(session.enter_symbol("s", row.symbol)) << session.failure();
-          // Out of the symbol field: hotkeys act only outside form fields.
-          session.window().press("Tab");
-          session.window().press("shift+x shift+x", row.apart);
-          return eventually([&] { return !orders_for(row.symbol).empty(); }, 5s);
-        },
-        60s))
-        << session.failure();
+    ASSERT_TRUE(press_until_closing(row.symbol, "shift+x shift+x", row.apart)) << session.failure();
     expect_closed_once(row.symbol);
     expect_refreshes_apart(row.apart);
   }
@@ -122,15 +125,7 @@ TEST_F(DoubleClose, TheCloseKeyPressedTwiceSellsThePositionOnce) {
 
 TEST_F(DoubleClose, APositionOpenedAgainClosesAtOnceInFull) {
   const auto held = [&] { return session.market().held("AAPL"); };
-  ASSERT_TRUE(eventually(
-      [&] {
-        EXPECT_TRUE(session.enter_symbol("s", "AAPL")) << session.failure();
-        session.window().press("Tab");
-        session.window().press("shift+x");
-        return eventually([&] { return !orders_for("AAPL").empty(); }, 5s);
-      },
-      60s))
-      << session.failure();
+  ASSERT_TRUE(press_until_closing("AAPL", "shift+x", 0ms)) << session.failure();
   ASSERT_TRUE(eventually([&] { return held() == 0.0; }, 20s)) << session.failure();
 
   ASSERT_TRUE(session.press_until("shift+b", [&] { return !orders_for("AAPL", "OPENING").empty(); }))

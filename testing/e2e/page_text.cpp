@@ -176,6 +176,15 @@ std::optional<ScreenPoint> row_button(pid_t pid, const std::string& first_cell, 
   return ScreenPoint{found->x + found->width / 2, found->y + found->height / 2};
 }
 
+std::optional<ScreenBox> window_box(pid_t pid) {
+  std::optional<ScreenBox> found;
+  for_each_application(pid, [&](AtspiAccessible* application) {
+    const Owned<AtspiAccessible> window{atspi_accessible_get_child_at_index(application, 0, nullptr)};
+    if (!found && window) found = box_of(window.get());
+  });
+  return found;
+}
+
 std::optional<ScreenBox> button_box(pid_t pid, const std::string& label) {
   std::optional<ScreenBox> found;
   for_each_application(pid, [&](AtspiAccessible* application) {

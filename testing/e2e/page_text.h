@@ -40,4 +40,7 @@ std::optional<ScreenPoint> row_button(pid_t pid, const std::string& first_cell, 
 // Where the first button labelled `label` shows on the screen; none when none shows.
 std::optional<ScreenBox> button_box(pid_t pid, const std::string& label);
 
+// Where the first window of process `pid` shows on the screen; none when none shows.
+std::optional<ScreenBox> window_box(pid_t pid);
+
 }  // namespace kestrune::e2e

@@ -35,13 +35,14 @@ int status_text_width(const std::string& text) {
 }
 
 std::optional<int> drawn_status_width(pid_t pid) {
+  const auto window = window_box(pid);
   const auto send = button_box(pid, "SEND");
-  if (!send) return std::nullopt;
-  GdkWindow* root = gdk_get_default_root_window();
+  if (!window || !send) return std::nullopt;
   const int left = send->x + send->width;
-  const int width = gdk_window_get_width(root) - left;
+  const int width = window->x + window->width - left;
   if (width <= 0) return std::nullopt;
-  g_autoptr(GdkPixbuf) strip = gdk_pixbuf_get_from_window(root, left, send->y, width, send->height);
+  g_autoptr(GdkPixbuf) strip =
+      gdk_pixbuf_get_from_window(gdk_get_default_root_window(), left, send->y, width, send->height);
   if (strip == nullptr) return std::nullopt;
   const int channels = gdk_pixbuf_get_n_channels(strip);
   const int stride = gdk_pixbuf_get_rowstride(strip);
@@ -49,18 +50,21 @@ std::optional<int> drawn_status_width(pid_t pid) {
   const auto at = [&](int x, int y) { return pixels + y * stride + x * channels; };
   // The gap after the button, on its middle row, is the background.
   const guchar* background = at(2, send->height / 2);
+  const auto column_has_ink = [&](int x) {
+    for (int y = 0; y < send->height; ++y) {
+      const guchar* pixel = at(x, y);
+      for (int channel = 0; channel < 3; ++channel) {
+        if (std::abs(pixel[channel] - background[channel]) > ink_threshold) return true;
+      }
+    }
+    return false;
+  };
   int first = -1;
   int last = -1;
   for (int x = 2; x < width; ++x) {
-    for (int y = 0; y < send->height; ++y) {
-      const guchar* pixel = at(x, y);
-      bool ink = false;
-      for (int channel = 0; channel < 3; ++channel) ink = ink || std::abs(pixel[channel] - background[channel]) > ink_threshold;
-      if (!ink) continue;
-      if (first < 0) first = x;
-      last = x;
-      break;
-    }
+    if (!column_has_ink(x)) continue;
+    if (first < 0) first = x;
+    last = x;
   }
   return first < 0 ? 0 : last - first + 1;
 }

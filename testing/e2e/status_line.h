@@ -15,7 +15,7 @@ namespace kestrune::e2e {
 int status_text_width(const std::string& text);
 
 // The width in pixels of the ink drawn in the status line of the window of process `pid`;
-// none when its send button does not show.
+// none when the window or its send button does not show.
 std::optional<int> drawn_status_width(pid_t pid);
 
 // Whether the status line shows `text` whole: ink as wide as the text's, give or take the
