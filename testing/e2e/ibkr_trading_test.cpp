@@ -359,23 +359,33 @@ TEST_P(IbkrCloseKeyTwice, SellsThePositionOnce) {
 INSTANTIATE_TEST_SUITE_P(PressesApart, IbkrCloseKeyTwice, ::testing::Values(80ms, 400ms),
                          [](const auto& apart) { return std::to_string(apart.param.count()) + "ms"; });
 
-// A close working at TWS stays counted when TWS reports another order: closing again is
-// refused, and the refusal reads whole in the order bar's status line.
+// A close working at TWS stays counted when TWS reports another order, whether this program
+// sent it or it rested there from before the connect: closing again is refused, and the
+// refusal reads whole in the order bar's status line.
 class IbkrCloseWorking : public IbkrTrading {
  protected:
   static constexpr std::int64_t unrelated_order = 50;
 
-  // The accounts with a working MSFT buy in the paper account from before the connect.
-  static fake_tws::FakeData with_unrelated_order() {
+  // The paper account also holds 40 TSLA with a GTC limit selling them resting at TWS, and a
+  // working MSFT buy; both orders from before the connect.
+  static fake_tws::FakeData with_working_orders() {
     fake_tws::FakeData data = paper_and_live_accounts();
-    fake_tws::FakeOrder order = fake_tws::working_apple_order(unrelated_order, std::string(paper));
-    order.con_id = 272093;
-    order.symbol = "MSFT";
-    data.open_orders = {order};
+    data.positions.push_back(position(paper, 76792991, "TSLA", "40"));
+    fake_tws::FakeOrder unrelated = fake_tws::working_apple_order(unrelated_order, std::string(paper));
+    unrelated.con_id = 272093;
+    unrelated.symbol = "MSFT";
+    fake_tws::FakeOrder resting_close = fake_tws::working_apple_order(unrelated_order + 1, std::string(paper));
+    resting_close.con_id = 76792991;
+    resting_close.symbol = "TSLA";
+    resting_close.action = "SELL";
+    resting_close.quantity = resting_close.remaining = "40";
+    resting_close.limit_price = "260";
+    resting_close.tif = "GTC";
+    data.open_orders = {unrelated, resting_close};
     return data;
   }
 
-  IbkrCloseWorking() : IbkrTrading(with_unrelated_order()) {}
+  IbkrCloseWorking() : IbkrTrading(with_working_orders()) {}
 
   void SetUp() override {
     // The row buttons are found where a screen reader finds them.
@@ -396,6 +406,21 @@ class IbkrCloseWorking : public IbkrTrading {
         },
         60s);
   }
+
+  // Presses the close key until the status line shows `refusal` whole: a close still out
+  // takes no second one.
+  bool refused_by_key(const std::string& refusal) {
+    const pid_t program = session.program().pid();
+    const bool refused = eventually(
+        [&] {
+          session.window().press("shift+x");
+          return eventually([&] { return status_line_shows_whole(program, refusal); }, 2s);
+        },
+        30s);
+    EXPECT_TRUE(refused) << "the status line's ink is " << drawn_status_width(program).value_or(-1) << " px wide, \""
+                         << refusal << "\" needs " << status_text_width(refusal) << " px";
+    return refused;
+  }
 };
 
 TEST_F(IbkrCloseWorking, IsRefusedAfterTwsReportsAnotherOrder) {
@@ -414,20 +439,17 @@ TEST_F(IbkrCloseWorking, IsRefusedAfterTwsReportsAnotherOrder) {
   ASSERT_TRUE(logged_last(std::to_string(unrelated_order), "CANCELLED")) << session.failure();
 
   // Closing again, from the row and by the key, is refused: the close still works. The row's
-  // refusal replaces "Closed AAPL"; the key is pressed until its refusal shows, as a close
-  // still out takes no second one.
+  // refusal replaces "Closed AAPL". (A close this program sent also counts for a while
+  // without any report of it.)
   ASSERT_TRUE(click_row_button_until("AAPL", "Close", [&] { return !status_line_shows_whole(program, "Closed AAPL"); }))
       << session.failure();
-  const std::string refusal = "Error: SELL 100 AAPL working";
-  const bool refused = eventually(
-      [&] {
-        session.window().press("shift+x");
-        return eventually([&] { return status_line_shows_whole(program, refusal); }, 2s);
-      },
-      30s);
+  EXPECT_TRUE(refused_by_key("Error: SELL 100 AAPL working"));
   picture("ibkr_close_refused");
-  EXPECT_TRUE(refused) << "the status line's ink is " << drawn_status_width(program).value_or(-1) << " px wide, \""
-                       << refusal << "\" needs " << status_text_width(refusal) << " px";
+
+  // The close resting since before the connect counts as well.
+  ASSERT_TRUE(session.enter_symbol("s", "TSLA")) << session.failure();
+  session.window().press("Tab");
+  EXPECT_TRUE(refused_by_key("Error: SELL 40 TSLA working"));
   EXPECT_EQ(placed(), (std::vector<SentOrder>{{"AAPL", "SELL", 100, "MKT", std::nullopt, std::string(paper)}}));
 }
 
