@@ -143,11 +143,11 @@ function normalizeKeyEvent(event) {
 
 // ---------------------------------------------------------------- trading actions
 
-// Runs a native call and shows its outcome in the order bar's status.
-async function reportOrderCall(call, successText) {
+// Runs a native call and shows its outcome in the order bar's status: the text that
+// `statusOf` makes of its reply, or the error.
+async function reportOrderCall(call, statusOf) {
   try {
-    await call();
-    setOrderStatus(successText);
+    setOrderStatus(statusOf(await call()));
   } catch (error) {
     setOrderStatus("Error: " + error);
   }
@@ -179,7 +179,7 @@ async function sendHotkeyOrder(binding, symbol, side, orderType) {
   setOrderStatus(doing + " " + order + "...");
   await reportOrderCall(
     () => invoke("place_order", { symbol, side, orderType, quantity, price, tif: "DAY" }),
-    done + " " + order,
+    () => done + " " + order,
   );
 }
 
@@ -190,7 +190,10 @@ async function closeHotkeyPosition(binding, symbol, fraction, doing, done) {
   await positionCloses.run(symbol, async () => {
     const price = getLimitPrice(symbol, getPositionSide(symbol), binding.price_offset);
     setOrderStatus(doing + " " + symbol + (price ? " @ " + price : "") + "...");
-    await reportOrderCall(() => invoke("close_symbol_position", { symbol, fraction, price }), done + " " + symbol);
+    await reportOrderCall(
+      () => invoke("close_symbol_position", { symbol, fraction, price }),
+      (reply) => closeStatusText(reply, done + " " + symbol),
+    );
   });
 }
 

@@ -219,14 +219,20 @@ function updatePositions(positions) {
 // button or a close hotkey: each close asks for the whole position (or half of it).
 const positionCloses = new RowCalls(POSITIONS_TABLE, "btn-close");
 
+// What a close that went out says: a close that sent less than asked (part of the position
+// was already being closed) replies with what it sent, which `closedText` would misstate.
+function closeStatusText(reply, closedText) {
+  return typeof reply?.status === "string" ? reply.status : closedText;
+}
+
 // Closes the whole position of the symbol with a limit order 0.05 inside the quote.
 async function handleClosePosition(symbol) {
   const key = symbol.toUpperCase();
   await positionCloses.run(key, async () => {
     const price = getLimitPrice(symbol, getPositionSide(key), 0.05);
     try {
-      await invoke("close_symbol_position", { symbol, fraction: 1, price });
-      $("ob-status").textContent = "Closed " + symbol;
+      const reply = await invoke("close_symbol_position", { symbol, fraction: 1, price });
+      $("ob-status").textContent = closeStatusText(reply, "Closed " + symbol);
     } catch (error) {
       $("ob-status").textContent = "Close error: " + error;
     }

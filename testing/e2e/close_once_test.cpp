@@ -1,12 +1,14 @@
 // A position closes once however fast the trader asks twice: a double click on a row's
 // Close, or the close key pressed twice, leaves the position flat with one closing order at
-// the platform, whose fills come 800 ms after an order, as in the demo.
+// the platform, whose fills come 800 ms after an order, as in the demo. A position opened
+// again after a close has filled closes at once, in full.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "page_text.h"
 #include "polling.h"
+#include "press_spacing.h"
 #include "trading_session.h"
 
 namespace kestrune::e2e {
@@ -14,9 +16,16 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view close_key = R"([[hotkeys]]
+// Prices that cross the quote, so the orders fill once the market's delay has passed.
+constexpr std::string_view close_and_buy_keys = R"([[hotkeys]]
 key = "Shift+X"
 action = "close_position"
+price_offset = 5.0
+
+[[hotkeys]]
+key = "Shift+B"
+action = "limit_buy"
+quantity = 100.0
 price_offset = 5.0
 )";
 
@@ -28,22 +37,49 @@ class DoubleClose : public ::testing::Test {
     // The Close button is found where a screen reader finds it.
     start_accessibility_bus();
     session.keep_accessibility_bridge();
-    session.write_config(session.config_with_login(close_key));
+    session.write_config(session.config_with_login(close_and_buy_keys));
     ASSERT_TRUE(session.start_program()) << session.failure();
     ASSERT_TRUE(session.wait_until_page_listens()) << session.failure();
     ASSERT_TRUE(session.connect()) << session.failure();
   }
 
-  // The closing orders of `symbol` the platform was asked for.
-  std::size_t orders_for(const std::string& symbol) {
-    std::size_t count = 0;
-    for (const auto& request : session.requests_to("/api/orders/single")) {
+  // The orders of `symbol` with the position effect `effect` the platform was asked for.
+  std::vector<fake_dxtrade::FakeRequest> orders_for(const std::string& symbol, std::string_view effect = "CLOSING") {
+    std::vector<fake_dxtrade::FakeRequest> orders;
+    for (auto& request : session.requests_to("/api/orders/single")) {
       const json body = json::parse(request.body);
-      if (body["legs"][0].value("symbol", "") == symbol && body["legs"][0].value("positionEffect", "") == "CLOSING") {
-        ++count;
+      if (body["legs"][0].value("symbol", "") == symbol && body["legs"][0].value("positionEffect", "") == effect) {
+        orders.push_back(std::move(request));
       }
     }
-    return count;
+    return orders;
+  }
+
+  // Two refreshes pressed `apart` reach the platform as far apart: each asks for the day's
+  // order history. Chords, as the close key is: the refresh key acts whatever modifier is
+  // held, and no hotkey is bound to Alt+R.
+  void expect_refreshes_apart(std::chrono::milliseconds apart) {
+    constexpr std::string_view history = "/api/orders/historyToOrders";
+    const std::size_t before = session.requests_to(history).size();
+    session.window().press("alt+r alt+r", apart);
+    ASSERT_TRUE(eventually([&] { return session.requests_to(history).size() == before + 2; }, 20s))
+        << session.failure();
+    const auto requests = session.requests_to(history);
+    EXPECT_TRUE(arrived_as_pressed(requests[before + 1].received_at - requests[before].received_at, apart));
+  }
+
+  // Types `symbol` into the order bar and presses `keys`, `apart`, outside it until a close
+  // of `symbol` goes out: the page takes keys before it has the symbol's position.
+  bool press_until_closing(const std::string& symbol, const std::string& keys, std::chrono::milliseconds apart) {
+    return eventually(
+        [&] {
+          EXPECT_TRUE(session.enter_symbol("s", symbol)) << session.failure();
+          // Out of the symbol field: hotkeys act only outside form fields.
+          session.window().press("Tab");
+          session.window().press(keys, apart);
+          return eventually([&] { return !orders_for(symbol).empty(); }, 5s);
+        },
+        60s);
   }
 
   // Once the position is flat a further close is refused for want of a position, so one
@@ -52,7 +88,7 @@ class DoubleClose : public ::testing::Test {
     ASSERT_TRUE(eventually([&] { return session.market().held(symbol) == 0.0; }, 20s))
         << symbol << " holds " << session.market().held(symbol) << "\n"
         << session.failure();
-    EXPECT_EQ(orders_for(symbol), 1u) << symbol;
+    EXPECT_EQ(orders_for(symbol).size(), 1u) << symbol;
     EXPECT_EQ(session.market().held(symbol), 0.0) << symbol;
   }
 
@@ -66,7 +102,7 @@ TEST_F(DoubleClose, ADoubleClickOnCloseSellsThePositionOnce) {
       [&] {
         const auto close = row_button(session.program().pid(), "AAPL", "Close");
         if (close) session.window().double_click(close->x, close->y, 80ms);
-        return eventually([&] { return orders_for("AAPL") > 0; }, 5s);
+        return eventually([&] { return !orders_for("AAPL").empty(); }, 5s);
       },
       60s))
       << session.failure();
@@ -81,20 +117,31 @@ TEST_F(DoubleClose, TheCloseKeyPressedTwiceSellsThePositionOnce) {
   } cases[] = {{"MSFT", 80ms}, {"AAPL", 400ms}};
   for (const auto& row : cases) {
     SCOPED_TRACE(row.symbol);
-    // Again only when both presses sent nothing: the page takes keys before it has the
-    // symbol's position.
-    ASSERT_TRUE(eventually(
-        [&] {
-          EXPECT_TRUE(session.enter_symbol("s", row.symbol)) << session.failure();
-          // Out of the symbol field: hotkeys act only outside form fields.
-          session.window().press("Tab");
-          session.window().press("shift+x shift+x", row.apart);
-          return eventually([&] { return orders_for(row.symbol) > 0; }, 5s);
-        },
-        60s))
-        << session.failure();
+    ASSERT_TRUE(press_until_closing(row.symbol, "shift+x shift+x", row.apart)) << session.failure();
     expect_closed_once(row.symbol);
+    expect_refreshes_apart(row.apart);
   }
+}
+
+TEST_F(DoubleClose, APositionOpenedAgainClosesAtOnceInFull) {
+  const auto held = [&] { return session.market().held("AAPL"); };
+  ASSERT_TRUE(press_until_closing("AAPL", "shift+x", 0ms)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return held() == 0.0; }, 20s)) << session.failure();
+
+  ASSERT_TRUE(session.press_until("shift+b", [&] { return !orders_for("AAPL", "OPENING").empty(); }))
+      << session.failure();
+  ASSERT_TRUE(eventually([&] { return held() == 100.0; }, 20s)) << session.failure();
+  const auto fills = session.market().fills();
+  ASSERT_EQ(fills.back().quantity, 100.0);
+
+  // Pressed until the program has the new position: the close goes out with it.
+  ASSERT_TRUE(session.press_until(
+      "shift+x", [&] { return orders_for("AAPL").size() == 2; }, 250ms))
+      << session.failure();
+  const auto closes = orders_for("AAPL");
+  EXPECT_EQ(json::parse(closes[1].body).value("quantity", 0.0), -100.0);
+  EXPECT_LT(closes[1].received_at - fills.back().at, 1s);
+  EXPECT_TRUE(eventually([&] { return held() == 0.0; }, 20s)) << held();
 }
 
 }  // namespace

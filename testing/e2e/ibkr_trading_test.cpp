@@ -13,7 +13,10 @@
 
 #include "ibkr_session.h"
 #include "order_log_rows.h"
+#include "page_text.h"
 #include "polling.h"
+#include "press_spacing.h"
+#include "status_line.h"
 
 namespace kestrune::e2e {
 namespace {
@@ -100,7 +103,7 @@ SentOrder sent(const fake_tws::FakeOrder& order) {
 
 class IbkrTrading : public ::testing::Test {
  protected:
-  IbkrTrading() : session(paper_and_live_accounts()) {}
+  explicit IbkrTrading(fake_tws::FakeData data = paper_and_live_accounts()) : session(std::move(data)) {}
 
   // Settings naming the fake TWS with the hotkeys, the program started and connected.
   void start_connected(int client_id, std::string_view hotkeys = ibkr_trading_hotkeys) {
@@ -314,11 +317,22 @@ TEST_F(IbkrTrading, TwsDroppingTheConnectionShowsItLostAndConnectingAgainWorks) 
 }
 
 // The close key pressed twice in quick succession sends one close: the second press finds
-// the first close still with TWS, or working there.
+// the first close still with TWS, or working there. Two buy keys pressed as far apart reach
+// TWS that far apart.
 class IbkrCloseKeyTwice : public IbkrTrading, public ::testing::WithParamInterface<std::chrono::milliseconds> {};
 
+constexpr std::string_view close_and_market_buy_keys = R"([[hotkeys]]
+key = "Shift+X"
+action = "close_position"
+
+[[hotkeys]]
+key = "Shift+B"
+action = "market_buy"
+quantity = 1.0
+)";
+
 TEST_P(IbkrCloseKeyTwice, SellsThePositionOnce) {
-  ASSERT_NO_FATAL_FAILURE(start_connected(7, "[[hotkeys]]\nkey = \"Shift+X\"\naction = \"close_position\"\n"));
+  ASSERT_NO_FATAL_FAILURE(start_connected(7, close_and_market_buy_keys));
   // Again only when both presses sent nothing: the page takes keys before it has the symbol.
   ASSERT_TRUE(eventually(
       [&] {
@@ -335,10 +349,109 @@ TEST_P(IbkrCloseKeyTwice, SellsThePositionOnce) {
   ASSERT_TRUE(session.fake().fill_order(std::stoll(close), "150.5"));
   ASSERT_TRUE(logged_last(close, "FILLED")) << session.failure();
   EXPECT_EQ(placed(), (std::vector<SentOrder>{{"AAPL", "SELL", 100, "MKT", std::nullopt, std::string(paper)}}));
+
+  session.window().press("shift+b shift+b", GetParam());
+  ASSERT_TRUE(eventually([&] { return placed().size() == 3; }, 20s)) << session.failure();
+  const auto orders = session.fake().placed_orders();
+  EXPECT_TRUE(arrived_as_pressed(orders[2].placed_at - orders[1].placed_at, GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(PressesApart, IbkrCloseKeyTwice, ::testing::Values(80ms, 400ms),
                          [](const auto& apart) { return std::to_string(apart.param.count()) + "ms"; });
+
+// A close working at TWS stays counted when TWS reports another order, whether this program
+// sent it or it rested there from before the connect: closing again is refused, and the
+// refusal reads whole in the order bar's status line.
+class IbkrCloseWorking : public IbkrTrading {
+ protected:
+  static constexpr std::int64_t unrelated_order = 50;
+
+  // The paper account also holds 40 TSLA with a GTC limit selling them resting at TWS, and a
+  // working MSFT buy; both orders from before the connect.
+  static fake_tws::FakeData with_working_orders() {
+    fake_tws::FakeData data = paper_and_live_accounts();
+    data.positions.push_back(position(paper, 76792991, "TSLA", "40"));
+    fake_tws::FakeOrder unrelated = fake_tws::working_apple_order(unrelated_order, std::string(paper));
+    unrelated.con_id = 272093;
+    unrelated.symbol = "MSFT";
+    fake_tws::FakeOrder resting_close = fake_tws::working_apple_order(unrelated_order + 1, std::string(paper));
+    resting_close.con_id = 76792991;
+    resting_close.symbol = "TSLA";
+    resting_close.action = "SELL";
+    resting_close.quantity = resting_close.remaining = "40";
+    resting_close.limit_price = "260";
+    resting_close.tif = "GTC";
+    data.open_orders = {unrelated, resting_close};
+    return data;
+  }
+
+  IbkrCloseWorking() : IbkrTrading(with_working_orders()) {}
+
+  void SetUp() override {
+    // The row buttons are found where a screen reader finds them.
+    start_accessibility_bus();
+    session.keep_accessibility_bridge();
+  }
+
+  // Clicks the button `label` of the row whose first cell is `first_cell` until `done`:
+  // before the page shows the row, or while it draws the table afresh, a click may miss.
+  bool click_row_button_until(const std::string& first_cell, const std::string& label,
+                              const std::function<bool()>& done) {
+    return eventually(
+        [&] {
+          if (const auto button = row_button(session.program().pid(), first_cell, label)) {
+            session.window().click(button->x, button->y);
+          }
+          return eventually(done, 5s);
+        },
+        60s);
+  }
+
+  // Presses the close key until the status line shows `refusal` whole: a close still out
+  // takes no second one.
+  bool refused_by_key(const std::string& refusal) {
+    const pid_t program = session.program().pid();
+    const bool refused = eventually(
+        [&] {
+          session.window().press("shift+x");
+          return eventually([&] { return status_line_shows_whole(program, refusal); }, 2s);
+        },
+        30s);
+    EXPECT_TRUE(refused) << "the status line's ink is " << drawn_status_width(program).value_or(-1) << " px wide, \""
+                         << refusal << "\" needs " << status_text_width(refusal) << " px";
+    return refused;
+  }
+};
+
+TEST_F(IbkrCloseWorking, IsRefusedAfterTwsReportsAnotherOrder) {
+  ASSERT_NO_FATAL_FAILURE(start_connected(7, "[[hotkeys]]\nkey = \"Shift+X\"\naction = \"close_position\"\n"));
+  ASSERT_TRUE(session.enter_symbol("s", "AAPL")) << session.failure();
+
+  // The row's Close: TWS acknowledges the closing order, which then works there unfilled.
+  ASSERT_TRUE(click_row_button_until("AAPL", "Close", [&] { return !placed().empty(); })) << session.failure();
+  ASSERT_TRUE(logged_last(placed_ids().at(0), "WORKING")) << session.failure();
+  const pid_t program = session.program().pid();
+  ASSERT_TRUE(eventually([&] { return status_line_shows_whole(program, "Closed AAPL"); }, 10s));
+
+  // The MSFT order cancelled from its row: TWS reports that order alone.
+  ASSERT_TRUE(click_row_button_until("MSFT", "Cancel", [&] { return session.received_count("4") > 0; }))
+      << session.failure();
+  ASSERT_TRUE(logged_last(std::to_string(unrelated_order), "CANCELLED")) << session.failure();
+
+  // Closing again, from the row and by the key, is refused: the close still works. The row's
+  // refusal replaces "Closed AAPL". (A close this program sent also counts for a while
+  // without any report of it.)
+  ASSERT_TRUE(click_row_button_until("AAPL", "Close", [&] { return !status_line_shows_whole(program, "Closed AAPL"); }))
+      << session.failure();
+  EXPECT_TRUE(refused_by_key("Error: SELL 100 AAPL working"));
+  picture("ibkr_close_refused");
+
+  // The close resting since before the connect counts as well.
+  ASSERT_TRUE(session.enter_symbol("s", "TSLA")) << session.failure();
+  session.window().press("Tab");
+  EXPECT_TRUE(refused_by_key("Error: SELL 40 TSLA working"));
+  EXPECT_EQ(placed(), (std::vector<SentOrder>{{"AAPL", "SELL", 100, "MKT", std::nullopt, std::string(paper)}}));
+}
 
 }  // namespace
 }  // namespace kestrune::e2e

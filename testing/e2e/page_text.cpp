@@ -129,36 +129,36 @@ std::string page_text(pid_t pid) {
 
 namespace {
 
-std::optional<ScreenPoint> centre_of(AtspiAccessible* node) {
+std::optional<ScreenBox> box_of(AtspiAccessible* node) {
   const Owned<AtspiComponent> component{atspi_accessible_get_component_iface(node)};
   if (!component) return std::nullopt;
   std::unique_ptr<AtspiRect, decltype(&g_free)> box{
       atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr), &g_free};
   if (!box || box->width <= 0 || box->height <= 0) return std::nullopt;
-  return ScreenPoint{box->x + box->width / 2, box->y + box->height / 2};
+  return ScreenBox{box->x, box->y, box->width, box->height};
 }
 
-std::optional<ScreenPoint> find_button(AtspiAccessible* node, const std::string& label, int depth) {
+std::optional<ScreenBox> find_button(AtspiAccessible* node, const std::string& label, int depth) {
   if (depth > depth_limit) return std::nullopt;
   if (atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_PUSH_BUTTON && own_text(node) == label) {
-    return centre_of(node);
+    return box_of(node);
   }
-  std::optional<ScreenPoint> found;
+  std::optional<ScreenBox> found;
   for_each_child(node, [&](AtspiAccessible* child) {
     if (!found) found = find_button(child, label, depth + 1);
   });
   return found;
 }
 
-std::optional<ScreenPoint> find_row_button(AtspiAccessible* node, const std::string& first_cell,
-                                           const std::string& label, int depth) {
+std::optional<ScreenBox> find_row_button(AtspiAccessible* node, const std::string& first_cell,
+                                         const std::string& label, int depth) {
   if (depth > depth_limit) return std::nullopt;
   if (atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_TABLE_ROW) {
     const Owned<AtspiAccessible> first{atspi_accessible_get_child_at_index(node, 0, nullptr)};
     if (!first || cell_text(first.get(), depth + 1) != first_cell) return std::nullopt;
     return find_button(node, label, depth + 1);
   }
-  std::optional<ScreenPoint> found;
+  std::optional<ScreenBox> found;
   for_each_child(node, [&](AtspiAccessible* child) {
     if (!found) found = find_row_button(child, first_cell, label, depth + 1);
   });
@@ -168,9 +168,27 @@ std::optional<ScreenPoint> find_row_button(AtspiAccessible* node, const std::str
 }  // namespace
 
 std::optional<ScreenPoint> row_button(pid_t pid, const std::string& first_cell, const std::string& label) {
-  std::optional<ScreenPoint> found;
+  std::optional<ScreenBox> found;
   for_each_application(pid, [&](AtspiAccessible* application) {
     if (!found) found = find_row_button(application, first_cell, label, 0);
+  });
+  if (!found) return std::nullopt;
+  return ScreenPoint{found->x + found->width / 2, found->y + found->height / 2};
+}
+
+std::optional<ScreenBox> window_box(pid_t pid) {
+  std::optional<ScreenBox> found;
+  for_each_application(pid, [&](AtspiAccessible* application) {
+    const Owned<AtspiAccessible> window{atspi_accessible_get_child_at_index(application, 0, nullptr)};
+    if (!found && window) found = box_of(window.get());
+  });
+  return found;
+}
+
+std::optional<ScreenBox> button_box(pid_t pid, const std::string& label) {
+  std::optional<ScreenBox> found;
+  for_each_application(pid, [&](AtspiAccessible* application) {
+    if (!found) found = find_button(application, label, 0);
   });
   return found;
 }

@@ -26,8 +26,21 @@ struct ScreenPoint {
   int y = 0;
 };
 
+struct ScreenBox {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
 // The middle of the button labelled `label` in the table row whose first cell reads
 // `first_cell`, on the screen: where a user clicks it. None when no such button shows.
 std::optional<ScreenPoint> row_button(pid_t pid, const std::string& first_cell, const std::string& label);
+
+// Where the first button labelled `label` shows on the screen; none when none shows.
+std::optional<ScreenBox> button_box(pid_t pid, const std::string& label);
+
+// Where the first window of process `pid` shows on the screen; none when none shows.
+std::optional<ScreenBox> window_box(pid_t pid);
 
 }  // namespace kestrune::e2e

@@ -19,6 +19,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// xdotool's sleep takes seconds; milliseconds as "0.080", whatever the locale.
+std::string seconds_text(std::chrono::milliseconds span) {
+  const std::string millis = std::to_string(1000 + span.count() % 1000);
+  return std::to_string(span.count() / 1000) + "." + millis.substr(1);
+}
+
 GdkPixbuf* picture_of(unsigned long xid) {
   Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
   XWindowAttributes attributes;
@@ -49,16 +55,28 @@ ProgramWindow ProgramWindow::find(pid_t pid, std::chrono::milliseconds limit) {
 }
 
 void ProgramWindow::press(const std::string& keys, std::chrono::milliseconds between) const {
-  std::vector<std::string> arguments{
-      "xdotool", "windowfocus", "--sync", m_id, "key", "--delay", std::to_string(between.count())};
+  // xdotool's own delay between keys is waited after each key of a chord is pressed and
+  // again after it is released, so chords would go out twice as far apart as asked: each
+  // chord is pressed and released at once, and xdotool sleeps `between` before the next.
+  std::vector<std::string> arguments{"xdotool", "windowfocus", "--sync", m_id};
+  const std::string pause = seconds_text(between);
   std::istringstream names(keys);
-  for (std::string name; names >> name;) arguments.push_back(name);
+  bool first = true;
+  for (std::string name; names >> name; first = false) {
+    if (!first) arguments.insert(arguments.end(), {"sleep", pause});
+    arguments.insert(arguments.end(), {"key", "--delay", "0", name});
+  }
   desktop_tool(arguments);
 }
 
-void ProgramWindow::double_click(int x, int y, std::chrono::milliseconds between) const {
+void ProgramWindow::click(int x, int y) const { clicks(x, y, 1, 0ms); }
+
+void ProgramWindow::double_click(int x, int y, std::chrono::milliseconds between) const { clicks(x, y, 2, between); }
+
+// xdotool spaces clicks by their delay as asked, unlike chords of keys.
+void ProgramWindow::clicks(int x, int y, int count, std::chrono::milliseconds between) const {
   desktop_tool({"xdotool", "windowfocus", "--sync", m_id, "mousemove", "--sync", std::to_string(x), std::to_string(y),
-                "click", "--repeat", "2", "--delay", std::to_string(between.count()), "1"});
+                "click", "--repeat", std::to_string(count), "--delay", std::to_string(between.count()), "1"});
 }
 
 void ProgramWindow::type(const std::string& text) const {

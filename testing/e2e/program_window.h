@@ -18,6 +18,8 @@ class ProgramWindow {
   // Keys or chords as xdotool names them, one after the other, `between` apart: "c",
   // "ctrl+w", "Tab Tab Return".
   void press(const std::string& keys, std::chrono::milliseconds between = std::chrono::milliseconds(40)) const;
+  // A click of the first mouse button at (x, y) on the screen.
+  void click(int x, int y) const;
   // Two clicks of the first mouse button at (x, y) on the screen, `between` apart.
   void double_click(int x, int y, std::chrono::milliseconds between) const;
   void type(const std::string& text) const;
@@ -34,6 +36,7 @@ class ProgramWindow {
 
  private:
   explicit ProgramWindow(std::string id) : m_id(std::move(id)) {}
+  void clicks(int x, int y, int count, std::chrono::milliseconds between) const;
   std::vector<unsigned char> pixels() const;
   // The picture once it has stayed the same for `still_for`; empty when it never did.
   std::vector<unsigned char> still_pixels(std::chrono::milliseconds still_for, std::chrono::milliseconds limit) const;

@@ -25,6 +25,7 @@ struct FakeRequest {
   FakeHeaders headers;
   std::string body;
   std::size_t connection = 0;  // requests on one kept-alive connection share this number
+  std::chrono::steady_clock::time_point received_at;
 
   std::string_view path() const { return std::string_view(target).substr(0, target.find('?')); }
   // The first value of a header, its name compared without regard to case.

@@ -36,6 +36,7 @@ FakeRequest recorded(const http::request<http::string_body>& request, std::size_
   for (const auto& field : request) out.headers.emplace_back(field.name_string(), field.value());
   out.body = request.body();
   out.connection = connection;
+  out.received_at = std::chrono::steady_clock::now();
   return out;
 }
 

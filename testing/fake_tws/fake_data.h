@@ -1,6 +1,7 @@
 #pragma once
 // The canned contents of a fake TWS account, read from a small JSON file. Numbers are kept
 // as the text that goes on the wire, so a test can send any form (including TWS's "unset").
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ struct FakeOrder {
   std::string action, quantity, order_type, limit_price, aux_price, tif = "DAY", account;
   std::string status, filled = "0", remaining, average_fill_price = "0";
   std::int64_t perm_id = 0;
+  // When its PLACE_ORDER arrived; unset for the orders of the data.
+  std::chrono::steady_clock::time_point placed_at;
 };
 
 struct FakePnl {

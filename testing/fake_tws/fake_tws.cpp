@@ -260,6 +260,7 @@ struct FakeTws::State {
     order.account = field(23);
     order.status = "Submitted";
     order.remaining = order.quantity;
+    order.placed_at = std::chrono::steady_clock::now();
     return order;
   }
 

@@ -388,8 +388,8 @@ test("a close of a symbol still out takes no second close, from a key or the Clo
     // Another symbol closes meanwhile; once the first close failed, the next press sends.
     await setField(page, "ob-symbol", "TSLA");
     assert.deepEqual(closes(await effectsOf(page, () => page.page.keyboard.press("Shift+KeyX"))), [["TSLA", 1]]);
-    await page.settle("close_symbol_position", { error: "Close of AAPL not sent: SELL 100 already working" });
-    assert.equal(await page.text("ob-status"), "Error: Close of AAPL not sent: SELL 100 already working");
+    await page.settle("close_symbol_position", { error: "SELL 100 AAPL working" });
+    assert.equal(await page.text("ob-status"), "Error: SELL 100 AAPL working");
     await setField(page, "ob-symbol", "aapl");
     assert.deepEqual(closes(await effectsOf(page, () => page.page.keyboard.press("Shift+KeyC"))), [["AAPL", 0.5]]);
     await page.settle("close_symbol_position", { value: null });
@@ -404,6 +404,36 @@ test("a close of a symbol still out takes no second close, from a key or the Clo
     assert.deepEqual(closes(clicked), [["AAPL", 1]]);
     await page.settle("close_symbol_position", { value: null });
     assert.equal(await page.text("ob-status"), "Closed AAPL");
+  } finally {
+    await page.close();
+  }
+});
+
+test("a close that sent less than asked shows what it sent, from a key or the Close button", async () => {
+  const page = await hotkeyPage({ replies: { close_symbol_position: { hold: true } } });
+  try {
+    const partial = { status: "SELL 50 AAPL sent, 50 working", reply: "Order 1001 placed" };
+    const closeButton = () => page.page.click("#positions-body button.btn-close[data-row='AAPL']");
+    // how the close is asked for, the reply, the status it leaves
+    const cases = [
+      ["Shift+KeyX", { value: partial }, partial.status],
+      ["Shift+KeyC", { value: partial }, partial.status],
+      [closeButton, { value: partial }, partial.status],
+      ["Shift+KeyX", { value: "Order 1002 placed" }, "Closed AAPL"],
+      ["Shift+KeyC", { value: "Order 1003 placed" }, "Closed half AAPL"],
+      [closeButton, { value: "Order 1004 placed" }, "Closed AAPL"],
+      // Only a text under "status" is a status: anything else is a broker's reply.
+      ["Shift+KeyX", { value: { status: 50, reply: "Order 1005 placed" } }, "Closed AAPL"],
+      [closeButton, { value: null }, "Closed AAPL"],
+    ];
+    for (const [ask, reply, status] of cases) {
+      await setField(page, "ob-symbol", "aapl");
+      await blur(page);
+      const asked = await effectsOf(page, () => (typeof ask === "string" ? page.page.keyboard.press(ask) : ask()));
+      assert.equal(asked.calls.length, 1, String(ask));
+      await page.settle("close_symbol_position", reply);
+      assert.equal(await page.text("ob-status"), status, JSON.stringify(reply));
+    }
   } finally {
     await page.close();
   }

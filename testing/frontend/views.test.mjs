@@ -549,8 +549,8 @@ test("Close: the whole position at 0.05 inside the quote on the closing side, th
       [
         "TSLA",
         250.55,
-        { error: "Close of TSLA not sent: BUY 20 already working" },
-        "Close error: Close of TSLA not sent: BUY 20 already working",
+        { error: "BUY 20 TSLA working" },
+        "Close error: BUY 20 TSLA working",
       ],
       ["NVDA", null, { value: null }, "Closed NVDA"],
     ];
