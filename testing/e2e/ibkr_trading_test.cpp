@@ -438,11 +438,11 @@ TEST_F(IbkrCloseWorking, IsRefusedAfterTwsReportsAnotherOrder) {
       << session.failure();
   ASSERT_TRUE(logged_last(std::to_string(unrelated_order), "CANCELLED")) << session.failure();
 
-  // Closing again, from the row and by the key, is refused: the close still works. The row's
-  // refusal replaces "Closed AAPL". (A close this program sent also counts for a while
-  // without any report of it.)
-  ASSERT_TRUE(click_row_button_until("AAPL", "Close", [&] { return !status_line_shows_whole(program, "Closed AAPL"); }))
-      << session.failure();
+  // Closing again, from the row and by the key, is refused: the close still works. (A close
+  // this program sent also counts for a while without any report of it.)
+  ASSERT_TRUE(click_row_button_until(
+      "AAPL", "Close", [&] { return status_line_shows_whole(program, "Close error: SELL 100 AAPL working"); }))
+      << session.failure() << "the status line's ink is " << drawn_status_width(program).value_or(-1) << " px wide";
   EXPECT_TRUE(refused_by_key("Error: SELL 100 AAPL working"));
   picture("ibkr_close_refused");
 
