@@ -31,7 +31,7 @@ const SIZES = [
   ["#ob-send", { height: "36px", fontSize: "13px", fontWeight: "700", paddingLeft: "18px", paddingRight: "18px" }],
   ["#ob-symbol-group", { minWidth: "200px", maxWidth: "400px" }],
   ["#ob-symbol-name", { fontSize: "12px", fontWeight: "600", maxWidth: "400px", textOverflow: "ellipsis" }],
-  ["#ob-status", { fontSize: "11px", color: MUTED, maxWidth: "200px", whiteSpace: "nowrap", textOverflow: "ellipsis" }],
+  ["#ob-status", { fontSize: "11px", color: MUTED, maxWidth: "280px", whiteSpace: "nowrap", textOverflow: "ellipsis" }],
   ["#ob-borrow", { fontSize: "10px", fontWeight: "700", padding: "1px 5px" }],
   ["#ob-quote", { fontSize: "15px", fontWeight: "700" }],
   [".section-header", { padding: "8px 22px" }],
