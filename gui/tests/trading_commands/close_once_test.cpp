@@ -147,34 +147,25 @@ TEST_F(CloseOnce, ACloseCountsUntilAPositionReportAfterItsFillShowsIt) {
 }
 
 TEST_F(CloseOnce, AReportFromBetweenTwoClosesFillsShowsTheFirstOnly) {
-  next_close_is_order("77");
-  ASSERT_TRUE(close(0.5));
-  next_close_is_order("78");
-  ASSERT_EQ(close(), CommandOutcome(R"({"status":"SELL 50 AAPL sent, 50 working","reply":"{\"orderId\":78}"})"));
-  report_orders({order("77", "SELL", 50, "FILLED", 50)});
-  report_orders({order("78", "SELL", 50, "FILLED", 50)});
-  // Taken after the first fill and before the second: the second still works against it.
-  report_position(50);
-  EXPECT_EQ(close(), CommandOutcome(std::unexpected("SELL 50 AAPL working")));
-  report_position(0);
-  EXPECT_EQ(close(), CommandOutcome(std::unexpected("No position found for AAPL")));
-  EXPECT_EQ(orders_sent().size(), 2u);
-}
-
-TEST_F(CloseOnce, AReportOfTheFirstFillAloneMovesWhatTheSecondIsMeasuredFrom) {
-  next_close_is_order("77");
-  ASSERT_TRUE(close(0.5));
-  next_close_is_order("78");
-  ASSERT_TRUE(close());
-  report_orders({order("77", "SELL", 50, "FILLED", 50)});
-  report_position(50);
-  report_orders({order("78", "SELL", 50, "FILLED", 50)});
-  // The next report still from before the second fill.
-  report_position(50);
-  EXPECT_EQ(close(), CommandOutcome(std::unexpected("SELL 50 AAPL working")));
-  report_position(0);
-  EXPECT_EQ(close(), CommandOutcome(std::unexpected("No position found for AAPL")));
-  EXPECT_EQ(orders_sent().size(), 2u);
+  // Half closed, then the rest: both fill. A report of 50 was taken between the two fills,
+  // whether the first fill was reported alone before it or not.
+  for (const bool first_fill_reported_alone : {false, true}) {
+    SCOPED_TRACE(first_fill_reported_alone);
+    gui->close_watch.store({});
+    report_position(100);
+    next_close_is_order("77");
+    ASSERT_TRUE(close(0.5));
+    next_close_is_order("78");
+    ASSERT_EQ(close(), CommandOutcome(R"({"status":"SELL 50 AAPL sent, 50 working","reply":"{\"orderId\":78}"})"));
+    report_orders({order("77", "SELL", 50, "FILLED", 50)});
+    if (first_fill_reported_alone) report_position(50);
+    report_orders({order("78", "SELL", 50, "FILLED", 50)});
+    report_position(50);
+    EXPECT_EQ(close(), CommandOutcome(std::unexpected("SELL 50 AAPL working")));
+    report_position(0);
+    EXPECT_EQ(close(), CommandOutcome(std::unexpected("No position found for AAPL")));
+  }
+  EXPECT_EQ(orders_sent().size(), 4u);
 }
 
 TEST_F(CloseOnce, AnotherOrdersReportLeavesAWorkingCloseCounted) {
