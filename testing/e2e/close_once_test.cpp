@@ -60,12 +60,17 @@ class DoubleClose : public ::testing::Test {
   // held, and no hotkey is bound to Alt+R.
   void expect_refreshes_apart(std::chrono::milliseconds apart) {
     constexpr std::string_view history = "/api/orders/historyToOrders";
-    const std::size_t before = session.requests_to(history).size();
-    session.window().press("alt+r alt+r", apart);
-    ASSERT_TRUE(eventually([&] { return session.requests_to(history).size() == before + 2; }, 20s))
-        << session.failure();
-    const auto requests = session.requests_to(history);
-    EXPECT_TRUE(arrived_as_pressed(requests[before + 1].received_at - requests[before].received_at, apart));
+    EXPECT_TRUE(pair_arrives_as_pressed(
+        [&]() -> std::chrono::steady_clock::duration {
+          const std::size_t before = session.requests_to(history).size();
+          session.window().press("alt+r alt+r", apart);
+          EXPECT_TRUE(eventually([&] { return session.requests_to(history).size() == before + 2; }, 20s))
+              << session.failure();
+          const auto requests = session.requests_to(history);
+          if (requests.size() < before + 2) return {};
+          return requests[before + 1].received_at - requests[before].received_at;
+        },
+        apart));
   }
 
   // Types `symbol` into the order bar and presses `keys`, `apart`, outside it until a close

@@ -350,10 +350,16 @@ TEST_P(IbkrCloseKeyTwice, SellsThePositionOnce) {
   ASSERT_TRUE(logged_last(close, "FILLED")) << session.failure();
   EXPECT_EQ(placed(), (std::vector<SentOrder>{{"AAPL", "SELL", 100, "MKT", std::nullopt, std::string(paper)}}));
 
-  session.window().press("shift+b shift+b", GetParam());
-  ASSERT_TRUE(eventually([&] { return placed().size() == 3; }, 20s)) << session.failure();
-  const auto orders = session.fake().placed_orders();
-  EXPECT_TRUE(arrived_as_pressed(orders[2].placed_at - orders[1].placed_at, GetParam()));
+  EXPECT_TRUE(pair_arrives_as_pressed(
+      [&]() -> std::chrono::steady_clock::duration {
+        const std::size_t before = placed().size();
+        session.window().press("shift+b shift+b", GetParam());
+        EXPECT_TRUE(eventually([&] { return placed().size() == before + 2; }, 20s)) << session.failure();
+        const auto orders = session.fake().placed_orders();
+        if (orders.size() < before + 2) return {};
+        return orders[before + 1].placed_at - orders[before].placed_at;
+      },
+      GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(PressesApart, IbkrCloseKeyTwice, ::testing::Values(80ms, 400ms),
