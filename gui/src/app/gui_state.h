@@ -6,9 +6,9 @@
 // broker call runs or a job is awaited. Two parts are held together in one place only: the
 // refresh holds `state` while it queues orders through `order_log_sender`, and whatever
 // changes `state` or reads it to size a close holds it while it takes `close_watch`, so the
-// two always tell the same story; nothing takes `state` while holding either of them. `connection_turn` is no part: it
-// is held across the broker calls of the connection commands, and parts are locked inside it, never the other way
-// round.
+// two always tell the same story; nothing takes `state` while holding either of them.
+// `connection_turn` is no part: it is held across the broker calls of the connection
+// commands, and parts are locked inside it, never the other way round.
 #include <memory>
 #include <mutex>
 #include <optional>

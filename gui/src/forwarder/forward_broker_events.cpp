@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "app/apply_report.h"
 #include "app/native_events.h"
 #include "app/short_locate_events.h"
 #include "log/stderr_line.h"
@@ -60,8 +61,7 @@ bool apply(app::GuiState& gui, const std::stop_token& stop, const LineSink& trac
     if (!state || result.stopped) return result;
     result.state_held = true;
     result.account_before = state->current_account_id();
-    gui.close_watch.with([&](closing::CloseWatch& watch) { watch.event_reported(event); });
-    result.applied = state->apply_event(std::move(event));
+    result.applied = app::apply_report(gui, *state, std::move(event));
     result.account_after = state->current_account_id();
     return result;
   });

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "app/apply_report.h"
 #include "app/native_events.h"
 #include "order_log/queue_order_log.h"
 
@@ -23,16 +24,13 @@ void apply_to_current_account(app::GuiState& gui, RefreshResult result) {
     const std::string account_id = state->current_account_id().value_or("");
     // The applied flags are not needed: one "state-update" follows in any case.
     if (result.positions) {
-      gui.close_watch.with(
-          [&](closing::CloseWatch& watch) { watch.positions_reported(account_id, *result.positions); });
-      state->apply_event(broker::event::Positions{account_id, std::move(*result.positions)});
+      app::apply_report(gui, *state, broker::event::Positions{account_id, std::move(*result.positions)});
     }
     if (result.orders) {
-      gui.close_watch.with([&](closing::CloseWatch& watch) { watch.orders_reported(account_id, *result.orders); });
       gui.order_log_sender.with([&](const std::optional<app::OrderLogSender>& sender) {
         if (sender) order_log::queue_order_log(*sender, account_id, *result.orders);
       });
-      state->apply_event(broker::event::Orders{account_id, std::move(*result.orders)});
+      app::apply_report(gui, *state, broker::event::Orders{account_id, std::move(*result.orders)});
     }
   });
 }

@@ -185,27 +185,33 @@ TEST_F(CloseOnce, AnotherOrdersReportLeavesAWorkingCloseCounted) {
 }
 
 TEST_F(CloseOnce, APositionOpenedAgainOrGrownClosesAtOnceInFull) {
-  // Closed, flat, bought again: the whole new position goes out.
-  next_close_is_order("77");
-  ASSERT_TRUE(close());
-  report_orders({order("77", "SELL", 100, "FILLED", 100)});
-  report_position(0);
-  report_orders({order("78", "BUY", 100, "FILLED", 100)});
-  report_position(100);
-  ASSERT_TRUE(close());
-  EXPECT_EQ(orders_sent().back(), sell("100.0"));
-
-  // Half closed, then grown to 150: all 150 go out.
-  gui->close_watch.store({});
-  next_close_is_order("80");
-  ASSERT_TRUE(close(0.5));
-  EXPECT_EQ(orders_sent().back(), sell("50.0"));
-  report_orders({order("80", "SELL", 50, "FILLED", 50)});
-  report_position(50);
-  report_orders({order("81", "BUY", 100, "FILLED", 100)});
-  report_position(150);
-  ASSERT_TRUE(close());
-  EXPECT_EQ(orders_sent().back(), sell("150.0"));
+  const struct {
+    const char* name;
+    double fraction;
+    double closed;
+    const char* first_sent;
+    double bought;
+    const char* sent;
+  } cases[] = {
+      {"closed, flat, bought again", 1.0, 100, "100.0", 100, "100.0"},
+      {"half closed, then grown to 150", 0.5, 50, "50.0", 100, "150.0"},
+  };
+  int id = 77;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    gui->close_watch.store({});
+    report_position(100);
+    const std::string close_id = std::to_string(id++);
+    next_close_is_order(close_id);
+    ASSERT_TRUE(close(row.fraction));
+    EXPECT_EQ(orders_sent().back(), sell(row.first_sent));
+    report_orders({order(close_id, "SELL", row.closed, "FILLED", row.closed)});
+    report_position(100 - row.closed);
+    report_orders({order(std::to_string(id++), "BUY", row.bought, "FILLED", row.bought)});
+    report_position(100 - row.closed + row.bought);
+    ASSERT_TRUE(close());
+    EXPECT_EQ(orders_sent().back(), sell(row.sent));
+  }
 }
 
 TEST_F(CloseOnce, APartlyFilledCloseLeavesTheSameWhetherThePositionShowsItsFillOrNot) {
