@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
-#include <thread>
+#include <memory>
 
 #include "forwarder/forward_broker_events.h"
 #include "trading/placed_order_id.h"
@@ -39,6 +40,7 @@ class CloseOnce : public TradingFixture {
 
   void SetUp() override {
     hold({position("AAPL", 100)});
+    start_watch();
     connect();
     gui->stop_flag.store(connection);
     forwarding = std::async(std::launch::async, [this] {
@@ -53,6 +55,21 @@ class CloseOnce : public TradingFixture {
     connection.request_stop();
     events.reset();
     forwarding.wait();
+  }
+
+  // A fresh connection's close watch, as connect makes it from the account state, with these
+  // orders resting under `account` before it; the watch's clock is the test's.
+  void start_watch(std::vector<model::Order> resting = {}, const std::string& account = "A1") {
+    gui->state.with([&](std::optional<state::AppState>& state) {
+      state::AppState snapshot = *state;
+      if (account == "A1") {
+        snapshot.orders = std::move(resting);
+      } else {
+        snapshot.buffered_orders[account] = std::move(resting);
+      }
+      gui->close_watch.store(closing::CloseWatch::from_snapshot(
+          snapshot, {.clock = [now = now] { return *now; }, .report_timings = {}}));
+    });
   }
 
   // Sends the event and waits until the forwarder has handled it: a marker sent after it
@@ -93,10 +110,13 @@ class CloseOnce : public TradingFixture {
     return sent;
   }
 
-  static std::string sell(const char* quantity) {
-    return std::string(R"(place_order("AAPL", "SELL", "MARKET", )") + quantity +
+  static std::string sell(const char* quantity, const char* side = "SELL") {
+    return std::string(R"(place_order("AAPL", ")") + side + R"(", "MARKET", )" + quantity +
            R"(, None, None, "DAY", Some("CLOSING"), None))";
   }
+
+  std::shared_ptr<std::chrono::steady_clock::time_point> now =
+      std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
 
   std::stop_source connection;
   std::future<void> forwarding;
@@ -113,6 +133,7 @@ class CloseOnce : public TradingFixture {
 
 const CommandOutcome placed = "\"fake: order placed\"";
 const CommandOutcome all_working = std::unexpected("SELL 100 AAPL working");
+const CommandOutcome all_filled = std::unexpected("SELL 100 AAPL filled");
 
 TEST_F(CloseOnce, ASecondCloseWhileTheFirstIsWithTheBrokerSendsNothing) {
   broker->hold("place_order");
@@ -128,7 +149,7 @@ TEST_F(CloseOnce, ASecondCloseWhileTheFirstIsWithTheBrokerSendsNothing) {
   EXPECT_EQ(orders_sent(), std::vector{sell("100.0")});
 }
 
-TEST_F(CloseOnce, ACloseCountsUntilAPositionReportAfterItsFillShowsIt) {
+TEST_F(CloseOnce, ACloseCountsWhileItWorksAndItsFillUntilAPositionReportShowsIt) {
   next_close_is_order("77");
   ASSERT_EQ(close(), CommandOutcome(R"("{\"orderId\":77}")"));
   EXPECT_EQ(close(), all_working);
@@ -138,9 +159,9 @@ TEST_F(CloseOnce, ACloseCountsUntilAPositionReportAfterItsFillShowsIt) {
   // Filled, but no position report since (IBKR reports positions every ten seconds), then
   // one that still holds the old quantity: it may have been taken before the fill.
   report_orders({order("77", "SELL", 100, "FILLED", 100)});
-  EXPECT_EQ(close(), all_working);
+  EXPECT_EQ(close(), all_filled);
   report_position(100);
-  EXPECT_EQ(close(), all_working);
+  EXPECT_EQ(close(), all_filled);
   report_position(0);
   EXPECT_EQ(close(), CommandOutcome(std::unexpected("No position found for AAPL")));
   EXPECT_EQ(orders_sent().size(), 1u);
@@ -151,7 +172,7 @@ TEST_F(CloseOnce, AReportFromBetweenTwoClosesFillsShowsTheFirstOnly) {
   // whether the first fill was reported alone before it or not.
   for (const bool first_fill_reported_alone : {false, true}) {
     SCOPED_TRACE(first_fill_reported_alone);
-    gui->close_watch.store({});
+    start_watch();
     report_position(100);
     next_close_is_order("77");
     ASSERT_TRUE(close(0.5));
@@ -161,7 +182,7 @@ TEST_F(CloseOnce, AReportFromBetweenTwoClosesFillsShowsTheFirstOnly) {
     if (first_fill_reported_alone) report_position(50);
     report_orders({order("78", "SELL", 50, "FILLED", 50)});
     report_position(50);
-    EXPECT_EQ(close(), CommandOutcome(std::unexpected("SELL 50 AAPL working")));
+    EXPECT_EQ(close(), CommandOutcome(std::unexpected("SELL 50 AAPL filled")));
     report_position(0);
     EXPECT_EQ(close(), CommandOutcome(std::unexpected("No position found for AAPL")));
   }
@@ -177,7 +198,7 @@ TEST_F(CloseOnce, AnotherOrdersReportLeavesAWorkingCloseCounted) {
   EXPECT_EQ(close(), all_working);
 
   // A resting closing limit reported at connect, then any other order's report.
-  gui->close_watch.store({});
+  start_watch();
   report_orders({order("5", "SELL", 100, "SUBMITTED")});
   report_orders({order("8", "BUY", 10, "SUBMITTED")});
   EXPECT_EQ(close(), all_working);
@@ -199,7 +220,7 @@ TEST_F(CloseOnce, APositionOpenedAgainOrGrownClosesAtOnceInFull) {
   int id = 77;
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    gui->close_watch.store({});
+    start_watch();
     report_position(100);
     const std::string close_id = std::to_string(id++);
     next_close_is_order(close_id);
@@ -218,15 +239,15 @@ TEST_F(CloseOnce, APartlyFilledCloseLeavesTheSameWhetherThePositionShowsItsFillO
   // 30 of a close of 50 filled: 50 are left to close, of 70 shown or of 100 not yet updated.
   for (const double held : {70.0, 100.0}) {
     SCOPED_TRACE(held);
-    gui->close_watch.store({});
+    start_watch();
     report_position(100);
     next_close_is_order(held == 70.0 ? "77" : "78");
     ASSERT_TRUE(close(0.5));
     report_orders({order(held == 70.0 ? "77" : "78", "SELL", 50, "WORKING", 30)});
     report_position(held);
-    const std::string working = held == 70.0 ? "20" : "50";
-    EXPECT_EQ(close(), CommandOutcome(R"({"status":"SELL 50 AAPL sent, )" + working +
-                                      R"( working","reply":"fake: order placed"})"));
+    const std::string held_back = held == 70.0 ? "20 working" : "20 working, 30 filled";
+    EXPECT_EQ(close(), CommandOutcome(R"({"status":"SELL 50 AAPL sent, )" + held_back +
+                                      R"(","reply":"fake: order placed"})"));
     EXPECT_EQ(orders_sent().back(), sell("50.0"));
   }
 }
@@ -270,8 +291,8 @@ TEST_F(CloseOnce, SeenOrdersThatWorkAgainstThePositionAreTakenOff) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     const std::size_t before = orders_sent().size();
-    gui->close_watch.store({});
-    report_orders(row.orders, std::string(row.name) == "a close reported for another account" ? "B2" : "A1");
+    // Resting when the connection started: the position holds what they filled.
+    start_watch(row.orders, std::string(row.name) == "a close reported for another account" ? "B2" : "A1");
     EXPECT_EQ(close(row.fraction), row.outcome);
     if (row.sent) {
       ASSERT_EQ(orders_sent().size(), before + 1);
@@ -315,7 +336,7 @@ TEST_F(CloseOnce, ARefusedOrEndedCloseFreesTheSymbolAtOnce) {
 
   for (const char* ended : {"CANCELLED", "REJECTED", "EXPIRED"}) {
     SCOPED_TRACE(ended);
-    gui->close_watch.store({});
+    start_watch();
     next_close_is_order("77");
     ASSERT_TRUE(close());
     report_orders({order("77", "SELL", 100, ended)});
@@ -338,7 +359,7 @@ class CloseOnceBriefly : public CloseOnce {
 TEST_F(CloseOnceBriefly, ACloseNeverShownStopsCountingAfterTheLimit) {
   next_close_is_order("77");
   ASSERT_TRUE(close());
-  std::this_thread::sleep_for(60ms);
+  *now += 60ms;
   EXPECT_EQ(close(), placed);
   EXPECT_EQ(orders_sent(), (std::vector{sell("100.0"), sell("100.0")}));
 }
@@ -347,8 +368,8 @@ TEST_F(CloseOnceBriefly, AShownFillCountsPastTheLimitUntilThePositionShowsIt) {
   next_close_is_order("77");
   ASSERT_TRUE(close());
   report_orders({order("77", "SELL", 100, "FILLED", 100)});
-  std::this_thread::sleep_for(60ms);
-  EXPECT_EQ(close(), all_working);
+  *now += 60ms;
+  EXPECT_EQ(close(), all_filled);
 }
 
 TEST(PlacedOrderId, IsTheOrderTheBrokersAnswerNames) {
