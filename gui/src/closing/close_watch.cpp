@@ -58,8 +58,8 @@ void CloseWatch::positions_reported(const std::string& account_id, const std::ve
     if (!symbol && position.position_key) symbol = position.position_key->position_code;
     if (!symbol) continue;
     const double quantity = position.quantity.value_or(0.0);
-    const auto [slot, added] = m_positions.try_emplace({.account_id = account_id, .symbol = *symbol},
-                                                       first_of_account ? quantity : 0.0);
+    const auto [slot, added] =
+        m_positions.try_emplace({.account_id = account_id, .symbol = *symbol}, first_of_account ? quantity : 0.0);
     // A position first listed after the account's first report was flat in the reports before.
     if (added && !first_of_account) slot->second.report(quantity, now);
   }

@@ -29,10 +29,10 @@ std::vector<std::vector<std::size_t>> PositionHistory::possible_points(const Rep
   for (const Fill& fill : m_fills) sums.push_back(sums.back() + fill.change);
   // Fills are recorded as seen, so their times only grow.
   const auto fills_seen_by = [&](TimePoint when, bool inclusive) {
-    return static_cast<std::size_t>(std::ranges::partition_point(m_fills, [&](const Fill& fill) {
-                                      return inclusive ? fill.seen_at <= when : fill.seen_at < when;
-                                    }) -
-                                    m_fills.begin());
+    return static_cast<std::size_t>(
+        std::ranges::partition_point(
+            m_fills, [&](const Fill& fill) { return inclusive ? fill.seen_at <= when : fill.seen_at < when; }) -
+        m_fills.begin());
   };
 
   std::vector<std::vector<std::size_t>> points;

@@ -33,7 +33,8 @@ std::string closing_side(double held) { return held > 0.0 ? "SELL" : "BUY"; }
 // Why nothing is left to close: what works against the position, else the fill it does not
 // show yet.
 std::string refusal_text(double held, const closing::HeldBack& held_back, const std::string& key) {
-  if (held_back.working > 0.0) return closing_side(held) + " " + text::real_plain(held_back.working) + " " + key + " working";
+  if (held_back.working > 0.0)
+    return closing_side(held) + " " + text::real_plain(held_back.working) + " " + key + " working";
   return closing_side(held) + " " + text::real_plain(held_back.unshown_fill) + " " + key + " filled";
 }
 

@@ -67,8 +67,8 @@ class CloseOnce : public TradingFixture {
       } else {
         snapshot.buffered_orders[account] = std::move(resting);
       }
-      gui->close_watch.store(closing::CloseWatch::from_snapshot(
-          snapshot, {.clock = [now = now] { return *now; }, .report_timings = {}}));
+      gui->close_watch.store(
+          closing::CloseWatch::from_snapshot(snapshot, {.clock = [now = now] { return *now; }, .report_timings = {}}));
     });
   }
 
@@ -205,6 +205,98 @@ TEST_F(CloseOnce, AnotherOrdersReportLeavesAWorkingCloseCounted) {
   EXPECT_EQ(orders_sent().size(), 1u);
 }
 
+TEST_F(CloseOnce, AReportTakenBeforeOrBetweenFillsNeverFreesWhatIsSoldAndNeverHoldsBackWhatIsBoughtAgain) {
+  // IBKR's shape: one order per report, positions every ten seconds, a position report that
+  // may arrive just before its fill's order report. The close of 100 from a position of
+  // `held` is order 77; its fills and other orders' fills follow, with position reports
+  // taken anywhere between them; then Close again.
+  const struct {
+    const char* name;
+    double held;
+    std::function<void()> then;
+    CommandOutcome outcome;
+    const char* sent;
+  } cases[] = {
+      {"closed and bought back, the reports still at the old quantity", 100,
+       [this] {
+         report_orders({order("77", "SELL", 100, "FILLED", 100)});
+         report_orders({order("78", "BUY", 100, "FILLED", 100)});
+         report_position(100);
+       },
+       placed, "100.0"},
+      {"a short closed and sold short again, the reports still at the old quantity", -100,
+       [this] {
+         report_orders({order("77", "BUY", 100, "FILLED", 100)});
+         report_orders({order("78", "SELL", 100, "FILLED", 100)});
+         report_position(-100);
+       },
+       placed, "100.0"},
+      {"filled in two executions, a report from between", 100,
+       [this] {
+         report_orders({order("77", "SELL", 100, "PARTIALLY_FILLED", 40)});
+         report_orders({order("77", "SELL", 100, "FILLED", 100)});
+         report_position(60);
+       },
+       std::unexpected("SELL 60 AAPL filled"), nullptr},
+      {"another order bought between, a report from between", 100,
+       [this] {
+         report_orders({order("80", "BUY", 10, "FILLED", 10)});
+         report_orders({order("77", "SELL", 100, "FILLED", 100)});
+         report_position(110);
+       },
+       R"({"status":"SELL 10 AAPL sent, 100 filled","reply":"fake: order placed"})", "10.0"},
+      {"another order sold between, a report from between", 100,
+       [this] {
+         report_orders({order("80", "SELL", 30, "FILLED", 30)});
+         report_orders({order("77", "SELL", 100, "FILLED", 100)});
+         report_position(70);
+       },
+       std::unexpected("SELL 100 AAPL filled"), nullptr},
+      {"filled, a report at the old quantity", 100,
+       [this] {
+         report_orders({order("77", "SELL", 100, "FILLED", 100)});
+         *now += 14s;
+         report_position(100);
+       },
+       all_filled, nullptr},
+      {"filled, a report at the old quantity more than 15 s later", 100,
+       [this] {
+         report_orders({order("77", "SELL", 100, "FILLED", 100)});
+         *now += 16s;
+         report_position(100);
+       },
+       placed, "100.0"},
+      {"the flat report before the close's fill, then bought back", 100,
+       [this] {
+         report_orders({order("77", "SELL", 100, "SUBMITTED")});
+         report_position(0);
+         *now += 30ms;
+         report_orders({order("77", "SELL", 100, "FILLED", 100)});
+         *now += 5s;
+         report_orders({order("78", "BUY", 100, "FILLED", 100)});
+         *now += 5s;
+         report_position(100);
+       },
+       placed, "100.0"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    hold({position("AAPL", row.held)});
+    start_watch();
+    broker->script().place_order.then(std::string("Order 77 submitted"));
+    ASSERT_TRUE(close());
+    const std::size_t before = orders_sent().size();
+    row.then();
+    EXPECT_EQ(close(), row.outcome);
+    if (row.sent) {
+      ASSERT_EQ(orders_sent().size(), before + 1);
+      EXPECT_EQ(orders_sent().back(), sell(row.sent, row.held > 0 ? "SELL" : "BUY"));
+    } else {
+      EXPECT_EQ(orders_sent().size(), before);
+    }
+  }
+}
+
 TEST_F(CloseOnce, APositionOpenedAgainOrGrownClosesAtOnceInFull) {
   const struct {
     const char* name;
@@ -246,8 +338,8 @@ TEST_F(CloseOnce, APartlyFilledCloseLeavesTheSameWhetherThePositionShowsItsFillO
     report_orders({order(held == 70.0 ? "77" : "78", "SELL", 50, "WORKING", 30)});
     report_position(held);
     const std::string held_back = held == 70.0 ? "20 working" : "20 working, 30 filled";
-    EXPECT_EQ(close(), CommandOutcome(R"({"status":"SELL 50 AAPL sent, )" + held_back +
-                                      R"(","reply":"fake: order placed"})"));
+    EXPECT_EQ(close(),
+              CommandOutcome(R"({"status":"SELL 50 AAPL sent, )" + held_back + R"(","reply":"fake: order placed"})"));
     EXPECT_EQ(orders_sent().back(), sell("50.0"));
   }
 }
