@@ -52,6 +52,7 @@ void CloseWatch::positions_reported(const std::string& account_id, const std::ve
     const auto listed = std::ranges::find_if(
         positions, [&](const model::Position& position) { return position_matches(position, key.symbol); });
     history.report(listed == positions.end() ? 0.0 : listed->quantity.value_or(0.0), now);
+    history.settle(now, m_settings.report_timings);
   }
   for (const model::Position& position : positions) {
     std::optional<std::string> symbol = position.symbol;

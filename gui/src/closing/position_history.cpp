@@ -58,24 +58,20 @@ std::vector<std::vector<std::size_t>> PositionHistory::possible_points(const Rep
   return points;
 }
 
-void PositionHistory::make_firm(std::size_t report, std::size_t point) {
-  m_firm_quantity = m_reports[report].quantity;
-  m_fills.erase(m_fills.begin(), m_fills.begin() + static_cast<std::ptrdiff_t>(point));
-  m_reports.erase(m_reports.begin(), m_reports.begin() + static_cast<std::ptrdiff_t>(report) + 1);
+void PositionHistory::settle(TimePoint now, const ReportTimings& timings) {
+  const auto points = possible_points(timings);
+  for (std::size_t report = points.size(); report-- > 0;) {
+    if (points[report].size() != 1 || now - m_reports[report].arrived_at <= timings.fill_report_delay) continue;
+    m_firm_quantity = m_reports[report].quantity;
+    m_fills.erase(m_fills.begin(), m_fills.begin() + static_cast<std::ptrdiff_t>(points[report].front()));
+    m_reports.erase(m_reports.begin(), m_reports.begin() + static_cast<std::ptrdiff_t>(report) + 1);
+    return;
+  }
 }
 
 double PositionHistory::unshown_fill(bool long_side, TimePoint now, const ReportTimings& timings) {
-  auto points = possible_points(timings);
-  // A report read one way only, old enough that no fill it holds can still arrive, is as good
-  // as the firm one: what came before it is no longer needed.
-  for (std::size_t report = points.size(); report-- > 0;) {
-    if (points[report].size() == 1 && now - m_reports[report].arrived_at > timings.fill_report_delay) {
-      make_firm(report, points[report].front());
-      points = possible_points(timings);
-      break;
-    }
-  }
-
+  settle(now, timings);
+  const auto points = possible_points(timings);
   const double all_fills = fills_up_to(m_fills.size());
   const std::vector<std::size_t> firm_point{0};
   const std::vector<std::size_t>& last_points = points.empty() ? firm_point : points.back();

@@ -29,10 +29,14 @@ class PositionHistory {
   void fill(double change, TimePoint seen_at);
   void report(double quantity, TimePoint arrived_at);
 
+  // Drops what came before the last report that has become firm by `now`: one read one way
+  // only, old enough that no fill it holds can still arrive. Every report ages into one
+  // once no fill was seen for a while, so the history stays short.
+  void settle(TimePoint now, const ReportTimings& timings);
+
   // The shares that fills not yet shown in the last report have taken off the position
   // (`long_side`: a long one, else a short one), read as cautiously as the reports allow:
-  // 0 when every possible reading leaves the report's quantity or more. Reports that have
-  // become firm by `now` replace what came before them.
+  // 0 when every possible reading leaves the report's quantity or more.
   double unshown_fill(bool long_side, TimePoint now, const ReportTimings& timings);
 
  private:
@@ -49,7 +53,6 @@ class PositionHistory {
   // first k fills.
   std::vector<std::vector<std::size_t>> possible_points(const ReportTimings& timings) const;
   double fills_up_to(std::size_t point) const;
-  void make_firm(std::size_t report, std::size_t point);
 
   double m_firm_quantity;
   std::vector<Fill> m_fills;
