@@ -31,7 +31,7 @@ const SIZES = [
   ["#ob-send", { height: "36px", fontSize: "13px", fontWeight: "700", paddingLeft: "18px", paddingRight: "18px" }],
   ["#ob-symbol-group", { minWidth: "200px", maxWidth: "400px" }],
   ["#ob-symbol-name", { fontSize: "12px", fontWeight: "600", maxWidth: "400px", textOverflow: "ellipsis" }],
-  ["#ob-status", { fontSize: "11px", color: MUTED, maxWidth: "280px", whiteSpace: "nowrap", textOverflow: "ellipsis" }],
+  ["#ob-status", { fontSize: "11px", color: MUTED, width: "280px", whiteSpace: "nowrap", textOverflow: "ellipsis" }],
   ["#ob-borrow", { fontSize: "10px", fontWeight: "700", padding: "1px 5px" }],
   ["#ob-quote", { fontSize: "15px", fontWeight: "700" }],
   [".section-header", { padding: "8px 22px" }],
@@ -182,6 +182,51 @@ test("at the window's default size the whole offer shows in the pane and no hist
       };
     });
     assert.deepEqual(seen, { size: [1000, 620], outside: [], cut: [] });
+  } finally {
+    await page.close();
+  }
+});
+
+// Where each control of the order bar's centred row is, and whether the row spills out of the
+// bar or its status line cuts its text.
+function readControlsRow() {
+  const bar = document.getElementById("order-bar");
+  const status = document.getElementById("ob-status");
+  const barBox = bar.getBoundingClientRect();
+  const controls = ["ob-buy", "ob-sell", "ob-type", "ob-qty", "ob-price", "ob-tif", "ob-send"];
+  const boxes = controls.map((id) => {
+    const box = document.getElementById(id).getBoundingClientRect();
+    return `${id} ${box.left} ${box.top} ${box.width} ${box.height}`;
+  });
+  // The status line's height follows its text (none while empty); its place in the row does not.
+  const last = status.getBoundingClientRect();
+  boxes.push(`ob-status ${last.left} ${last.width}`);
+  const first = document.getElementById("ob-buy").getBoundingClientRect();
+  const padding = parseFloat(getComputedStyle(bar).paddingLeft);
+  return {
+    boxes,
+    fits: first.left >= barBox.left + padding && last.right <= barBox.right - padding,
+    cut: status.scrollWidth > status.clientWidth,
+  };
+}
+
+test("the order bar's controls keep their places whatever the status line holds, down to the smallest window", async () => {
+  const page = await openPage();
+  try {
+    await page.emit("connection-status", readFixture("connection_status_connected.json"));
+    for (const width of [1000, 900]) {
+      await page.page.setViewportSize({ width, height: 620 });
+      const shown = [];
+      for (const text of ["", "Close error: SELL 100 AAPL working", "Close error: SELL 100000 BRK.B working, 100000 filled"]) {
+        await page.run((statusText) => (document.getElementById("ob-status").textContent = statusText), text);
+        shown.push(await page.run(readControlsRow));
+      }
+      const [empty, refusal, longer] = shown;
+      assert.deepEqual(refusal.boxes, empty.boxes, `${width} px`);
+      assert.deepEqual(longer.boxes, empty.boxes, `${width} px`);
+      // A refusal reads whole; a longer text ends in an ellipsis.
+      assert.deepEqual([empty.fits, refusal.cut, longer.cut], [true, false, true], `${width} px`);
+    }
   } finally {
     await page.close();
   }

@@ -1,10 +1,10 @@
 #include "ibkr/fetch_open_orders.h"
 
-#include <cstdint>
 #include <map>
 #include <variant>
 
 #include "ibkr/order_from_tws.h"
+#include "ibkr/tws_order_key.h"
 
 namespace kestrune::ibkr {
 
@@ -14,15 +14,15 @@ std::vector<model::Order> fetch_open_orders(TwsApi& client, const log::LineSink&
     log::write_line(lines, "[ibkr] failed to fetch open orders: " + feed.error().text);
     return {};
   }
-  std::map<std::int64_t, tws::OrderStatus> statuses;
+  std::map<TwsOrderKey, tws::OrderStatus> statuses;
   std::vector<model::Order> orders;
   while (true) {
     auto reply = (*feed)->next();
     if (!reply || std::holds_alternative<tws::OpenOrderEnd>(*reply)) break;
     if (auto* status = std::get_if<tws::OrderStatus>(&*reply)) {
-      statuses.insert_or_assign(status->order_id, std::move(*status));
+      statuses.insert_or_assign(tws_order_key(*status), std::move(*status));
     } else if (const auto* order = std::get_if<tws::OpenOrder>(&*reply)) {
-      const auto found = statuses.find(order->order_id);
+      const auto found = statuses.find(tws_order_key(*order));
       orders.push_back(order_from_tws(*order, found == statuses.end() ? nullptr : &found->second));
     }
   }

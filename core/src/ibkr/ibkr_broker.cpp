@@ -48,7 +48,10 @@ broker::Result<std::string> IbkrBroker::place_order(const std::string& symbol, c
 }
 
 broker::Result<std::string> IbkrBroker::cancel_order(const std::string&, const std::string& order_id) {
-  const auto id = parse_order_id(order_id);
+  // The page cancels by chain id. That of an order entered at TWS is its perm id; its order
+  // id is 0, which no cancel takes, so it is refused rather than sent for the order whose id
+  // equals the perm id.
+  const auto id = parse_order_id(m_tws_entered.holds(order_id) ? "0" : order_id);
   if (!id) return std::unexpected(broker::BrokerError::config("Invalid order ID: " + order_id));
   auto client = current_client();
   if (!client) return std::unexpected(client.error());
@@ -97,7 +100,9 @@ broker::Result<std::vector<model::Position>> IbkrBroker::get_positions() {
 broker::Result<std::vector<model::Order>> IbkrBroker::get_orders() {
   auto client = current_client();
   if (!client) return std::unexpected(client.error());
-  return fetch_open_orders(**client, m_lines);
+  auto orders = fetch_open_orders(**client, m_lines);
+  for (const model::Order& order : orders) note_reported(order);
+  return orders;
 }
 
 broker::Result<void> IbkrBroker::request_order_history(std::int64_t, std::int64_t) { return {}; }

@@ -9,6 +9,7 @@
 
 #include "broker/broker.h"
 #include "ibkr/tws_api.h"
+#include "ibkr/tws_entered_orders.h"
 #include "log/line_sink.h"
 
 namespace kestrune::ibkr {
@@ -22,6 +23,9 @@ class IbkrBroker final : public broker::Broker {
   broker::Result<std::shared_ptr<TwsApi>> current_client() const;
   std::string account_id() const;
   const std::shared_ptr<std::atomic<bool>>& shutdown_flag() const { return m_shutdown; }
+  // Takes every order the connection reports (snapshot, fetches, order stream), so that a
+  // cancel knows which chain ids are perm ids.
+  void note_reported(const model::Order& order) { m_tws_entered.note(order); }
 
   broker::Result<std::string> place_order(const std::string& symbol, const std::string& side,
                                           const std::string& order_type, double quantity,
@@ -57,6 +61,7 @@ class IbkrBroker final : public broker::Broker {
   mutable std::shared_mutex m_account_lock;
   std::string m_account_id;
   log::LineSink m_lines;
+  TwsEnteredOrders m_tws_entered;
 };
 
 }  // namespace kestrune::ibkr

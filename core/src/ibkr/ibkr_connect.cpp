@@ -94,6 +94,7 @@ broker::Result<state::ConnectResult> ibkr_connect(const config::Config& config, 
 
   auto shutdown = std::make_shared<std::atomic<bool>>(false);
   auto record = std::make_shared<IbkrBroker>(shutdown, std::move(*client), account_id, settings.lines);
+  for (const model::Order& order : state.orders) record->note_reported(order);
   auto starter =
       ibkr_stream_starter(StreamParts{record, std::move(shutdown), std::move(*order_updates), std::move(*pnl)},
                           settings.threads, settings.lines);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "ibkr/order_status.h"
+#include "ibkr/tws_order_key.h"
 
 namespace kestrune::ibkr {
 namespace {
@@ -25,10 +26,10 @@ std::string time_in_force_from_tws(std::string_view tif) {
 
 model::Order order_from_tws(const tws::OpenOrder& order, const tws::OrderStatus* status) {
   model::Order result;
-  const std::string id = std::to_string(order.order_id);
   result.account = order.account;
-  result.order_id = id;
-  result.order_chain_id = id;
+  result.order_id = std::to_string(order.order_id);
+  // An order entered at TWS is keyed by its perm id, so that each keeps a key of its own.
+  result.order_chain_id = std::to_string(tws_order_key(order).id);
   result.instrument = order.symbol;
   result.side = order.action == "BUY" ? "BUY" : "SELL";
   result.order_type = order_type_from_tws(order.order_type);

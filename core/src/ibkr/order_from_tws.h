@@ -5,8 +5,8 @@
 
 namespace kestrune::ibkr {
 
-// `status` is the latest order status of the same order id, when the caller has one; the
-// caller pairs them.
+// `status` is the latest order status of the same order, when the caller has one; the caller
+// pairs them. The chain id is the order id, or the perm id of an order entered at TWS.
 model::Order order_from_tws(const tws::OpenOrder& order, const tws::OrderStatus* status);
 
 }  // namespace kestrune::ibkr

@@ -1,10 +1,11 @@
 #pragma once
-// Pairs the open-order and order-status reports of the order-update stream by order id, so
-// each report can be sent as the whole order it changed.
-#include <cstdint>
+// Pairs the open-order and order-status reports of the order-update stream by order (its
+// order id, or the perm id of one entered at TWS), so each report can be sent as the whole
+// order it changed.
+#include <map>
 #include <optional>
-#include <unordered_map>
 
+#include "ibkr/tws_order_key.h"
 #include "model/order.h"
 #include "tws/replies.h"
 
@@ -13,13 +14,13 @@ namespace kestrune::ibkr {
 class OrderUpdatePairing {
  public:
   // Keeps the report and gives the order it changed: every open-order report gives one, a
-  // status only once the open order of its id is known. Other updates give none and change
-  // nothing. The last report of each kind and id is kept for the life of the stream.
+  // status only once its order's open-order report is known. Other updates give none and
+  // change nothing. The last report of each kind and order is kept for the life of the stream.
   std::optional<model::Order> take(const tws::Reply& update);
 
  private:
-  std::unordered_map<std::int64_t, tws::OpenOrder> m_open_orders_by_id;
-  std::unordered_map<std::int64_t, tws::OrderStatus> m_statuses_by_id;
+  std::map<TwsOrderKey, tws::OpenOrder> m_open_orders;
+  std::map<TwsOrderKey, tws::OrderStatus> m_statuses;
 };
 
 }  // namespace kestrune::ibkr

@@ -7,7 +7,7 @@
 namespace kestrune::ibkr {
 namespace {
 
-void order_stream_loop(std::unique_ptr<OrderUpdateFeed> updates, const IbkrBroker& broker,
+void order_stream_loop(std::unique_ptr<OrderUpdateFeed> updates, IbkrBroker& broker,
                        const broker::Sender<broker::BrokerEvent>& events, std::atomic<bool>& shutdown,
                        std::chrono::milliseconds idle_sleep) {
   OrderUpdatePairing pairing;
@@ -26,6 +26,7 @@ void order_stream_loop(std::unique_ptr<OrderUpdateFeed> updates, const IbkrBroke
     // Read per update, so each event names the account current when its report was taken.
     std::string account_id = broker.account_id();
     auto order = pairing.take(**taken);
+    if (order) broker.note_reported(*order);
     if (order && !events.send(broker::event::Orders{std::move(account_id), {std::move(*order)}})) return;
   }
 }

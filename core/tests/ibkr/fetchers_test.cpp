@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "ibkr/fetch_account_metrics.h"
 #include "ibkr/fetch_open_orders.h"
 #include "ibkr/fetch_positions.h"
@@ -195,6 +197,38 @@ TEST(FetchOpenOrders, PairsStatusesThatArriveFirstAndKeepsEveryAccountAndRepeat)
   EXPECT_EQ(orders[2].order_id, "1");
   EXPECT_EQ(orders[2].filled_quantity, 4);
   EXPECT_TRUE(lines.lines->empty());
+}
+
+// TWS reports the orders entered at TWS itself with order id 0; their perm ids tell them apart,
+// and never stand for an order of this client whose id is the same number.
+TEST(FetchOpenOrders, PairsTheStatusesOfOrdersEnteredAtTwsByPermId) {
+  auto entered = [](std::int64_t perm_id) {
+    auto order = open_order(0, "DU111");
+    order.perm_id = perm_id;
+    return order;
+  };
+  auto entered_status = [](std::int64_t perm_id, std::string text, double filled, double remaining) {
+    auto result = status(0, std::move(text), filled, remaining);
+    result.perm_id = perm_id;
+    return result;
+  };
+  ScriptedTwsApi client;
+  client.open_orders.replies = {entered_status(9001, "Submitted", 4, 6),
+                                entered_status(9002, "PreSubmitted", 0, 10),
+                                status(9001, "Filled", 10, 0),
+                                entered(9001),
+                                entered(9002),
+                                open_order(9001, "DU111"),
+                                tws::OpenOrderEnd{}};
+  // Order id, chain id, status and filled quantity of each order.
+  using Seen = std::tuple<std::string, std::string, std::string, double>;
+  std::vector<Seen> seen;
+  for (const auto& order : fetch_open_orders(client)) {
+    seen.emplace_back(order.order_id.value_or(""), order.order_chain_id.value_or(""), order.status.value_or(""),
+                      order.filled_quantity.value_or(-1));
+  }
+  EXPECT_EQ(seen, (std::vector<Seen>{
+                      {"0", "9001", "WORKING", 4}, {"0", "9002", "PENDING", 0}, {"9001", "9001", "FILLED", 10}}));
 }
 
 TEST(FetchOpenOrders, ARefusalGivesAnEmptyListAndOneLineAnEarlyEndTheOrdersSoFar) {

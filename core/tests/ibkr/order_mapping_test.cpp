@@ -131,5 +131,18 @@ TEST(OrderFromTws, KeepsAnEmptyAccountAMarketOrdersMissingLimitAndNegativeIds) {
   EXPECT_EQ(order.order_chain_id, "-1");
 }
 
+TEST(OrderFromTws, AnOrderEnteredAtTwsIsKeyedByItsPermId) {
+  auto open = open_order("LMT", "GTC", "SELL");
+  open.perm_id = 9001;
+  // An order of this client keeps its order id as its key, whatever its perm id.
+  EXPECT_EQ(order_from_tws(open, nullptr).order_chain_id, "42");
+
+  // TWS reports every order entered at TWS itself with order id 0.
+  open.order_id = 0;
+  const auto entered = order_from_tws(open, nullptr);
+  EXPECT_EQ(entered.order_id, "0");
+  EXPECT_EQ(entered.order_chain_id, "9001");
+}
+
 }  // namespace
 }  // namespace kestrune::ibkr

@@ -220,6 +220,25 @@ TEST(IbkrCancelOrder, RepliesOnceTwsReportsTheOrderCancelled) {
   EXPECT_EQ(tws.frames("4", 2), (std::vector<fake_tws::Fields>{{"4", "1", "7", ""}, {"4", "1", "100", ""}}));
 }
 
+// The page cancels by chain id; that of an order entered at TWS is its perm id, which no cancel
+// sends as an order id. Orders of this client still cancel by their id.
+TEST(IbkrCancelOrder, TheChainIdOfAnOrderEnteredAtTwsIsRefusedBeforeAnythingIsSent) {
+  auto options = two_accounts();
+  fake_tws::FakeOrder entered = fake_tws::working_apple_order(0, "DU111");
+  entered.perm_id = 555;
+  options.data.open_orders.push_back(entered);
+  BrokerOnFakeTws tws(options);
+  const auto orders = tws.broker->get_orders();
+  ASSERT_TRUE(orders);
+  ASSERT_EQ(orders->size(), 2u);
+  EXPECT_EQ((*orders)[1].order_chain_id, "555");
+
+  EXPECT_EQ(tws.broker->cancel_order("DU111", "555").error().text(),
+            "config error: Failed to cancel order: order id 0 is outside the ids TWS takes (1..2147483647)");
+  EXPECT_EQ(tws.broker->cancel_order("DU111", "7"), "Order 7 cancelled");
+  EXPECT_EQ(tws.frames("4"), (std::vector<fake_tws::Fields>{{"4", "1", "7", ""}}));
+}
+
 // The cancel request goes unanswered; the test plays TWS's replies once it arrived.
 struct SilentCancel : BrokerOnFakeTws {
   explicit SilentCancel(std::chrono::milliseconds cancel_limit = test_limits().cancel_timeout)

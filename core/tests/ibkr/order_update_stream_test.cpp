@@ -1,6 +1,8 @@
 // The order stream thread against reports that the fake TWS pushes on the connection.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "fake_tws/fake_replies.h"
 #include "started_connection.h"
 
@@ -76,6 +78,46 @@ TEST(IbkrOrderStream, PairsOpenOrdersAndStatusesByOrderIdAndIgnoresEverythingEls
       {"DU111", "5", "FILLED", 10, 150.25},
   };
   EXPECT_EQ(next_orders(connection, want.size()), want);
+}
+
+// TWS reports every order entered at TWS itself with order id 0: each status reaches the order
+// of its perm id, never the other id-0 order nor an order of this client whose id is that
+// number, and a cancel from such an order's row is refused before anything is sent.
+TEST(IbkrOrderStream, PairsTheReportsOfOrdersEnteredAtTwsByPermId) {
+  StartedConnection connection;
+  auto& fake = connection.fake;
+  auto entered = [](std::int64_t perm_id, std::string status, std::string filled = "0") {
+    fake_tws::FakeOrder order = report(0, "DU111", std::move(status), std::move(filled));
+    order.perm_id = perm_id;
+    return order;
+  };
+  fake.send_to_all(fake_tws::open_order(version, entered(9001, "Submitted")));
+  fake.send_to_all(fake_tws::open_order(version, entered(9002, "Submitted")));
+  fake.send_to_all(fake_tws::order_status(version, entered(9002, "Filled", "10")));
+  fake.send_to_all(fake_tws::order_status(version, entered(9001, "Submitted", "4")));
+  // An order of this client whose id is the first perm id: its status waits for its own order.
+  fake.send_to_all(fake_tws::order_status(version, report(9001, "DU111", "Cancelled")));
+  fake.send_to_all(fake_tws::open_order(version, report(9001, "DU111", "Submitted")));
+
+  // Order id, chain id, status and filled quantity of each event's order.
+  using Seen = std::tuple<std::string, std::string, std::string, double>;
+  std::vector<Seen> seen;
+  while (seen.size() < 5) {
+    const auto event = connection.next<broker::event::Orders>();
+    if (!event) break;
+    const auto& order = event->orders.at(0);
+    seen.emplace_back(order.order_id.value_or(""), order.order_chain_id.value_or(""), order.status.value_or(""),
+                      order.filled_quantity.value_or(-1));
+  }
+  EXPECT_EQ(seen, (std::vector<Seen>{{"0", "9001", "WORKING", -1},
+                                     {"0", "9002", "WORKING", -1},
+                                     {"0", "9002", "FILLED", 10},
+                                     {"0", "9001", "WORKING", 4},
+                                     {"9001", "9001", "CANCELLED", 0}}));
+
+  EXPECT_EQ(connection.broker->cancel_order("DU111", "9002").error().text(),
+            "config error: Failed to cancel order: order id 0 is outside the ids TWS takes (1..2147483647)");
+  EXPECT_TRUE(fake.received_with_id("4").empty());
 }
 
 TEST(IbkrOrderStream, APlacedOrderComesBackAsTheEventsOfItsReports) {

@@ -182,5 +182,69 @@ TEST(IbkrEndToEnd, APlacedLimitOrderComesBackAsStateUpdatesIsCancelledAndEveryVe
   EXPECT_EQ(placed_rows(), 3) << ::testing::PrintToString(logged_order_versions(commands.order_log()));
 }
 
+// An order entered at TWS itself, which TWS reports with order id 0, in DU222.
+fake_tws::FakeOrder entered_at_tws(std::int64_t perm_id, std::string symbol, std::string action, std::string quantity) {
+  fake_tws::FakeOrder order = fake_tws::working_apple_order(0, "DU222");
+  order.perm_id = perm_id;
+  order.symbol = std::move(symbol);
+  order.action = std::move(action);
+  order.remaining = quantity;
+  order.quantity = std::move(quantity);
+  return order;
+}
+
+struct EnteredAtTwsCase {
+  const char* what;
+  std::vector<fake_tws::FakeOrder> orders;
+};
+
+void PrintTo(const EnteredAtTwsCase& entered, std::ostream* out) { *out << entered.what; }
+
+class OrdersEnteredAtTws : public ::testing::TestWithParam<EnteredAtTwsCase> {};
+
+// Orders entered at TWS each count against a close and show as orders of their own, told
+// apart by their perm ids; a cancel from one's row is refused before anything goes out.
+TEST_P(OrdersEnteredAtTws, EachCountsAgainstACloseAndShowsAsAnOrderOfItsOwn) {
+  fake_tws::FakeTwsOptions options = paper_account();
+  options.data.open_orders = GetParam().orders;
+  fake_tws::FakeTws fake(options);
+  IbkrCommands commands(fake);
+  ASSERT_EQ(commands.call("connect"), "null");
+
+  EXPECT_EQ(commands.call("close_symbol_position", R"({"symbol":"AAPL","fraction":1})"),
+            app::CommandOutcome(std::unexpected("SELL 100 AAPL working")));
+
+  // The page keys its rows by chain id: the connect's state update carries both orders, each
+  // with order id 0 and its perm id as its chain id. (The order stream's reports that follow
+  // each carry one order.)
+  const auto events = commands.app->events();
+  const auto update =
+      std::find_if(events.begin(), events.end(), [](const auto& event) { return event.event == "state-update"; });
+  ASSERT_NE(update, events.end());
+  EXPECT_NE(update->payload_json.find(R"("orderId":"0",)"), std::string::npos) << update->payload_json;
+  for (const std::string chain_id : {"9001", "9002"}) {
+    EXPECT_NE(update->payload_json.find(R"("orderChainId":")" + chain_id + "\""), std::string::npos)
+        << update->payload_json;
+  }
+
+  EXPECT_EQ(commands.call("cancel_order", R"({"orderChainId":"9001"})"),
+            app::CommandOutcome(std::unexpected(
+                "config error: Failed to cancel order: order id 0 is outside the ids TWS takes (1..2147483647)")));
+  ASSERT_EQ(commands.call("disconnect"), "null");
+  EXPECT_TRUE(fake.received_with_id("3").empty());
+  EXPECT_TRUE(fake.received_with_id("4").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(IbkrEndToEnd, OrdersEnteredAtTws,
+                         ::testing::Values(EnteredAtTwsCase{"TwoSellsOfFifty",
+                                                            {entered_at_tws(9001, "AAPL", "SELL", "50"),
+                                                             entered_at_tws(9002, "AAPL", "SELL", "50")}},
+                                           EnteredAtTwsCase{"ASellOfAHundredAndABuyOfAnotherSymbol",
+                                                            {entered_at_tws(9001, "AAPL", "SELL", "100"),
+                                                             entered_at_tws(9002, "MSFT", "BUY", "10")}}),
+                         [](const ::testing::TestParamInfo<EnteredAtTwsCase>& param) {
+                           return std::string(param.param.what);
+                         });
+
 }  // namespace
 }  // namespace kestrune::connection::testing
