@@ -37,8 +37,6 @@ struct HeldBack {
 
 class CloseWatch {
  public:
-  using Clock = std::chrono::steady_clock;
-
   CloseWatch() = default;
   explicit CloseWatch(CloseWatchSettings settings) : m_settings(std::move(settings)) {}
 
