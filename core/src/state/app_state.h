@@ -66,6 +66,13 @@ struct AppState {
     visit(current_account_id().value_or(""), orders);
     for (const auto& [account_id, buffered] : buffered_orders) visit(account_id, buffered);
   }
+
+  // The same for each position list held.
+  template <class Visit>
+  void for_each_position_list(Visit&& visit) const {
+    visit(current_account_id().value_or(""), positions);
+    for (const auto& [account_id, buffered] : buffered_positions) visit(account_id, buffered);
+  }
 };
 
 // The ten public members, compact.

@@ -26,89 +26,80 @@ void CloseWatch::event_reported(const broker::BrokerEvent& event) {
   }
 }
 
+CloseWatch CloseWatch::from_snapshot(const state::AppState& snapshot, CloseWatchSettings settings) {
+  CloseWatch watch(std::move(settings));
+  snapshot.for_each_order_list([&](const std::string& account_id, const std::vector<model::Order>& orders) {
+    (void)watch.m_orders.record(account_id, orders);
+  });
+  snapshot.for_each_position_list([&](const std::string& account_id, const std::vector<model::Position>& positions) {
+    watch.positions_reported(account_id, positions);
+  });
+  return watch;
+}
+
 void CloseWatch::orders_reported(const std::string& account_id, const std::vector<model::Order>& orders) {
-  m_orders.record(account_id, orders);
+  const auto now = m_settings.clock();
+  for (const OrderFill& fill : m_orders.record(account_id, orders))
+    history_of({.account_id = fill.account_id, .symbol = fill.instrument}).fill(fill.change, now);
 }
 
 void CloseWatch::positions_reported(const std::string& account_id, const std::vector<model::Position>& positions) {
-  for (auto& [key, closes] : m_sent) {
+  const auto now = m_settings.clock();
+  const bool first_of_account = m_reported_accounts.insert(account_id).second;
+  // A position the list leaves out is flat.
+  for (auto& [key, history] : m_positions) {
     if (key.account_id != account_id) continue;
-    const auto position = std::ranges::find_if(
-        positions, [&](const model::Position& listed) { return position_matches(listed, key.symbol); });
-    // A position the list leaves out is flat.
-    const double reported = position == positions.end() ? 0.0 : position->quantity.value_or(0.0);
-
-    // Each close's fill is measured against its reference less what older closes filled and
-    // no report has shown yet, all taken before this report settles any of them: a report
-    // from between two fills shows the first fill only.
-    std::vector<double> expected;
-    double older_unshown = 0.0;
-    for (const SentClose& close : closes) {
-      expected.push_back(close.reference + (close.sells ? -older_unshown : older_unshown));
-      if (const model::Order* order = shown_order(close))
-        older_unshown += std::max(0.0, filled(*order) - close.settled);
-    }
-    // A younger close not settled here measures its fill from a position that the older
-    // fills settled here have moved.
-    double moved = 0.0;
-    for (std::size_t i = 0; i < closes.size(); ++i) {
-      SentClose& close = closes[i];
-      const model::Order* order = shown_order(close);
-      if (order == nullptr || !(filled(*order) > close.settled) || reported == expected[i]) {
-        close.reference += moved;
-        continue;
-      }
-      const double newly_shown = filled(*order) - close.settled;
-      moved += close.sells ? -newly_shown : newly_shown;
-      close.settled = filled(*order);
-      close.reference = reported;
-    }
+    const auto listed = std::ranges::find_if(
+        positions, [&](const model::Position& position) { return position_matches(position, key.symbol); });
+    history.report(listed == positions.end() ? 0.0 : listed->quantity.value_or(0.0), now);
+  }
+  for (const model::Position& position : positions) {
+    std::optional<std::string> symbol = position.symbol;
+    if (!symbol && position.position_key) symbol = position.position_key->position_code;
+    if (!symbol) continue;
+    const double quantity = position.quantity.value_or(0.0);
+    const auto [slot, added] =
+        m_positions.try_emplace({.account_id = account_id, .symbol = *symbol}, first_of_account ? quantity : 0.0);
+    // A position first listed after the account's first report was flat in the reports before.
+    if (added && !first_of_account) slot->second.report(quantity, now);
   }
 }
 
-double CloseWatch::working_against(const CloseKey& key, double held, Clock::time_point now,
-                                   std::chrono::milliseconds limit) {
+HeldBack CloseWatch::held_back(const CloseKey& key, double held, std::chrono::milliseconds limit) {
+  const auto now = m_settings.clock();
   const std::string_view closing_side = held > 0.0 ? "SELL" : "BUY";
-  double working = 0.0;
+  HeldBack held_back;
   for (const SessionOrder& seen : m_orders.orders()) {
     const model::Order& order = seen.order;
     if (same_account(seen.account_id, key.account_id) && symbol_matches(order.instrument, key.symbol) &&
         order.side == closing_side && !is_final(order)) {
-      working += unfilled(order);
+      held_back.working += unfilled(order);
     }
   }
 
-  const auto sent = m_sent.find(key);
-  if (sent == m_sent.end()) return working;
-  std::erase_if(sent->second, [&](const SentClose& close) {
-    if (const model::Order* order = shown_order(close)) return is_final(*order) && !(filled(*order) > close.settled);
+  auto& sent = m_sent[key];
+  // A shown close works through its order and its fills from then on.
+  std::erase_if(sent, [&](const SentClose& close) {
+    if (close.order_id && m_orders.find(*close.order_id) != nullptr) return true;
     return close.taken_at && now - *close.taken_at >= limit;
   });
-  for (const SentClose& close : sent->second) {
-    // A shown close's unfilled part is among the seen orders above.
-    const model::Order* order = shown_order(close);
-    working += order ? std::max(0.0, filled(*order) - close.settled) : close.quantity;
-  }
-  return working;
+  for (const SentClose& close : sent) held_back.working += close.quantity;
+
+  if (const auto history = m_positions.find(key); history != m_positions.end())
+    held_back.unshown_fill = history->second.unshown_fill(held > 0.0, now, m_settings.report_timings);
+  return held_back;
 }
 
-std::uint64_t CloseWatch::add(const CloseKey& key, double quantity, double sized_from) {
+std::uint64_t CloseWatch::add(const CloseKey& key, double quantity) {
   const std::uint64_t serial = m_next_serial++;
-  m_sent[key].push_back(SentClose{.serial = serial,
-                                  .quantity = quantity,
-                                  .sells = sized_from > 0.0,
-                                  .reference = sized_from,
-                                  .settled = 0.0,
-                                  .taken_at = {},
-                                  .order_id = {}});
+  m_sent[key].push_back(SentClose{.serial = serial, .quantity = quantity, .taken_at = {}, .order_id = {}});
   return serial;
 }
 
-void CloseWatch::taken(const CloseKey& key, std::uint64_t serial, std::optional<std::string> order_id,
-                       Clock::time_point now) {
+void CloseWatch::taken(const CloseKey& key, std::uint64_t serial, std::optional<std::string> order_id) {
   for (SentClose& close : m_sent[key]) {
     if (close.serial != serial) continue;
-    close.taken_at = now;
+    close.taken_at = m_settings.clock();
     close.order_id = std::move(order_id);
   }
 }
@@ -117,8 +108,9 @@ void CloseWatch::forget(const CloseKey& key, std::uint64_t serial) {
   std::erase_if(m_sent[key], [serial](const SentClose& close) { return close.serial == serial; });
 }
 
-const model::Order* CloseWatch::shown_order(const SentClose& close) const {
-  return close.order_id ? m_orders.find(*close.order_id) : nullptr;
+PositionHistory& CloseWatch::history_of(const CloseKey& key) {
+  // A position no report listed yet was flat.
+  return m_positions.try_emplace(key, 0.0).first->second;
 }
 
 }  // namespace kestrune::closing

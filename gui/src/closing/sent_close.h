@@ -1,8 +1,8 @@
 #pragma once
-// One close this program sent, kept while the reports may not show yet what it does: the
-// broker takes a close within milliseconds, but its order, its fill and the position that
-// shows the fill reach the program later, and a second close sized from the old position in
-// the meantime would sell the position twice.
+// One close this program sent, kept until an order report shows its order: the broker takes
+// a close within milliseconds, but its order reaches the program later, and a second close
+// sized in the meantime would sell the position twice. Once shown, its unfilled part works
+// against the position like any seen order, and its fills are fills like any other.
 #include <chrono>
 #include <compare>
 #include <cstdint>
@@ -20,14 +20,7 @@ struct CloseKey {
 
 struct SentClose {
   std::uint64_t serial = 0;
-  // What the close asked for, and whether it sells (a long position) or buys (a short one).
   double quantity = 0.0;
-  bool sells = true;
-  // The signed position its fill is measured against: the one it was sized from, then the
-  // one of the report that showed its fill so far.
-  double reference = 0.0;
-  // What of its fill a position report has shown.
-  double settled = 0.0;
   // Set once the broker took the close, with the id of the order its answer named, if any.
   std::optional<std::chrono::steady_clock::time_point> taken_at;
   std::optional<std::string> order_id;

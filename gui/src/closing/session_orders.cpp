@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "closing/order_progress.h"
+
 namespace kestrune::closing {
 namespace {
 
@@ -14,19 +16,30 @@ std::optional<std::string> order_key(const model::Order& order) {
 
 }  // namespace
 
-void SessionOrders::record(const std::string& account_id, const std::vector<model::Order>& orders) {
+std::vector<OrderFill> SessionOrders::record(const std::string& account_id, const std::vector<model::Order>& orders) {
+  std::vector<OrderFill> fills;
   for (const model::Order& order : orders) {
     auto key = order_key(order);
     if (!key) continue;
     SessionOrder seen{.account_id = order.account && !order.account->empty() ? *order.account : account_id,
-                      .order = order};
+                      .order = order,
+                      .most_filled = filled(order)};
     const auto [slot, added] = m_by_key.try_emplace(std::move(*key), m_orders.size());
+    const double before = added ? 0.0 : m_orders[slot->second].most_filled;
+    if (seen.most_filled > before && order.instrument && (order.side == "BUY" || order.side == "SELL")) {
+      const double rise = seen.most_filled - before;
+      fills.push_back({.account_id = seen.account_id,
+                       .instrument = *order.instrument,
+                       .change = order.side == "BUY" ? rise : -rise});
+    }
+    seen.most_filled = std::max(seen.most_filled, before);
     if (added) {
       m_orders.push_back(std::move(seen));
     } else {
       m_orders[slot->second] = std::move(seen);
     }
   }
+  return fills;
 }
 
 const model::Order* SessionOrders::find(const std::string& order_id) const {

@@ -15,12 +15,24 @@ struct SessionOrder {
   // The order's own account, else the one its report came under; empty when neither names one.
   std::string account_id;
   model::Order order;
+  // The most of it any report showed filled: a report may be older than one seen before it.
+  double most_filled = 0.0;
+};
+
+// A rise of an order's filled quantity: what it did to its position.
+struct OrderFill {
+  std::string account_id;
+  std::string instrument;
+  // Signed by the order's side: a buy adds, a sell takes off.
+  double change = 0.0;
 };
 
 class SessionOrders {
  public:
-  // Orders without a chain id or an order id have no key and are not kept.
-  void record(const std::string& account_id, const std::vector<model::Order>& orders);
+  // Keeps the orders and gives each rise of one's filled quantity above the most it showed
+  // before, in the order listed. Orders without a chain id or an order id have no key and
+  // are not kept.
+  std::vector<OrderFill> record(const std::string& account_id, const std::vector<model::Order>& orders);
 
   const std::vector<SessionOrder>& orders() const { return m_orders; }
 

@@ -57,11 +57,7 @@ app::CommandOutcome connect(const app::CommandContext& context, const app::NoArg
   // The snapshot's orders are logged like every list that follows them.
   order_log::queue_state_orders(*order_log_sender, connection.state);
 
-  // The snapshot's orders are the first the trader sees on this connection.
-  closing::CloseWatch close_watch;
-  connection.state.for_each_order_list([&](const std::string& account_id, const std::vector<model::Order>& orders) {
-    close_watch.orders_reported(account_id, orders);
-  });
+  auto close_watch = closing::CloseWatch::from_snapshot(connection.state);
   gui.broker.store(connection.broker);
   gui.state.with([&](std::optional<state::AppState>& state) {
     state = connection.state;

@@ -17,20 +17,35 @@
 namespace kestrune::trading {
 namespace {
 
-using Clock = closing::CloseWatch::Clock;
-
 // A close as decided, recorded in the close watch before the broker sees it.
 struct PlannedClose {
   closing::CloseKey key;
-  // The signed position as looked up, and what already worked against it.
+  // The signed position as looked up, and what held a close of it back.
   double held = 0.0;
-  double working = 0.0;
+  closing::HeldBack held_back;
   double wanted = 0.0;
   double quantity = 0.0;
   std::uint64_t serial = 0;
 };
 
 std::string closing_side(double held) { return held > 0.0 ? "SELL" : "BUY"; }
+
+// Why nothing is left to close: what works against the position, else the fill it does not
+// show yet.
+std::string refusal_text(double held, const closing::HeldBack& held_back, const std::string& key) {
+  if (held_back.working > 0.0)
+    return closing_side(held) + " " + text::real_plain(held_back.working) + " " + key + " working";
+  return closing_side(held) + " " + text::real_plain(held_back.unshown_fill) + " " + key + " filled";
+}
+
+// What held back the part of a close that was not sent.
+std::string held_back_text(const closing::HeldBack& held_back) {
+  std::string text;
+  if (held_back.working > 0.0) text = text::real_plain(held_back.working) + " working";
+  if (held_back.unshown_fill > 0.0)
+    text += (text.empty() ? "" : ", ") + text::real_plain(held_back.unshown_fill) + " filled";
+  return text;
+}
 
 // Looks the position up and takes off what already works against it in one look at the
 // state and the close watch, so that both have taken in the same reports. Refused when
@@ -50,16 +65,14 @@ std::expected<PlannedClose, std::string> plan_close(const app::CommandContext& c
 
     closing::CloseKey close_key{.account_id = state->current_account_id().value_or(""), .symbol = key};
     return gui.close_watch.with([&](closing::CloseWatch& watch) -> Planned {
-      const double working =
-          watch.working_against(close_key, held, Clock::now(), context.settings.unsettled_close_limit);
-      const double open = std::fabs(held) - working;
-      if (!(open > 0.0))
-        return std::unexpected(closing_side(held) + " " + text::real_plain(working) + " " + key + " working");
+      const closing::HeldBack held_back = watch.held_back(close_key, held, context.settings.unsettled_close_limit);
+      const double open = std::fabs(held) - held_back.unshown_fill - held_back.working;
+      if (!(open > 0.0)) return std::unexpected(refusal_text(held, held_back, key));
       const double quantity = std::min(wanted, open);
-      const std::uint64_t serial = watch.add(close_key, quantity, held);
+      const std::uint64_t serial = watch.add(close_key, quantity);
       return PlannedClose{.key = std::move(close_key),
                           .held = held,
-                          .working = working,
+                          .held_back = held_back,
                           .wanted = wanted,
                           .quantity = quantity,
                           .serial = serial};
@@ -67,15 +80,15 @@ std::expected<PlannedClose, std::string> plan_close(const app::CommandContext& c
   });
 }
 
-// A close that sends less than asked says so first, with what already works; the broker's
-// reply goes along.
+// A close that sends less than asked says so first, with what held the rest back; the
+// broker's reply goes along.
 app::CommandOutcome reduced_close_reply(const PlannedClose& close, const std::string& broker_reply) {
   std::string reply;
   text::JsonWriter out(reply);
   out.begin_object()
       .key("status")
       .string(closing_side(close.held) + " " + text::real_plain(close.quantity) + " " + close.key.symbol + " sent, " +
-              text::real_plain(close.working) + " working")
+              held_back_text(close.held_back))
       .key("reply")
       .string(broker_reply)
       .end_object();
@@ -118,7 +131,7 @@ app::CommandOutcome close_symbol_position(const app::CommandContext& context,
   // A job that gave no answer may still have reached the broker: its close counts for the
   // limited time, as one whose order is not known.
   context.gui->close_watch.with([&](closing::CloseWatch& watch) {
-    watch.taken(planned->key, planned->serial, placed ? placed_order_id(**placed) : std::nullopt, Clock::now());
+    watch.taken(planned->key, planned->serial, placed ? placed_order_id(**placed) : std::nullopt);
   });
   if (!placed) return std::unexpected(std::move(placed.error()));
   if (planned->quantity < planned->wanted) return reduced_close_reply(*planned, **placed);

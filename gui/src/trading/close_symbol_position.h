@@ -9,10 +9,11 @@ namespace kestrune::trading {
 
 // The broker's reply text, or an error text. A limit order when a price is given, else a
 // market order; side and size come from the position as looked up. The size never takes in
-// shares that already work against the position (CloseWatch): when none are left nothing is
-// sent and the error says what works ("SELL 100 AAPL working"); when fewer than asked are
-// left, the reply is an object whose "status" says what was sent and what works, beside the
-// broker's "reply". Writes no lines.
+// shares that already work against the position, nor fills the position does not show yet
+// (CloseWatch): when none are left nothing is sent and the error says why ("SELL 100 AAPL
+// working", "SELL 100 AAPL filled"); when fewer than asked are left, the reply is an object
+// whose "status" says what was sent and what held the rest back, beside the broker's
+// "reply". Writes no lines.
 app::CommandOutcome close_symbol_position(const app::CommandContext& context, const app::CloseSymbolPositionArgs& args);
 
 }  // namespace kestrune::trading

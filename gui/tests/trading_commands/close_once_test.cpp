@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
-#include <thread>
+#include <memory>
 
 #include "forwarder/forward_broker_events.h"
 #include "trading/placed_order_id.h"
@@ -39,6 +40,7 @@ class CloseOnce : public TradingFixture {
 
   void SetUp() override {
     hold({position("AAPL", 100)});
+    start_watch();
     connect();
     gui->stop_flag.store(connection);
     forwarding = std::async(std::launch::async, [this] {
@@ -53,6 +55,21 @@ class CloseOnce : public TradingFixture {
     connection.request_stop();
     events.reset();
     forwarding.wait();
+  }
+
+  // A fresh connection's close watch, as connect makes it from the account state, with these
+  // orders resting under `account` before it; the watch's clock is the test's.
+  void start_watch(std::vector<model::Order> resting = {}, const std::string& account = "A1") {
+    gui->state.with([&](std::optional<state::AppState>& state) {
+      state::AppState snapshot = *state;
+      if (account == "A1") {
+        snapshot.orders = std::move(resting);
+      } else {
+        snapshot.buffered_orders[account] = std::move(resting);
+      }
+      gui->close_watch.store(
+          closing::CloseWatch::from_snapshot(snapshot, {.clock = [now = now] { return *now; }, .report_timings = {}}));
+    });
   }
 
   // Sends the event and waits until the forwarder has handled it: a marker sent after it
@@ -93,10 +110,13 @@ class CloseOnce : public TradingFixture {
     return sent;
   }
 
-  static std::string sell(const char* quantity) {
-    return std::string(R"(place_order("AAPL", "SELL", "MARKET", )") + quantity +
+  static std::string sell(const char* quantity, const char* side = "SELL") {
+    return std::string(R"(place_order("AAPL", ")") + side + R"(", "MARKET", )" + quantity +
            R"(, None, None, "DAY", Some("CLOSING"), None))";
   }
+
+  std::shared_ptr<std::chrono::steady_clock::time_point> now =
+      std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
 
   std::stop_source connection;
   std::future<void> forwarding;
@@ -113,6 +133,7 @@ class CloseOnce : public TradingFixture {
 
 const CommandOutcome placed = "\"fake: order placed\"";
 const CommandOutcome all_working = std::unexpected("SELL 100 AAPL working");
+const CommandOutcome all_filled = std::unexpected("SELL 100 AAPL filled");
 
 TEST_F(CloseOnce, ASecondCloseWhileTheFirstIsWithTheBrokerSendsNothing) {
   broker->hold("place_order");
@@ -128,7 +149,7 @@ TEST_F(CloseOnce, ASecondCloseWhileTheFirstIsWithTheBrokerSendsNothing) {
   EXPECT_EQ(orders_sent(), std::vector{sell("100.0")});
 }
 
-TEST_F(CloseOnce, ACloseCountsUntilAPositionReportAfterItsFillShowsIt) {
+TEST_F(CloseOnce, ACloseCountsWhileItWorksAndItsFillUntilAPositionReportShowsIt) {
   next_close_is_order("77");
   ASSERT_EQ(close(), CommandOutcome(R"("{\"orderId\":77}")"));
   EXPECT_EQ(close(), all_working);
@@ -138,9 +159,9 @@ TEST_F(CloseOnce, ACloseCountsUntilAPositionReportAfterItsFillShowsIt) {
   // Filled, but no position report since (IBKR reports positions every ten seconds), then
   // one that still holds the old quantity: it may have been taken before the fill.
   report_orders({order("77", "SELL", 100, "FILLED", 100)});
-  EXPECT_EQ(close(), all_working);
+  EXPECT_EQ(close(), all_filled);
   report_position(100);
-  EXPECT_EQ(close(), all_working);
+  EXPECT_EQ(close(), all_filled);
   report_position(0);
   EXPECT_EQ(close(), CommandOutcome(std::unexpected("No position found for AAPL")));
   EXPECT_EQ(orders_sent().size(), 1u);
@@ -151,7 +172,7 @@ TEST_F(CloseOnce, AReportFromBetweenTwoClosesFillsShowsTheFirstOnly) {
   // whether the first fill was reported alone before it or not.
   for (const bool first_fill_reported_alone : {false, true}) {
     SCOPED_TRACE(first_fill_reported_alone);
-    gui->close_watch.store({});
+    start_watch();
     report_position(100);
     next_close_is_order("77");
     ASSERT_TRUE(close(0.5));
@@ -161,7 +182,7 @@ TEST_F(CloseOnce, AReportFromBetweenTwoClosesFillsShowsTheFirstOnly) {
     if (first_fill_reported_alone) report_position(50);
     report_orders({order("78", "SELL", 50, "FILLED", 50)});
     report_position(50);
-    EXPECT_EQ(close(), CommandOutcome(std::unexpected("SELL 50 AAPL working")));
+    EXPECT_EQ(close(), CommandOutcome(std::unexpected("SELL 50 AAPL filled")));
     report_position(0);
     EXPECT_EQ(close(), CommandOutcome(std::unexpected("No position found for AAPL")));
   }
@@ -177,11 +198,103 @@ TEST_F(CloseOnce, AnotherOrdersReportLeavesAWorkingCloseCounted) {
   EXPECT_EQ(close(), all_working);
 
   // A resting closing limit reported at connect, then any other order's report.
-  gui->close_watch.store({});
+  start_watch();
   report_orders({order("5", "SELL", 100, "SUBMITTED")});
   report_orders({order("8", "BUY", 10, "SUBMITTED")});
   EXPECT_EQ(close(), all_working);
   EXPECT_EQ(orders_sent().size(), 1u);
+}
+
+TEST_F(CloseOnce, AReportTakenBeforeOrBetweenFillsNeverFreesWhatIsSoldAndNeverHoldsBackWhatIsBoughtAgain) {
+  // IBKR's shape: one order per report, positions every ten seconds, a position report that
+  // may arrive just before its fill's order report. The close of 100 from a position of
+  // `held` is order 77; its fills and other orders' fills follow, with position reports
+  // taken anywhere between them; then Close again.
+  const struct {
+    const char* name;
+    double held;
+    std::function<void()> then;
+    CommandOutcome outcome;
+    const char* sent;
+  } cases[] = {
+      {"closed and bought back, the reports still at the old quantity", 100,
+       [this] {
+         report_orders({order("77", "SELL", 100, "FILLED", 100)});
+         report_orders({order("78", "BUY", 100, "FILLED", 100)});
+         report_position(100);
+       },
+       placed, "100.0"},
+      {"a short closed and sold short again, the reports still at the old quantity", -100,
+       [this] {
+         report_orders({order("77", "BUY", 100, "FILLED", 100)});
+         report_orders({order("78", "SELL", 100, "FILLED", 100)});
+         report_position(-100);
+       },
+       placed, "100.0"},
+      {"filled in two executions, a report from between", 100,
+       [this] {
+         report_orders({order("77", "SELL", 100, "PARTIALLY_FILLED", 40)});
+         report_orders({order("77", "SELL", 100, "FILLED", 100)});
+         report_position(60);
+       },
+       std::unexpected("SELL 60 AAPL filled"), nullptr},
+      {"another order bought between, a report from between", 100,
+       [this] {
+         report_orders({order("80", "BUY", 10, "FILLED", 10)});
+         report_orders({order("77", "SELL", 100, "FILLED", 100)});
+         report_position(110);
+       },
+       R"({"status":"SELL 10 AAPL sent, 100 filled","reply":"fake: order placed"})", "10.0"},
+      {"another order sold between, a report from between", 100,
+       [this] {
+         report_orders({order("80", "SELL", 30, "FILLED", 30)});
+         report_orders({order("77", "SELL", 100, "FILLED", 100)});
+         report_position(70);
+       },
+       std::unexpected("SELL 100 AAPL filled"), nullptr},
+      {"filled, a report at the old quantity", 100,
+       [this] {
+         report_orders({order("77", "SELL", 100, "FILLED", 100)});
+         *now += 14s;
+         report_position(100);
+       },
+       all_filled, nullptr},
+      {"filled, a report at the old quantity more than 15 s later", 100,
+       [this] {
+         report_orders({order("77", "SELL", 100, "FILLED", 100)});
+         *now += 16s;
+         report_position(100);
+       },
+       placed, "100.0"},
+      {"the flat report before the close's fill, then bought back", 100,
+       [this] {
+         report_orders({order("77", "SELL", 100, "SUBMITTED")});
+         report_position(0);
+         *now += 30ms;
+         report_orders({order("77", "SELL", 100, "FILLED", 100)});
+         *now += 5s;
+         report_orders({order("78", "BUY", 100, "FILLED", 100)});
+         *now += 5s;
+         report_position(100);
+       },
+       placed, "100.0"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    hold({position("AAPL", row.held)});
+    start_watch();
+    broker->script().place_order.then(std::string("Order 77 submitted"));
+    ASSERT_TRUE(close());
+    const std::size_t before = orders_sent().size();
+    row.then();
+    EXPECT_EQ(close(), row.outcome);
+    if (row.sent) {
+      ASSERT_EQ(orders_sent().size(), before + 1);
+      EXPECT_EQ(orders_sent().back(), sell(row.sent, row.held > 0 ? "SELL" : "BUY"));
+    } else {
+      EXPECT_EQ(orders_sent().size(), before);
+    }
+  }
 }
 
 TEST_F(CloseOnce, APositionOpenedAgainOrGrownClosesAtOnceInFull) {
@@ -199,7 +312,7 @@ TEST_F(CloseOnce, APositionOpenedAgainOrGrownClosesAtOnceInFull) {
   int id = 77;
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    gui->close_watch.store({});
+    start_watch();
     report_position(100);
     const std::string close_id = std::to_string(id++);
     next_close_is_order(close_id);
@@ -218,15 +331,15 @@ TEST_F(CloseOnce, APartlyFilledCloseLeavesTheSameWhetherThePositionShowsItsFillO
   // 30 of a close of 50 filled: 50 are left to close, of 70 shown or of 100 not yet updated.
   for (const double held : {70.0, 100.0}) {
     SCOPED_TRACE(held);
-    gui->close_watch.store({});
+    start_watch();
     report_position(100);
     next_close_is_order(held == 70.0 ? "77" : "78");
     ASSERT_TRUE(close(0.5));
     report_orders({order(held == 70.0 ? "77" : "78", "SELL", 50, "WORKING", 30)});
     report_position(held);
-    const std::string working = held == 70.0 ? "20" : "50";
-    EXPECT_EQ(close(), CommandOutcome(R"({"status":"SELL 50 AAPL sent, )" + working +
-                                      R"( working","reply":"fake: order placed"})"));
+    const std::string held_back = held == 70.0 ? "20 working" : "20 working, 30 filled";
+    EXPECT_EQ(close(),
+              CommandOutcome(R"({"status":"SELL 50 AAPL sent, )" + held_back + R"(","reply":"fake: order placed"})"));
     EXPECT_EQ(orders_sent().back(), sell("50.0"));
   }
 }
@@ -270,8 +383,8 @@ TEST_F(CloseOnce, SeenOrdersThatWorkAgainstThePositionAreTakenOff) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     const std::size_t before = orders_sent().size();
-    gui->close_watch.store({});
-    report_orders(row.orders, std::string(row.name) == "a close reported for another account" ? "B2" : "A1");
+    // Resting when the connection started: the position holds what they filled.
+    start_watch(row.orders, std::string(row.name) == "a close reported for another account" ? "B2" : "A1");
     EXPECT_EQ(close(row.fraction), row.outcome);
     if (row.sent) {
       ASSERT_EQ(orders_sent().size(), before + 1);
@@ -315,7 +428,7 @@ TEST_F(CloseOnce, ARefusedOrEndedCloseFreesTheSymbolAtOnce) {
 
   for (const char* ended : {"CANCELLED", "REJECTED", "EXPIRED"}) {
     SCOPED_TRACE(ended);
-    gui->close_watch.store({});
+    start_watch();
     next_close_is_order("77");
     ASSERT_TRUE(close());
     report_orders({order("77", "SELL", 100, ended)});
@@ -338,7 +451,7 @@ class CloseOnceBriefly : public CloseOnce {
 TEST_F(CloseOnceBriefly, ACloseNeverShownStopsCountingAfterTheLimit) {
   next_close_is_order("77");
   ASSERT_TRUE(close());
-  std::this_thread::sleep_for(60ms);
+  *now += 60ms;
   EXPECT_EQ(close(), placed);
   EXPECT_EQ(orders_sent(), (std::vector{sell("100.0"), sell("100.0")}));
 }
@@ -347,8 +460,8 @@ TEST_F(CloseOnceBriefly, AShownFillCountsPastTheLimitUntilThePositionShowsIt) {
   next_close_is_order("77");
   ASSERT_TRUE(close());
   report_orders({order("77", "SELL", 100, "FILLED", 100)});
-  std::this_thread::sleep_for(60ms);
-  EXPECT_EQ(close(), all_working);
+  *now += 60ms;
+  EXPECT_EQ(close(), all_filled);
 }
 
 TEST(PlacedOrderId, IsTheOrderTheBrokersAnswerNames) {
