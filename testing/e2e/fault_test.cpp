@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <thread>
 
 #include "order_log_rows.h"
@@ -52,28 +51,6 @@ std::string two_decimals(double value, bool sign = false) {
   char text[64];
   std::snprintf(text, sizeof text, sign ? "%+.2f" : "%.2f", value);
   return text;
-}
-
-std::vector<std::string> lines_of(const std::string& page) {
-  std::vector<std::string> lines;
-  std::istringstream in(page);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool has_line(const std::string& page, std::string_view line) {
-  const auto lines = lines_of(page);
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-bool shows(const std::string& page, std::string_view text) { return page.find(text) != std::string::npos; }
-
-// The first line that holds every one of `parts`, or empty.
-std::string line_with(const std::string& page, std::initializer_list<std::string_view> parts) {
-  for (const auto& line : lines_of(page)) {
-    if (std::all_of(parts.begin(), parts.end(), [&](std::string_view part) { return shows(line, part); })) return line;
-  }
-  return {};
 }
 
 class Faults : public ::testing::Test {

@@ -328,7 +328,7 @@ action = "close_position"
 [[hotkeys]]
 key = "Shift+B"
 action = "market_buy"
-quantity = 1.0
+quantity = 100.0
 )";
 
 TEST_P(IbkrCloseKeyTwice, SellsThePositionOnce) {
@@ -457,6 +457,61 @@ TEST_F(IbkrCloseWorking, IsRefusedAfterTwsReportsAnotherOrder) {
   session.window().press("Tab");
   EXPECT_TRUE(refused_by_key("Error: SELL 40 TSLA working"));
   EXPECT_EQ(placed(), (std::vector<SentOrder>{{"AAPL", "SELL", 100, "MKT", std::nullopt, std::string(paper)}}));
+}
+
+// A position closed and bought back while every position report still reads the quantity
+// from before both fills, as when both land inside one of the program's ten-second position
+// polls: the next close sells the whole position at once.
+class IbkrCloseReopened : public IbkrTrading {
+ protected:
+  void SetUp() override {
+    // The orders table is read where a screen reader reads it.
+    start_accessibility_bus();
+    session.keep_accessibility_bridge();
+    ASSERT_NO_FATAL_FAILURE(start_connected(7, close_and_market_buy_keys));
+  }
+
+  // Presses `key` for one order, `side` 100 AAPL at market; TWS fills it once it works
+  // there, and the orders table shows it filled.
+  void filled_by_key(const std::string& key, const std::string& side) {
+    ASSERT_TRUE(press_for_one_order(key)) << session.failure();
+    ASSERT_EQ(placed().back(), (SentOrder{"AAPL", side, 100, "MKT", std::nullopt, std::string(paper)}));
+    const std::string order = placed_ids().back();
+    ASSERT_TRUE(logged_last(order, "WORKING")) << session.failure();
+    ASSERT_TRUE(session.fake().fill_order(std::stoll(order), "150.5"));
+    std::string page;
+    ASSERT_TRUE(eventually(
+        [&] {
+          page = page_text(session.program().pid());
+          return !line_with(page, {"AAPL\t" + side + "\tMARKET\t100.0\t", "\tFILLED\t"}).empty();
+        },
+        20s))
+        << page << session.failure();
+  }
+};
+
+TEST_F(IbkrCloseReopened, ClosesAtOnceInFullWhileReportsStillReadTheOldPosition) {
+  ASSERT_TRUE(session.enter_symbol("s", "AAPL")) << session.failure();
+  // Out of the symbol field: hotkeys act only outside form fields.
+  session.window().press("Tab");
+  ASSERT_NO_FATAL_FAILURE(filled_by_key("shift+x", "SELL"));
+  ASSERT_NO_FATAL_FAILURE(filled_by_key("shift+b", "BUY"));
+
+  // A position report asked for after both fills, still AAPL 100, read to its end: the
+  // program then cancels the request.
+  const std::size_t asked = session.received_count("61");
+  ASSERT_TRUE(eventually([&] { return session.received_count("64") > asked; }, 30s)) << session.failure();
+
+  // One press: the close goes out with no further report.
+  session.window().press("shift+x");
+  const bool sent = eventually([&] { return placed().size() == 3; }, 5s);
+  picture("ibkr_reopened_position_closing");
+  const pid_t program = session.program().pid();
+  const std::string refusal = "Error: SELL 100 AAPL working";
+  ASSERT_TRUE(sent) << "no close within 5 s; the status line's ink is " << drawn_status_width(program).value_or(-1)
+                    << " px wide, \"" << refusal << "\" "
+                    << (status_line_shows_whole(program, refusal) ? "reads whole there" : "does not read there");
+  EXPECT_EQ(placed()[2], (SentOrder{"AAPL", "SELL", 100, "MKT", std::nullopt, std::string(paper)}));
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <atspi/atspi.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string_view>
+#include <vector>
 
 namespace kestrune::e2e {
 namespace {
@@ -119,6 +122,31 @@ void for_each_application(pid_t pid, Visit visit) {
       visit(application.get());
     }
   }
+}
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& page) {
+  std::vector<std::string> lines;
+  std::istringstream in(page);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+bool has_line(const std::string& page, std::string_view line) {
+  const auto lines = lines_of(page);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+bool shows(const std::string& page, std::string_view text) { return page.find(text) != std::string::npos; }
+
+std::string line_with(const std::string& page, std::initializer_list<std::string_view> parts) {
+  for (const auto& line : lines_of(page)) {
+    if (std::all_of(parts.begin(), parts.end(), [&](std::string_view part) { return shows(line, part); })) return line;
+  }
+  return {};
 }
 
 std::string page_text(pid_t pid) {

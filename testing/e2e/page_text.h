@@ -6,8 +6,10 @@
 // row laid out as a flexible box (the status lines of the toolbar and the order bar).
 #include <sys/types.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrune::e2e {
 
@@ -20,6 +22,12 @@ void start_accessibility_bus();
 // list by its selected entry, a field by its value), the cells of a table row on one line
 // separated by tabs. Empty when the process shows nothing in the tree.
 std::string page_text(pid_t pid);
+
+// Readings of such a text: whether it holds `line` as a whole line, whether it holds `text`
+// anywhere, and the first line that holds every one of `parts` (empty when none does).
+bool has_line(const std::string& page, std::string_view line);
+bool shows(const std::string& page, std::string_view text);
+std::string line_with(const std::string& page, std::initializer_list<std::string_view> parts);
 
 struct ScreenPoint {
   int x = 0;
