@@ -55,11 +55,13 @@ class DoubleClose : public ::testing::Test {
     return orders;
   }
 
+  // What a refresh asks the platform for: the day's order history.
+  static constexpr std::string_view history = "/api/orders/historyToOrders";
+
   // Two refreshes pressed `apart` reach the platform as far apart: each asks for the day's
   // order history. Chords, as the close key is: the refresh key acts whatever modifier is
   // held, and no hotkey is bound to Alt+R.
   void expect_refreshes_apart(std::chrono::milliseconds apart) {
-    constexpr std::string_view history = "/api/orders/historyToOrders";
     EXPECT_TRUE(pair_arrives_as_pressed(
         [&]() -> std::chrono::steady_clock::duration {
           const std::size_t before = session.requests_to(history).size();
@@ -88,10 +90,15 @@ class DoubleClose : public ::testing::Test {
   }
 
   // Once the position is flat a further close is refused for want of a position, so one
-  // order then is one order for good.
+  // order then is one order for good. The orders are counted once a refresh pressed after
+  // the close has reached the platform: the page has taken every earlier press by then.
   void expect_closed_once(const std::string& symbol) {
     ASSERT_TRUE(eventually([&] { return session.market().held(symbol) == 0.0; }, 20s))
         << symbol << " holds " << session.market().held(symbol) << "\n"
+        << session.failure();
+    const std::size_t refreshes = session.requests_to(history).size();
+    session.window().press("alt+r");
+    ASSERT_TRUE(eventually([&] { return session.requests_to(history).size() > refreshes; }, 20s))
         << session.failure();
     EXPECT_EQ(orders_for(symbol).size(), 1u) << symbol;
     EXPECT_EQ(session.market().held(symbol), 0.0) << symbol;

@@ -36,10 +36,17 @@ TEST(ConfigureThroughTheDialog, LoginLandsInTheKeyringAndNotInTheFile) {
   session.window().save_picture("configure_dialog_filled");
   session.window().press("Return");
 
-  ASSERT_TRUE(eventually([&] { return keyring_entry("password") == fake_password; }, 20s)) << session.failure();
+  // The program stores the login, then writes the file.
+  const std::string base_url_line = "base_url = \"" + session.fake().base_url() + "\"";
+  ASSERT_TRUE(eventually(
+      [&] {
+        return keyring_entry("password") == fake_password &&
+               session.config_text().find(base_url_line) != std::string::npos;
+      },
+      20s))
+      << session.config_text() << session.failure();
   EXPECT_EQ(keyring_entry("username"), fake_username);
   const std::string config = session.config_text();
-  EXPECT_NE(config.find("base_url = \"" + session.fake().base_url() + "\""), std::string::npos) << config;
   EXPECT_EQ(config.find("username"), std::string::npos) << config;
   EXPECT_EQ(config.find("password"), std::string::npos) << config;
   EXPECT_EQ(config.find(fake_password), std::string::npos) << config;

@@ -186,14 +186,15 @@ TEST_F(Faults, FailedCallsLeaveThePageWorkingAClosingOrderShowsItsPnlAndALiveAcc
   EXPECT_EQ(order_requests().back()["accountId"], paper_account);
 
   // The live account, last in the list, is refused: the platform hears nothing of it, the
-  // list shows a paper account again and orders still go to the paper account.
+  // list shows a paper account again and orders still go to the paper account. The list is
+  // read once the order has gone out: End reached the page before the order's key did.
   window().press("b shift+Tab End");
+  window().press("Tab Tab");
+  ASSERT_TRUE(press_for_one_order("F2")) << session.failure();
   ASSERT_TRUE(page_until([](const std::string& now) {
     return shows(now, "\u00b7 Paper\n") && !has_line(now, "10003 \u00b7 LIVE-3 \u00b7 Live");
   })) << page;
   window().save_picture("live_account_blocked");
-  window().press("Tab Tab");
-  ASSERT_TRUE(press_for_one_order("F2")) << session.failure();
   EXPECT_EQ(order_requests().back()["accountId"], paper_account);
   EXPECT_EQ(switches_to(paper_account), 1);
   for (const auto& request : session.fake().requests()) {

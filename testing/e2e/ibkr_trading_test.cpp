@@ -6,6 +6,7 @@
 // status 0 and orders.db holds every version TWS reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -360,6 +361,9 @@ TEST_P(IbkrCloseKeyTwice, SellsThePositionOnce) {
         return orders[before + 1].placed_at - orders[before].placed_at;
       },
       GetParam()));
+  // The buys came from keys pressed after the second close key, so that one has reached the
+  // page by now: still the one close.
+  EXPECT_EQ(std::ranges::count(placed(), "SELL", &SentOrder::action), 1) << ::testing::PrintToString(placed());
 }
 
 INSTANTIATE_TEST_SUITE_P(PressesApart, IbkrCloseKeyTwice, ::testing::Values(80ms, 400ms),

@@ -1,33 +1,27 @@
 // Opens the configuration dialog with Escape from the order bar's symbol field and types on,
 // with real key presses that the test sends to the window (xdotool), and reports where the
-// keys went.
+// keys went once the last of them has reached the page.
 "use strict";
 
 (() => {
   const bridge = window.__KESTRUNE__;
+  const { until, press, pressUntilReleased } = keyPresses;
   const text = (id) => document.getElementById(id).textContent;
   const value = (id) => document.getElementById(id).value;
-  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const report = (name, value) => bridge.invoke("report", { name, value });
-  // xdotool commands, e.g. press("key", "Escape").
-  const press = (...keys) => bridge.invoke("press", { keys });
-
-  async function until(condition) {
-    while (!condition()) await pause(20);
-  }
 
   async function probe() {
-    await until(() => splashOpen);
+    await until(() => splashOpen, "the splash");
     dismissSplash();
     document.getElementById("connect-btn").click();
-    await until(() => connected && text("m-equity") !== "--");
+    await until(() => connected && text("m-equity") !== "--", "the connection");
 
     await press("key", "b");
-    await until(() => document.activeElement.id === "ob-symbol");
+    await until(() => document.activeElement.id === "ob-symbol", "the symbol field's focus");
     await press("type", "--delay", "60", "MSFT");
     await press("key", "Escape");
-    await until(() => configModalOpen);
-    await press("type", "--delay", "60", "4003");
+    await until(() => configModalOpen, "the dialog to open");
+    await pressUntilReleased("Digit3", "type", "--delay", "60", "4003");
     await report("typed", {
       focus: document.activeElement.id,
       symbol: value("ob-symbol"),

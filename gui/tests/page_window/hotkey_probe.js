@@ -5,22 +5,9 @@
 
 (() => {
   const bridge = window.__KESTRUNE__;
+  const { pause, until, press, pressUntilReleased } = keyPresses;
   const text = (id) => document.getElementById(id).textContent;
-  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const report = (name, value) => bridge.invoke("report", { name, value });
-  // xdotool commands, e.g. press("key", "shift+1").
-  const press = (...keys) => bridge.invoke("press", { keys });
-
-  async function until(condition, what) {
-    for (let waited = 0; !condition(); waited += 20) {
-      if (waited > 10000) {
-        const focus = document.activeElement.id || document.activeElement.tagName;
-        const status = JSON.stringify(text("ob-status"));
-        throw new Error("gave up waiting for " + what + "; status " + status + ", focus " + focus);
-      }
-      await pause(20);
-    }
-  }
 
   let repeats = 0;
   document.addEventListener("keydown", (event) => {
@@ -39,17 +26,28 @@
     // b moves the focus to the symbol field, where keys are typed, not taken as hotkeys.
     await press("key", "b");
     await until(() => document.activeElement.id === "ob-symbol", "the symbol field's focus");
+    // Every text the order bar's status shows from here on: the keys typed into the field
+    // must add none before the order of the press after Tab, which must.
+    const statuses = [];
+    const collect = (changes) => {
+      for (const change of changes) statuses.push(...[...change.addedNodes].map((node) => node.textContent));
+    };
+    const statusWatch = new MutationObserver(collect);
+    statusWatch.observe(document.getElementById("ob-status"), { childList: true });
     await press("type", "aapl");
-    await press("key", "shift+1", "shift+x");
-    await report("typed", { symbol: document.getElementById("ob-symbol").value, status: text("ob-status") });
+    await pressUntilReleased("KeyX", "key", "shift+1", "shift+x");
+    await report("typed", document.getElementById("ob-symbol").value);
     await press("key", "BackSpace", "BackSpace", "Tab");
 
     await press("key", "shift+1");
     await until(() => text("ob-status").startsWith("Bought"), "the first order");
-    await report("pressed", text("ob-status"));
+    collect(statusWatch.takeRecords());
+    statusWatch.disconnect();
+    await report("pressed", statuses);
 
     document.getElementById("ob-status").textContent = "";
-    await press("keydown", "shift+1", "sleep", "0.5", "keyup", "shift+1");
+    // Its repeats are counted once it has come up.
+    await pressUntilReleased("Digit1", "keydown", "shift+1", "sleep", "0.5", "keyup", "shift+1");
     await until(() => text("ob-status").startsWith("Bought"), "the order of the held key");
     await report("held", { status: text("ob-status"), repeats });
 

@@ -51,9 +51,10 @@ TEST_F(PageWindow, HotkeysTradeFromTheKeyboard) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(report("closing"), true);
 
-  // Typed into the focused symbol field: no order, no close.
-  EXPECT_EQ(report("typed"), nlohmann::json({{"symbol", "aapl!X"}, {"status", ""}}));
-  EXPECT_EQ(report("pressed"), "Bought 1 AAPL @ 187.45");
+  // Typed into the focused symbol field: no order, no close; the order bar showed only the
+  // order of the press after Tab.
+  EXPECT_EQ(report("typed"), "aapl!X");
+  EXPECT_EQ(report("pressed"), nlohmann::json({"Buying 1 AAPL @ 187.45...", "Bought 1 AAPL @ 187.45"}));
   const nlohmann::json held = report("held");
   EXPECT_EQ(held.value("status", ""), "Bought 1 AAPL @ 187.45");
   EXPECT_GT(held.value("repeats", 0), 0) << "the held key never repeated";

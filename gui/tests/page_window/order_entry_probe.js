@@ -6,15 +6,9 @@
 
 (() => {
   const bridge = window.__KESTRUNE__;
+  const { pause, until, press } = keyPresses;
   const text = (id) => document.getElementById(id).textContent;
-  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const report = (name, value) => bridge.invoke("report", { name, value });
-  // xdotool commands, e.g. press("key", "Tab").
-  const press = (...keys) => bridge.invoke("press", { keys });
-
-  async function until(condition) {
-    while (!condition()) await pause(20);
-  }
 
   const focusTrail = [];
   document.addEventListener("focusin", (event) => {
@@ -23,10 +17,10 @@
   });
 
   async function probe() {
-    await until(() => splashOpen);
+    await until(() => splashOpen, "the splash");
     dismissSplash();
     document.getElementById("connect-btn").click();
-    await until(() => connected && text("m-equity") !== "--");
+    await until(() => connected && text("m-equity") !== "--", "the connection");
 
     // Past Connect and the account list to the symbol field; Enter looks it up at once.
     await press("key", "--delay", "60", "Tab", "Tab", "Tab");
@@ -43,7 +37,9 @@
     await press("key", "--delay", "60", "Tab", "Tab", "Return");
 
     const status = () => text("ob-status");
-    await until(() => status() === "Order sent" || status().startsWith("Error: "));
+    await until(() => status() === "Order sent" || status().startsWith("Error: "), "the order to be sent");
+    // The lookup's reply goes its own way beside the order's.
+    await until(() => text("ob-symbol-name") !== "", "the symbol's lookup");
     await report("order bar", {
       status: status(),
       name: text("ob-symbol-name"),

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -14,13 +15,15 @@
 namespace kestrune::page_window {
 namespace {
 
+using namespace std::chrono_literals;
+
 TEST_F(PageWindow, LimitOrderTypedIntoTheOrderBarReachesTheBroker) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   m_picture_path = KESTRUNE_ARTEFACT_DIR "/page_order_entry.png";
   run(order_entry_page());
   ASSERT_FALSE(m_timed_out) << "the order was not sent; the focus went " << report("focus trail") << "; the broker saw "
                             << ::testing::PrintToString(m_broker->calls());
-  ASSERT_TRUE(report("probe failed").is_null()) << report("probe failed");
+  ASSERT_TRUE(report("probe failed").is_null()) << report("probe failed") << "; the focus went " << report("focus trail");
 
   const nlohmann::json bar = report("order bar");
   EXPECT_EQ(bar.value("status", ""), "Order sent");
@@ -30,17 +33,19 @@ TEST_F(PageWindow, LimitOrderTypedIntoTheOrderBarReachesTheBroker) {
   EXPECT_EQ(bar.value("symbolField", ""), "aapl");
 
   // The lookup subscribed to the symbol's quotes (Enter's and, when typing paused long enough,
-  // the delayed one: each subscribes). The order: symbol upper-cased, side, type, quantity,
-  // price, no stop price, time in force; no position effect, as the refresh after connecting
-  // left no position.
+  // the delayed one: each subscribes, the page's order going its own way beside them). The
+  // order: symbol upper-cased, side, type, quantity, price, no stop price, time in force; no
+  // position effect, as the refresh after connecting left no position.
+  ASSERT_TRUE(m_broker->wait_for_calls("subscribe_quotes", 1, 5s)) << ::testing::PrintToString(m_broker->calls());
   std::vector<std::string> calls = m_broker->calls();
   std::erase_if(calls, [](const std::string& call) {
     return !call.starts_with("subscribe_quotes") && !call.starts_with("place_order");
   });
+  std::ranges::sort(calls);
   calls.erase(std::unique(calls.begin(), calls.end()), calls.end());
   EXPECT_EQ(calls, (std::vector<std::string>{
-                       R"(subscribe_quotes(["AAPL"]))",
                        R"(place_order("AAPL", "SELL", "LIMIT", 25.0, Some(187.4), None, "DAY", None, Some("3001")))",
+                       R"(subscribe_quotes(["AAPL"]))",
                    }));
   EXPECT_TRUE(m_picture_saved);
 }

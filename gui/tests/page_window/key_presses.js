@@ -1,0 +1,39 @@
+// What the probes that press keys share: waits with a deadline that fail with what the page
+// shows, and real key presses that the test sends to the window (xdotool). xdotool ends once
+// it has sent the keys, not once the page has handled them; a probe that reads what keys did
+// waits until the page has seen the last of them come up.
+"use strict";
+
+const keyPresses = (() => {
+  const bridge = window.__KESTRUNE__;
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+  // How often each key (event.code) has come up, wherever the focus was.
+  const releases = new Map();
+  window.addEventListener("keyup", (event) => releases.set(event.code, (releases.get(event.code) ?? 0) + 1), true);
+  const released = (code) => releases.get(code) ?? 0;
+
+  async function until(condition, what) {
+    for (let waited = 0; !condition(); waited += 20) {
+      if (waited > 10000) {
+        const focus = document.activeElement.id || document.activeElement.tagName;
+        const status = JSON.stringify(document.getElementById("ob-status").textContent);
+        throw new Error("gave up waiting for " + what + "; status " + status + ", focus " + focus);
+      }
+      await pause(20);
+    }
+  }
+
+  // xdotool commands, e.g. press("key", "shift+1").
+  const press = (...keys) => bridge.invoke("press", { keys });
+
+  // Presses `keys` and waits until the key `code` (as a key event names it, e.g. "KeyX",
+  // "Digit3") has come up once more: the keys pressed before it have reached the page too.
+  async function pressUntilReleased(code, ...keys) {
+    const before = released(code);
+    await press(...keys);
+    await until(() => released(code) > before, code + " to come up");
+  }
+
+  return { pause, until, press, pressUntilReleased };
+})();
