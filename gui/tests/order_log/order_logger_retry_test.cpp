@@ -29,9 +29,9 @@ bool shows(const std::string& line) { return lines_so_far().find(line + "\n") !=
 // A logger started as a connection starts it, held in the window's state, beside the
 // test's own connection to its file.
 struct RunningLogger {
-  explicit RunningLogger(const OrderLogSettings& settings) {
+  explicit RunningLogger(const app::OrderLogSettings& settings) {
     testing::internal::CaptureStderr();
-    gui.order_log_sender.store(start_order_logger(db, settings).value());
+    gui.order_log_sender.store(start_order_logger(db, gui.order_log_relay, settings).value());
     started = e2e::eventually([&] { return shows(started_line()); }, 10s);
   }
   RunningLogger(const RunningLogger&) = delete;
