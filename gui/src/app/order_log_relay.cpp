@@ -47,15 +47,19 @@ void OrderLogRelay::wait(Ticket ticket, Clock::time_point until) {
   while (!must_stop_locked(ticket) && Clock::now() < until) wait_for_change(lock, until);
 }
 
-OrderLogBacklog OrderLogRelay::leave(Ticket ticket, OrderLogBacklog backlog) {
+OrderLogBacklog OrderLogRelay::hand_over(Ticket ticket, OrderLogBacklog backlog) {
   std::lock_guard lock(m_mutex);
-  m_running.erase(ticket);
-  m_changed.notify_all();
   if (m_running.upper_bound(ticket) == m_running.end()) return backlog;
   m_left.rows.insert(m_left.rows.end(), std::make_move_iterator(backlog.rows.begin()),
                      std::make_move_iterator(backlog.rows.end()));
   m_left.failing = m_left.failing || backlog.failing;
   return {};
+}
+
+void OrderLogRelay::leave(Ticket ticket) {
+  std::lock_guard lock(m_mutex);
+  m_running.erase(ticket);
+  m_changed.notify_all();
 }
 
 void OrderLogRelay::close_by(Clock::time_point deadline) {

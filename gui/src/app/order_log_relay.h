@@ -37,9 +37,12 @@ class OrderLogRelay {
   // Waits until `until`, or less once logger `ticket` must stop.
   void wait(Ticket ticket, Clock::time_point until);
 
-  // Logger `ticket` has ended with `backlog` unwritten. A later logger takes it over; when
-  // none runs, it comes back: lost, for the logger to name.
-  [[nodiscard]] OrderLogBacklog leave(Ticket ticket, OrderLogBacklog backlog);
+  // Logger `ticket` ends with `backlog` unwritten. A later logger takes it over; when none
+  // runs, it comes back: lost, for the logger to name.
+  [[nodiscard]] OrderLogBacklog hand_over(Ticket ticket, OrderLogBacklog backlog);
+
+  // Logger `ticket` has ended: it writes nothing more, not even a line.
+  void leave(Ticket ticket);
 
   // The window is closing: every logger stops writing at `deadline`, or at an earlier one
   // set before.

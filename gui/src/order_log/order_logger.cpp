@@ -65,19 +65,20 @@ void run_order_logger(const std::filesystem::path& db_path, broker::Receiver<app
     if (!database) {
       log::write_stderr_line("[order-logger] thread error: " + database.error());
       // What earlier loggers left stays for the next one.
-      (void)relay.leave(ticket, {});
+      relay.leave(ticket);
       return;
     }
     log::write_stderr_line("[order-logger] started, db=" + db_path.string());
     unwritten = write_log(*database, inbox, relay, ticket, settings, stop);
   } catch (...) {
-    (void)relay.leave(ticket, {});
+    relay.leave(ticket);
     throw;
   }
-  if (const auto lost = relay.leave(ticket, std::move(unwritten)); !lost.rows.empty()) {
+  if (const auto lost = relay.hand_over(ticket, std::move(unwritten)); !lost.rows.empty()) {
     log::write_stderr_line("[order-logger] kept rows not written at shutdown: " + std::to_string(lost.rows.size()));
   }
   log::write_stderr_line("[order-logger] shutting down");
+  relay.leave(ticket);
 }
 
 std::expected<app::OrderLogSender, std::string> start_order_logger(std::filesystem::path db_path,
@@ -100,7 +101,7 @@ std::expected<app::OrderLogSender, std::string> start_order_logger(std::filesyst
     pthread_setname_np(logger.native_handle(), "order-logger");
     logger.detach();
   } catch (const std::system_error& error) {
-    (void)relay->leave(ticket, {});
+    relay->leave(ticket);
     // The lambda and the receiver in it are gone; the channel goes with this return.
     return std::unexpected("Failed to spawn order-logger thread: " + error.code().message());
   }

@@ -19,9 +19,9 @@ namespace kestrune::order_log {
 // messages until Shutdown or until every sender is gone, keeping the rows the file does not
 // take until it does. Shut down with rows kept, it goes on trying them until they are
 // written, a later logger takes them over, or the window's close passes its deadline; then
-// what nobody takes is named as lost. Its lines go to standard error. The receiving end is
-// released, and the relay left, only after the database has closed, so that a logger that
-// has left has ended every write.
+// what nobody takes is named as lost. Its lines go to standard error. It leaves the relay
+// only after its database has closed and its last line is written, so a logger that has
+// left has ended every write.
 void run_order_logger(const std::filesystem::path& db_path, broker::Receiver<app::OrderLogMessage> messages,
                       app::OrderLogRelay& relay, app::OrderLogRelay::Ticket ticket,
                       const app::OrderLogSettings& settings = {});

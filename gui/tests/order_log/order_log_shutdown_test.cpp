@@ -38,7 +38,7 @@ TEST(OrderLogShutdown, ALoggerGetsShutdownAfterItsQueuedOrdersAndIsAwaited) {
       std::this_thread::sleep_for(30ms);  // a write still under way when the window closes
     }
     finished = true;
-    (void)gui.order_log_relay->leave(ticket, {});
+    gui.order_log_relay->leave(ticket);
   });
 
   EXPECT_TRUE(shut_down_order_log(gui, 2s));
@@ -65,7 +65,7 @@ TEST(OrderLogShutdown, ALoggerThatDoesNotFinishIsLeftAtTheLimitPastItsDeadline) 
   auto message = receiver.recv_for(0ms);
   ASSERT_TRUE(message);
   EXPECT_TRUE(std::holds_alternative<app::OrderLogShutdown>(*message));
-  (void)gui.order_log_relay->leave(ticket, {});
+  gui.order_log_relay->leave(ticket);
 }
 
 // A logger left its rows to a later one whose setup then failed: nobody wrote them, and the
@@ -75,8 +75,10 @@ TEST(OrderLogShutdown, RowsNoLaterLoggerTookOverAreNamed) {
   app::OrderLogRelay& relay = *gui.order_log_relay;
   const auto earlier = relay.join();
   const auto failed = relay.join();
-  EXPECT_TRUE(relay.leave(earlier, {{{"ACC-1", logged_order("1")}, {"ACC-1", logged_order("2")}}, true}).rows.empty());
-  EXPECT_TRUE(relay.leave(failed, {}).rows.empty());
+  EXPECT_TRUE(
+      relay.hand_over(earlier, {{{"ACC-1", logged_order("1")}, {"ACC-1", logged_order("2")}}, true}).rows.empty());
+  relay.leave(earlier);
+  relay.leave(failed);
 
   testing::internal::CaptureStderr();
   EXPECT_TRUE(shut_down_order_log(gui, 2s));
