@@ -40,8 +40,9 @@ struct GuiState {
   // Null while no broker is connected.
   runtime::Locked<std::shared_ptr<broker::Broker>> broker;
   runtime::Locked<std::optional<OrderLogSender>> order_log_sender;
-  // Every order logger started so far; shared with their threads, which may outlive the
-  // connection that started them.
+  // The order loggers of all connections so far: which still run, and what one left
+  // unwritten for the next. Shared with their threads, which may outlive the connection
+  // that started them.
   const std::shared_ptr<OrderLogRelay> order_log_relay = std::make_shared<OrderLogRelay>();
   // What works against each position of the current connection, fed by the same reports as
   // `state`; a connect starts it afresh and a disconnect empties it.
