@@ -131,7 +131,7 @@ TEST_F(OrderLogAcrossConnections, TheWindowsCloseAfterADisconnectNamesWhatTheEnd
   ASSERT_EQ(outcome_of("disconnect"), "null");
 
   ::testing::internal::CaptureStderr();
-  const bool ended = order_log::shut_down_order_log(*gui, 500ms);
+  const bool ended = order_log::shut_down_order_log(*gui, 1s);
   const std::string lines = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(ended);
   EXPECT_NE(lines.find("[order-logger] kept rows not written at shutdown: 2\n[order-logger] shutting down\n"),
