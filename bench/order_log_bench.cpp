@@ -24,12 +24,13 @@ void BM_LogOrderList(benchmark::State& state) {
   std::vector<model::Order> orders;
   for (int i = 0; i < state.range(0); ++i) orders.push_back(bench_order(i));
   {
-    const app::OrderLogDeadline no_deadline;
-    auto database = order_log::OrderLogDatabase::open(folder.path() / "orders.db", {}, no_deadline);
+    auto database = order_log::OrderLogDatabase::open(folder.path() / "orders.db", {}, [] { return false; });
     if (!database) throw std::runtime_error(database.error());
     for (auto _ : state) {
       for (const model::Order& order : orders) {
-        if (auto written = database->insert("ACC-1", order); !written) throw std::runtime_error(written.error());
+        if (auto written = database->insert("ACC-1", order); !written) {
+          throw std::runtime_error(written.error().text);
+        }
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto order_interval = 1s;
+constexpr auto outage_length = 15s;
+constexpr auto reconnect_into_outage = 5s;
 constexpr auto sample_interval = 1s;
 // How often the market's count of pushed versions is read, which bounds the lag's precision.
 constexpr auto version_poll = 10ms;
@@ -57,6 +60,21 @@ class OrdersCount {
   std::optional<std::int64_t> rows_written() {
     return number("SELECT ifnull((SELECT seq FROM sqlite_sequence WHERE name = 'orders'), 0)");
   }
+  // The (order id, version) pairs the table holds.
+  std::optional<std::int64_t> distinct_versions() {
+    return number("SELECT count(*) FROM (SELECT DISTINCT order_id, version FROM orders)");
+  }
+  // Of the inserts an OutsideConnection counted: the pairs inserted more than once, and of
+  // those the pairs whose content differed between the inserts.
+  std::optional<std::int64_t> versions_inserted_again() {
+    return number(
+        "SELECT count(*) FROM (SELECT 1 FROM bench_inserts GROUP BY order_id, version HAVING count(*) > 1)");
+  }
+  std::optional<std::int64_t> versions_inserted_with_other_content() {
+    return number(
+        "SELECT count(*) FROM (SELECT 1 FROM bench_inserts GROUP BY order_id, version "
+        "HAVING count(DISTINCT raw_json) > 1)");
+  }
 
  private:
   std::optional<std::int64_t> number(const char* query) {
@@ -81,6 +99,69 @@ class OrdersCount {
   std::filesystem::path m_path;
   sqlite3* m_database = nullptr;
 };
+
+// Another program's connection to orders.db: from its start it counts every insert into the
+// log in a table beside it (by a trigger, as another program may add one), and it holds the
+// file locked while asked to.
+class OutsideConnection {
+ public:
+  explicit OutsideConnection(const std::filesystem::path& path) {
+    if (sqlite3_open_v2(path.c_str(), &m_database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return;
+    sqlite3_busy_timeout(m_database, 5'000);
+    m_ready = execute(
+        "CREATE TABLE IF NOT EXISTS bench_inserts (order_id TEXT, version INTEGER, raw_json TEXT);"
+        "CREATE TRIGGER IF NOT EXISTS bench_count_inserts AFTER INSERT ON orders BEGIN "
+        "INSERT INTO bench_inserts VALUES (NEW.order_id, NEW.version, NEW.raw_json); END");
+  }
+  OutsideConnection(const OutsideConnection&) = delete;
+  OutsideConnection& operator=(const OutsideConnection&) = delete;
+  ~OutsideConnection() { sqlite3_close_v2(m_database); }
+
+  bool ready() const { return m_ready; }
+  bool lock() { return execute("BEGIN EXCLUSIVE"); }
+  bool unlock() { return execute("COMMIT"); }
+
+ private:
+  bool execute(const char* sql) { return sqlite3_exec(m_database, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+  sqlite3* m_database = nullptr;
+  bool m_ready = false;
+};
+
+// How many order loggers the program has started so far, by their first lines.
+std::size_t loggers_started(e2e::TradingSession& session) {
+  const std::string written = session.program().standard_error();
+  std::size_t count = 0;
+  for (auto at = written.find("[order-logger] started"); at != std::string::npos;
+       at = written.find("[order-logger] started", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Disconnects the program ("d") and connects it again ("c"): true once the platform has seen
+// a new login and the program has started the new connection's order logger, which it does
+// when the connect is through (the versions the market makes before then reach the program
+// only as the last state of each order). A press the page is not ready for does nothing, so
+// the pair is pressed until the login comes.
+bool reconnect(e2e::TradingSession& session) {
+  const std::size_t logins = session.requests_to("/api/auth/login").size();
+  const std::size_t loggers = loggers_started(session);
+  return session.press_until("d c", [&] { return session.requests_to("/api/auth/login").size() > logins; }) &&
+         e2e::eventually([&] { return loggers_started(session) > loggers; }, 60s);
+}
+
+// The program's own lines about the order log.
+void print_order_log_lines(const std::string& standard_error) {
+  std::printf("\nthe program's order-log lines:\n");
+  std::size_t start = 0;
+  while (start < standard_error.size()) {
+    const std::size_t end = std::min(standard_error.find('\n', start), standard_error.size());
+    const std::string line = standard_error.substr(start, end - start);
+    if (line.starts_with("[order-logger]")) std::printf("  %s\n", line.c_str());
+    start = end + 1;
+  }
+}
 
 // When the market's count of pushed order versions first reached each value it was seen at.
 class VersionTimeline {
@@ -166,7 +247,8 @@ void print_summary(const std::vector<Sample>& samples, std::int64_t versions_at_
 
 }  // namespace
 
-int run_order_log_load(std::chrono::seconds duration, int earlier_orders) {
+int run_order_log_load(std::chrono::seconds duration, int earlier_orders,
+                       std::optional<std::chrono::seconds> outage_at) {
   e2e::TradingSession session(order_path_market(100ms, static_cast<std::size_t>(earlier_orders)));
   const auto fail = [](const std::string& why) {
     std::fprintf(stderr, "bench_order_path (load): %s\n", why.c_str());
@@ -185,6 +267,12 @@ int run_order_log_load(std::chrono::seconds duration, int earlier_orders) {
   };
   // The first whole list logged: from here on the log has only to keep up.
   if (!e2e::eventually(caught_up, 120s)) return fail("the log did not take the first order list within 120 s");
+  std::optional<OutsideConnection> outside;
+  if (outage_at) {
+    outside.emplace(session.config_folder() / "orders.db");
+    if (!outside->ready()) return fail("no connection of the run's own to orders.db");
+  }
+  int orders_at_reconnect = 0;
 
   std::vector<Sample> samples;
   std::int64_t written_before = log.rows_written().value_or(0);
@@ -193,7 +281,32 @@ int run_order_log_load(std::chrono::seconds duration, int earlier_orders) {
   const auto start = Clock::now();
   auto next_order = start;
   auto next_sample = start + sample_interval;
+  enum class Outage { before, locked, reconnected, over } outage = outage_at ? Outage::before : Outage::over;
+  const auto wall_time = [] {
+    const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    char text[32];
+    std::strftime(text, sizeof text, "%H:%M:%S", std::gmtime(&now));
+    return std::string(text);
+  };
   for (auto now = start; now - start < duration; now = Clock::now()) {
+    if (outage == Outage::before && now - start >= *outage_at) {
+      if (!outside->lock()) return fail("orders.db could not be locked");
+      std::printf("%s UTC, %.1f s: orders.db locked\n", wall_time().c_str(), seconds_between(start, Clock::now()));
+      outage = Outage::locked;
+    } else if (outage == Outage::locked && now - start >= *outage_at + reconnect_into_outage) {
+      // The direct broker's first order, which warmed its connection, is one of them.
+      orders_at_reconnect = earlier_orders + 1 + orders_placed;
+      if (!reconnect(session)) return fail("the program did not connect again:\n" + session.failure());
+      std::printf("%s UTC, %.1f s: disconnected and connected again\n", wall_time().c_str(),
+                  seconds_between(start, Clock::now()));
+      // The orders missed while the program was away are not placed late.
+      next_order = Clock::now();
+      outage = Outage::reconnected;
+    } else if (outage == Outage::reconnected && now - start >= *outage_at + outage_length) {
+      if (!outside->unlock()) return fail("orders.db could not be unlocked");
+      std::printf("%s UTC, %.1f s: orders.db released\n", wall_time().c_str(), seconds_between(start, Clock::now()));
+      outage = Outage::over;
+    }
     if (now >= next_order) {
       if (!place_market_buy(*broker)) return fail("order " + std::to_string(orders_placed) + " failed");
       ++orders_placed;
@@ -218,6 +331,22 @@ int run_order_log_load(std::chrono::seconds duration, int earlier_orders) {
   if (e2e::eventually(caught_up, 60s)) catch_up = seconds_between(last_order_at, Clock::now());
   if (samples.empty()) return fail("the run was shorter than one sample");
   print_summary(samples, versions_at_start, earlier_orders, orders_placed, catch_up);
+  if (outage_at) {
+    if (outage != Outage::over) return fail("the run ended before the outage did");
+    const std::int64_t made = session.market().order_versions();
+    const std::int64_t rows = log.rows().value_or(-1);
+    const std::int64_t distinct = log.distinct_versions().value_or(-1);
+    const std::int64_t inserts = log.rows_written().value_or(-1);
+    std::printf(
+        "\noutage: versions made %lld, rows %lld, distinct (order id, version) %lld, missing %lld; "
+        "ids handed out %lld (%lld more than rows); versions inserted more than once %lld, with other content "
+        "%lld; orders in the second connection's snapshot %d\n",
+        static_cast<long long>(made), static_cast<long long>(rows), static_cast<long long>(distinct),
+        static_cast<long long>(made - distinct), static_cast<long long>(inserts),
+        static_cast<long long>(inserts - rows), static_cast<long long>(log.versions_inserted_again().value_or(-1)),
+        static_cast<long long>(log.versions_inserted_with_other_content().value_or(-1)), orders_at_reconnect);
+    print_order_log_lines(session.program().standard_error());
+  }
   return 0;
 }
 

@@ -5,11 +5,18 @@
 // second the run samples the program's memory, the order versions the market has pushed,
 // the rows in orders.db and the rows the log wrote in that second, and prints how far the
 // log trails the pushes, how many rows each push cost and whether the memory grows.
+//
+// With an outage, another connection holds orders.db locked for 15 s from that time into
+// the run, and 5 s into the lock the program is disconnected and connected again (no order
+// is placed meanwhile, so the program sees every version the market makes); at the end the
+// run counts the table against every version the market made.
 #include <chrono>
+#include <optional>
 
 namespace kestrune::bench {
 
 // The process's exit status: 0 after the table, 1 when the program could not be run.
-int run_order_log_load(std::chrono::seconds duration, int earlier_orders);
+int run_order_log_load(std::chrono::seconds duration, int earlier_orders,
+                       std::optional<std::chrono::seconds> outage_at = std::nullopt);
 
 }  // namespace kestrune::bench

@@ -2,6 +2,8 @@
 // The application's timings. The product uses the defaults; tests shorten them.
 #include <chrono>
 
+#include "app/order_log_settings.h"
+
 namespace kestrune::app {
 
 struct AppSettings {
@@ -12,6 +14,8 @@ struct AppSettings {
   // state shows neither its order nor its fill: long enough to span the ten seconds between
   // two IBKR position reports, short enough that a lost push blocks no symbol for good.
   std::chrono::milliseconds unsettled_close_limit{15'000};
+  // The order logger of each connection.
+  OrderLogSettings order_log;
 };
 
 }  // namespace kestrune::app

@@ -1,6 +1,7 @@
 #pragma once
 // The application's mutable state between commands: seven parts, each behind its own lock so
-// that a command waiting for one part never stops a command that needs another.
+// that a command waiting for one part never stops a command that needs another, and the
+// order loggers' relay, which locks itself.
 //
 // Lock rules: a part is locked only to read, copy, swap or update it, and never while a
 // broker call runs or a job is awaited. Two parts are held together in one place only: the
@@ -14,6 +15,7 @@
 #include <optional>
 #include <stop_token>
 
+#include "app/order_log_relay.h"
 #include "app/order_log_sender.h"
 #include "broker/broker.h"
 #include "closing/close_watch.h"
@@ -38,6 +40,10 @@ struct GuiState {
   // Null while no broker is connected.
   runtime::Locked<std::shared_ptr<broker::Broker>> broker;
   runtime::Locked<std::optional<OrderLogSender>> order_log_sender;
+  // The order loggers of all connections so far: which still run, and what one left
+  // unwritten for the next. Shared with their threads, which may outlive the connection
+  // that started them.
+  const std::shared_ptr<OrderLogRelay> order_log_relay = std::make_shared<OrderLogRelay>();
   // What works against each position of the current connection, fed by the same reports as
   // `state`; a connect starts it afresh and a disconnect empties it.
   runtime::Locked<closing::CloseWatch> close_watch;

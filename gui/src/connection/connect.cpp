@@ -17,11 +17,12 @@ namespace kestrune::connection {
 namespace {
 
 // The order logger of a new connection, started before anything of the connection is
-// stored or announced; the error is the command's reply.
-std::expected<app::OrderLogSender, std::string> start_connection_order_log() {
+// stored or announced; it writes once the loggers of earlier connections have ended, and
+// those stop writing now. The error is the command's reply.
+std::expected<app::OrderLogSender, std::string> start_connection_order_log(const app::CommandContext& context) {
   auto path = config::orders_db_path();
   if (!path) return std::unexpected("Failed to determine DB path: " + path.error().text());
-  auto sender = order_log::start_order_logger(*path);
+  auto sender = order_log::start_order_logger(*path, context.gui->order_log_relay, context.settings.order_log);
   if (!sender) return std::unexpected("Failed to start order logger: " + sender.error());
   return sender;
 }
@@ -43,7 +44,7 @@ app::CommandOutcome connect(const app::CommandContext& context, const app::NoArg
   if (!*joined) return std::unexpected("Connection failed: " + joined->error().text());
   state::ConnectResult connection = std::move(**joined);
 
-  auto order_log_sender = start_connection_order_log();
+  auto order_log_sender = start_connection_order_log(context);
   if (!order_log_sender) {
     // Nothing of the new connection was stored or announced; the one held before stays.
     (void)context.runtime.run_blocking([broker = connection.broker] { broker->disconnect(); });

@@ -1,5 +1,7 @@
 #include "order_log/kept_rows.h"
 
+#include <iterator>
+
 namespace kestrune::order_log {
 
 std::optional<KeptRows::Version> KeptRows::version_of(const model::Order& order) {
@@ -7,7 +9,7 @@ std::optional<KeptRows::Version> KeptRows::version_of(const model::Order& order)
   return Version{*order.order_id, *order.version};
 }
 
-void KeptRows::keep(KeptRow row) {
+void KeptRows::keep(app::KeptOrderRow row) {
   const auto version = version_of(row.order);
   if (version) {
     if (const auto earlier = m_by_version.find(*version); earlier != m_by_version.end()) {
@@ -26,6 +28,13 @@ void KeptRows::keep(KeptRow row) {
 void KeptRows::remove_oldest() {
   if (const auto version = version_of(m_rows.front().order)) m_by_version.erase(*version);
   m_rows.pop_front();
+}
+
+std::vector<app::KeptOrderRow> KeptRows::take_all() {
+  std::vector<app::KeptOrderRow> rows(std::make_move_iterator(m_rows.begin()), std::make_move_iterator(m_rows.end()));
+  m_rows.clear();
+  m_by_version.clear();
+  return rows;
 }
 
 }  // namespace kestrune::order_log

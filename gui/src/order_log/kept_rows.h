@@ -7,18 +7,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "app/kept_order_row.h"
 #include "model/order.h"
 
 namespace kestrune::order_log {
-
-struct KeptRow {
-  std::string account_id;
-  model::Order order;
-  // The newest row id of the table when the row was kept: a row of the same order id and
-  // version with a higher id was written since, by another connection.
-  std::int64_t newest_row_id = 0;
-};
 
 class KeptRows {
  public:
@@ -27,18 +21,20 @@ class KeptRows {
   // Appends `row`. A kept row of the same order id and version goes: the new row would
   // replace it in the table anyway. Past the limit the oldest row goes and is counted as
   // dropped.
-  void keep(KeptRow row);
+  void keep(app::KeptOrderRow row);
 
   [[nodiscard]] bool empty() const { return m_rows.empty(); }
   [[nodiscard]] std::size_t size() const { return m_rows.size(); }
-  [[nodiscard]] const KeptRow& oldest() const { return m_rows.front(); }
+  [[nodiscard]] const app::KeptOrderRow& oldest() const { return m_rows.front(); }
   void remove_oldest();
+  // Every kept row, oldest first; none is kept afterwards.
+  [[nodiscard]] std::vector<app::KeptOrderRow> take_all();
 
   // How many rows were dropped past the limit since the last call.
   [[nodiscard]] std::size_t take_dropped() { return std::exchange(m_dropped, 0); }
 
  private:
-  using Rows = std::list<KeptRow>;
+  using Rows = std::list<app::KeptOrderRow>;
   // An order id and a version: what the table's UNIQUE constraint compares. Rows without
   // either never meet another.
   using Version = std::pair<std::string, std::int64_t>;

@@ -63,7 +63,7 @@ std::string order_json(const model::Order& order) {
   return text;
 }
 
-std::expected<void, std::string> write_row(SqliteStatement& insert, const std::string& account_id,
+std::expected<void, SqliteError> write_row(SqliteStatement& insert, const std::string& account_id,
                                            const model::Order& order) {
   insert.bind_text(1, account_id);
   insert.bind_text(2, order.order_id);
@@ -101,24 +101,22 @@ void create_private_file(const std::filesystem::path& path) {
 }
 
 // A write waits for another connection's lock up to the busy timeout, as SQLite's own busy
-// timeout would, but never past the deadline, which may come while it waits.
-SqliteDatabase::BusyHandler busy_wait(std::chrono::milliseconds timeout, const app::OrderLogDeadline& deadline) {
-  return [timeout, &deadline, timeout_at = Clock::time_point{}](int calls_before) mutable {
+// timeout would, but no longer once the logger must stop, which may come while it waits.
+SqliteDatabase::BusyHandler busy_wait(std::chrono::milliseconds timeout, WriteStop stop) {
+  return [timeout, stop = std::move(stop), timeout_at = Clock::time_point{}](int calls_before) mutable {
     const auto now = Clock::now();
     if (calls_before == 0) timeout_at = now + timeout;
-    const auto give_up_at = std::min(timeout_at, deadline.when());
-    if (now >= give_up_at) return false;
-    std::this_thread::sleep_for(std::min<Clock::duration>(busy_step, give_up_at - now));
+    if (now >= timeout_at || stop()) return false;
+    std::this_thread::sleep_for(std::min<Clock::duration>(busy_step, timeout_at - now));
     return true;
   };
 }
 
 std::expected<SqliteDatabase, std::string> open_connection(const std::filesystem::path& path,
-                                                           const OrderLogSettings& settings,
-                                                           const app::OrderLogDeadline& deadline) {
+                                                           const app::OrderLogSettings& settings, WriteStop stop) {
   auto database = SqliteDatabase::open(path);
   if (!database) return database;
-  if (auto busy = database->set_busy_handler(busy_wait(settings.busy_timeout, deadline)); !busy) {
+  if (auto busy = database->set_busy_handler(busy_wait(settings.busy_timeout, std::move(stop))); !busy) {
     return std::unexpected(busy.error());
   }
   return database;
@@ -127,13 +125,13 @@ std::expected<SqliteDatabase, std::string> open_connection(const std::filesystem
 }  // namespace
 
 std::expected<OrderLogDatabase, std::string> OrderLogDatabase::open(const std::filesystem::path& path,
-                                                                    const OrderLogSettings& settings,
-                                                                    const app::OrderLogDeadline& deadline) {
+                                                                    const app::OrderLogSettings& settings,
+                                                                    WriteStop stop) {
   if (auto created = create_folder_of(path); !created) {
     return std::unexpected("Failed to create DB directory: " + created.error());
   }
   create_private_file(path);
-  auto database = open_connection(path, settings, deadline);
+  auto database = open_connection(path, settings, std::move(stop));
   if (!database) return std::unexpected("Failed to open orders DB: " + database.error());
   if (auto wal = database->execute("PRAGMA journal_mode=WAL;"); !wal) {
     return std::unexpected("Failed to set WAL mode: " + wal.error());
@@ -150,7 +148,7 @@ std::expected<OrderLogDatabase, std::string> OrderLogDatabase::open(const std::f
   return OrderLogDatabase(std::move(*database));
 }
 
-std::expected<SqliteStatement*, std::string> OrderLogDatabase::prepared(std::optional<SqliteStatement>& statement,
+std::expected<SqliteStatement*, SqliteError> OrderLogDatabase::prepared(std::optional<SqliteStatement>& statement,
                                                                         const char* sql) {
   if (!statement) {
     auto made = m_database.prepare(sql);
@@ -160,13 +158,13 @@ std::expected<SqliteStatement*, std::string> OrderLogDatabase::prepared(std::opt
   return &*statement;
 }
 
-std::expected<void, std::string> OrderLogDatabase::insert(const std::string& account_id, const model::Order& order) {
+std::expected<void, SqliteError> OrderLogDatabase::insert(const std::string& account_id, const model::Order& order) {
   auto insert = prepared(m_insert, insert_sql);
   if (!insert) return std::unexpected(insert.error());
   return write_row(**insert, account_id, order);
 }
 
-std::expected<std::int64_t, std::string> OrderLogDatabase::newest_row_id() {
+std::expected<std::int64_t, SqliteError> OrderLogDatabase::newest_row_id() {
   auto query = prepared(m_newest_row_id, newest_row_id_sql);
   if (!query) return std::unexpected(query.error());
   auto newest = (*query)->query_integer();
@@ -174,7 +172,7 @@ std::expected<std::int64_t, std::string> OrderLogDatabase::newest_row_id() {
   return newest->value_or(0);
 }
 
-std::expected<bool, std::string> OrderLogDatabase::holds_version_after(const model::Order& order,
+std::expected<bool, SqliteError> OrderLogDatabase::holds_version_after(const model::Order& order,
                                                                        std::int64_t row_id) {
   if (!order.order_id || !order.version) return false;
   auto query = prepared(m_version_after, version_after_sql);

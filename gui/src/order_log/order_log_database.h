@@ -7,10 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "app/order_log_deadline.h"
+#include "app/order_log_settings.h"
 #include "model/order.h"
-#include "order_log/order_log_settings.h"
 #include "order_log/sqlite_database.h"
+#include "order_log/sqlite_error.h"
+#include "order_log/write_stop.h"
 
 namespace kestrune::order_log {
 
@@ -19,26 +20,26 @@ class OrderLogDatabase {
   // Creates the missing folders (0700), opens or creates the file (0600) in WAL mode and
   // creates the table; folders and files already there keep their modes. The error names
   // the step that failed and its cause. A write waits for another connection's lock up to
-  // the settings' busy timeout, and never past `deadline`, which must outlive the database.
+  // the settings' busy timeout, and no longer once `stop` says so.
   [[nodiscard]] static std::expected<OrderLogDatabase, std::string> open(const std::filesystem::path& path,
-                                                                         const OrderLogSettings& settings,
-                                                                         const app::OrderLogDeadline& deadline);
+                                                                         const app::OrderLogSettings& settings,
+                                                                         WriteStop stop);
 
   // The order's row, committed by itself.
-  [[nodiscard]] std::expected<void, std::string> insert(const std::string& account_id, const model::Order& order);
+  [[nodiscard]] std::expected<void, SqliteError> insert(const std::string& account_id, const model::Order& order);
 
   // The highest row id in the table; every row written later gets a higher one.
-  [[nodiscard]] std::expected<std::int64_t, std::string> newest_row_id();
+  [[nodiscard]] std::expected<std::int64_t, SqliteError> newest_row_id();
 
   // Whether the table holds a row of the order's id and version with an id above `row_id`:
   // written after that id was the newest. Never for an order without an id or a version.
-  [[nodiscard]] std::expected<bool, std::string> holds_version_after(const model::Order& order, std::int64_t row_id);
+  [[nodiscard]] std::expected<bool, SqliteError> holds_version_after(const model::Order& order, std::int64_t row_id);
 
  private:
   explicit OrderLogDatabase(SqliteDatabase database) : m_database(std::move(database)) {}
 
   // `statement`, prepared from `sql` at its first use and kept for the connection's life.
-  std::expected<SqliteStatement*, std::string> prepared(std::optional<SqliteStatement>& statement, const char* sql);
+  std::expected<SqliteStatement*, SqliteError> prepared(std::optional<SqliteStatement>& statement, const char* sql);
 
   SqliteDatabase m_database;
   std::optional<SqliteStatement> m_insert;

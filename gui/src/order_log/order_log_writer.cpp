@@ -3,11 +3,29 @@
 #include <utility>
 
 #include "log/stderr_line.h"
+#include "text/debug_text.h"
 
 namespace kestrune::order_log {
+namespace {
 
-OrderLogWriter::OrderLogWriter(OrderLogDatabase& database, const OrderLogSettings& settings)
-    : m_database(database), m_retry_interval(settings.retry_interval), m_kept(settings.kept_rows_limit) {}
+// An absent order id or version as the table stores it.
+std::string column_text(const std::optional<std::string>& value) { return value ? text::line_safe(*value) : "NULL"; }
+std::string column_text(std::optional<std::int64_t> value) { return value ? std::to_string(*value) : "NULL"; }
+
+}  // namespace
+
+OrderLogWriter::OrderLogWriter(OrderLogDatabase& database, const app::OrderLogSettings& settings, WriteStop stop)
+    : m_database(database),
+      m_retry_interval(settings.retry_interval),
+      m_stop(std::move(stop)),
+      m_kept(settings.kept_rows_limit) {}
+
+void OrderLogWriter::take_over(app::OrderLogBacklog backlog) {
+  if (backlog.rows.empty()) return;
+  for (app::KeptOrderRow& row : backlog.rows) m_kept.keep(std::move(row));
+  m_failing = m_failing || backlog.failing;
+  m_retry_at = Clock::now();
+}
 
 void OrderLogWriter::write(const app::OrderLogOrders& message) {
   // Rows go in the order they came, so nothing is written while older rows wait.
@@ -15,12 +33,21 @@ void OrderLogWriter::write(const app::OrderLogOrders& message) {
     keep(message.account_id, message.orders);
     return;
   }
-  for (std::size_t row = 0; row < message.orders.size(); ++row) {
-    if (auto written = m_database.insert(message.account_id, message.orders[row]); !written) {
-      log::write_stderr_line("[order-logger] insert error: " + written.error());
-      keep(message.account_id, std::span(message.orders).subspan(row));
+  const std::span<const model::Order> orders(message.orders);
+  for (std::size_t row = 0; row < orders.size(); ++row) {
+    if (m_stop()) {
+      keep(message.account_id, orders.subspan(row));
       return;
     }
+    auto written = m_database.insert(message.account_id, orders[row]);
+    if (written) continue;
+    if (!written.error().passing()) {
+      report_refused(orders[row], written.error());
+      continue;
+    }
+    fail_for_now(written.error());
+    keep(message.account_id, orders.subspan(row));
+    return;
   }
 }
 
@@ -32,22 +59,31 @@ std::optional<OrderLogWriter::Clock::time_point> OrderLogWriter::retry_time() co
 bool OrderLogWriter::retry() {
   if (m_kept.empty()) return true;
   while (!m_kept.empty()) {
-    if (!write_kept_row(m_kept.oldest())) {
+    if (m_stop()) {
       m_retry_at = Clock::now() + m_retry_interval;
       return false;
+    }
+    if (auto written = write_kept_row(m_kept.oldest()); !written) {
+      if (written.error().passing()) {
+        fail_for_now(written.error());
+        m_retry_at = Clock::now() + m_retry_interval;
+        return false;
+      }
+      report_refused(m_kept.oldest().order, written.error());
     }
     m_kept.remove_oldest();
   }
   report_dropped();
-  log::write_stderr_line("[order-logger] insert recovered, kept rows written: " +
-                         std::to_string(std::exchange(m_written_again, 0)));
+  const std::size_t written_again = std::exchange(m_written_again, 0);
+  if (std::exchange(m_failing, false)) {
+    log::write_stderr_line("[order-logger] insert recovered, kept rows written: " + std::to_string(written_again));
+  }
   return true;
 }
 
-void OrderLogWriter::finish() {
-  if (retry()) return;
+app::OrderLogBacklog OrderLogWriter::take_backlog() {
   report_dropped();
-  log::write_stderr_line("[order-logger] kept rows not written at shutdown: " + std::to_string(m_kept.size()));
+  return {m_kept.take_all(), m_failing};
 }
 
 void OrderLogWriter::keep(const std::string& account_id, std::span<const model::Order> orders) {
@@ -56,15 +92,27 @@ void OrderLogWriter::keep(const std::string& account_id, std::span<const model::
   m_retry_at = Clock::now() + m_retry_interval;
 }
 
-std::expected<void, std::string> OrderLogWriter::write_kept_row(const KeptRow& row) {
-  // Another connection (another process, or the logger of a later connection) wrote this
-  // version since: its content is newer than the kept one, which must not replace it.
+std::expected<void, SqliteError> OrderLogWriter::write_kept_row(const app::KeptOrderRow& row) {
+  // Another connection (another process) wrote this version since: its content is newer
+  // than the kept one, which must not replace it.
   auto written_since = m_database.holds_version_after(row.order, row.newest_row_id);
   if (!written_since) return std::unexpected(written_since.error());
   if (*written_since) return {};
   auto written = m_database.insert(row.account_id, row.order);
   if (written) ++m_written_again;
   return written;
+}
+
+void OrderLogWriter::fail_for_now(const SqliteError& error) {
+  if (m_failing) return;
+  m_failing = true;
+  m_written_again = 0;
+  log::write_stderr_line("[order-logger] insert error: " + error.text);
+}
+
+void OrderLogWriter::report_refused(const model::Order& order, const SqliteError& error) {
+  log::write_stderr_line("[order-logger] insert refused, row dropped: order_id=" + column_text(order.order_id) +
+                         " version=" + column_text(order.version) + ": " + text::line_safe(error.text));
 }
 
 void OrderLogWriter::report_dropped() {

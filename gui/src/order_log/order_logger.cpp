@@ -34,34 +34,65 @@ std::optional<app::OrderLogOrders> next_orders(broker::Receiver<app::OrderLogMes
   }
 }
 
+// The log on an open file, from its turn to its end: what it leaves unwritten.
+app::OrderLogBacklog write_log(OrderLogDatabase& database, broker::Receiver<app::OrderLogMessage>& messages,
+                               app::OrderLogRelay& relay, app::OrderLogRelay::Ticket ticket,
+                               const app::OrderLogSettings& settings, const WriteStop& stop) {
+  OrderLogWriter writer(database, settings, stop);
+  writer.take_over(relay.wait_for_turn(ticket));
+  while (auto orders = next_orders(messages, writer)) writer.write(*orders);
+  // Nothing more comes, but the file may take the kept rows yet.
+  while (!stop()) {
+    const auto retry_at = writer.retry_time();
+    if (!retry_at) break;
+    relay.wait(ticket, *retry_at);
+    writer.retry();
+  }
+  return writer.take_backlog();
+}
+
 }  // namespace
 
 void run_order_logger(const std::filesystem::path& db_path, broker::Receiver<app::OrderLogMessage> messages,
-                      const app::OrderLogDeadline& deadline, const OrderLogSettings& settings) {
+                      app::OrderLogRelay& relay, app::OrderLogRelay::Ticket ticket,
+                      const app::OrderLogSettings& settings) {
   // Declared before the database so that it is released after the database has closed.
   broker::Receiver<app::OrderLogMessage> inbox = std::move(messages);
-  auto database = OrderLogDatabase::open(db_path, settings, deadline);
-  if (!database) {
-    log::write_stderr_line("[order-logger] thread error: " + database.error());
-    return;
+  const WriteStop stop = [&relay, ticket] { return relay.must_stop(ticket); };
+  app::OrderLogBacklog unwritten;
+  try {
+    auto database = OrderLogDatabase::open(db_path, settings, stop);
+    if (!database) {
+      log::write_stderr_line("[order-logger] thread error: " + database.error());
+      // What earlier loggers left stays for the next one.
+      relay.leave(ticket);
+      return;
+    }
+    log::write_stderr_line("[order-logger] started, db=" + db_path.string());
+    unwritten = write_log(*database, inbox, relay, ticket, settings, stop);
+  } catch (...) {
+    relay.leave(ticket);
+    throw;
   }
-  log::write_stderr_line("[order-logger] started, db=" + db_path.string());
-  OrderLogWriter writer(*database, settings);
-  while (auto orders = next_orders(inbox, writer)) writer.write(*orders);
-  writer.finish();
+  if (const auto lost = relay.hand_over(ticket, std::move(unwritten)); !lost.rows.empty()) {
+    log::write_stderr_line("[order-logger] kept rows not written at shutdown: " + std::to_string(lost.rows.size()));
+  }
   log::write_stderr_line("[order-logger] shutting down");
+  relay.leave(ticket);
 }
 
 std::expected<app::OrderLogSender, std::string> start_order_logger(std::filesystem::path db_path,
-                                                                   const OrderLogSettings& settings) {
+                                                                   std::shared_ptr<app::OrderLogRelay> relay,
+                                                                   const app::OrderLogSettings& settings) {
   auto [channel, receiver] = broker::make_channel<app::OrderLogMessage>();
-  app::OrderLogSender sender{std::move(channel)};
+  // Joined here, so the loggers' order is the order of the connects that started them.
+  const app::OrderLogRelay::Ticket ticket = relay->join();
   try {
-    std::thread logger([db_path = std::move(db_path), receiver = std::move(receiver), deadline = sender.deadline,
+    std::thread logger([db_path = std::move(db_path), receiver = std::move(receiver), relay, ticket,
                         settings]() mutable {
       // The top of the thread: what escapes would end the whole program.
       try {
-        run_order_logger(db_path, std::move(receiver), *deadline, settings);
+        run_order_logger(db_path, std::move(receiver), *relay, ticket, settings);
       } catch (const std::exception& error) {
         log::write_stderr_line(std::string("[order-logger] thread error: ") + error.what());
       }
@@ -70,10 +101,11 @@ std::expected<app::OrderLogSender, std::string> start_order_logger(std::filesyst
     pthread_setname_np(logger.native_handle(), "order-logger");
     logger.detach();
   } catch (const std::system_error& error) {
-    // The lambda and the receiver in it are gone; the sender goes with this return.
+    relay->leave(ticket);
+    // The lambda and the receiver in it are gone; the channel goes with this return.
     return std::unexpected("Failed to spawn order-logger thread: " + error.code().message());
   }
-  return sender;
+  return app::OrderLogSender{std::move(channel)};
 }
 
 }  // namespace kestrune::order_log

@@ -1,28 +1,36 @@
 #pragma once
-// The order logger: one thread that owns the "orders.db" connection and writes every order
-// version it is sent, one committed row each.
+// The order logger: one thread for each connection that owns its "orders.db" connection and
+// writes every order version it is sent, one committed row each, in turn with the loggers
+// of the other connections.
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "app/order_log_relay.h"
 #include "app/order_log_sender.h"
+#include "app/order_log_settings.h"
 #include "broker/channel.h"
-#include "order_log/order_log_settings.h"
 
 namespace kestrune::order_log {
 
-// The thread's body: sets the database up, then writes messages until Shutdown or until
-// every sender is gone, keeping the rows the file does not take until it does; at the end
-// the kept rows get a last try. Its lines go to standard error. Once `deadline` has passed,
-// a write no longer waits for a lock. The receiving end is released only after the database
-// has closed, so a sender that finds it gone knows that every write has ended.
+// The thread's body for the logger that joined `relay` as `ticket`: sets the database up,
+// takes over what the loggers before it left unwritten once they have ended, then writes
+// messages until Shutdown or until every sender is gone, keeping the rows the file does not
+// take until it does. Shut down with rows kept, it goes on trying them until they are
+// written, a later logger takes them over, or the window's close passes its deadline; then
+// what nobody takes is named as lost. Its lines go to standard error. It leaves the relay
+// only after its database has closed and its last line is written, so a logger that has
+// left has ended every write.
 void run_order_logger(const std::filesystem::path& db_path, broker::Receiver<app::OrderLogMessage> messages,
-                      const app::OrderLogDeadline& deadline, const OrderLogSettings& settings = {});
+                      app::OrderLogRelay& relay, app::OrderLogRelay::Ticket ticket,
+                      const app::OrderLogSettings& settings = {});
 
-// Starts the detached thread "order-logger" on a new channel and hands back its sending
-// end, with nothing yet queued, or "Failed to spawn order-logger thread: " and the
-// system's reason.
+// Joins `relay` and starts the detached thread "order-logger" on a new channel; hands back
+// its sending end, with nothing yet queued, or "Failed to spawn order-logger thread: " and
+// the system's reason.
 std::expected<app::OrderLogSender, std::string> start_order_logger(std::filesystem::path db_path,
-                                                                   const OrderLogSettings& settings = {});
+                                                                   std::shared_ptr<app::OrderLogRelay> relay,
+                                                                   const app::OrderLogSettings& settings = {});
 
 }  // namespace kestrune::order_log

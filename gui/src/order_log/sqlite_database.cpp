@@ -40,13 +40,13 @@ std::expected<void, std::string> SqliteDatabase::execute(const std::string& sql)
   return {};
 }
 
-std::expected<SqliteStatement, std::string> SqliteDatabase::prepare(const std::string& sql) {
+std::expected<SqliteStatement, SqliteError> SqliteDatabase::prepare(const std::string& sql) {
   sqlite3_stmt* statement = nullptr;
   const int result = sqlite3_prepare_v3(m_database.get(), sql.data(), static_cast<int>(sql.size()),
                                         SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
   if (result != SQLITE_OK) {
     sqlite3_finalize(statement);
-    return std::unexpected(error_text());
+    return std::unexpected(SqliteError{error_text(), result});
   }
   return SqliteStatement(statement);
 }

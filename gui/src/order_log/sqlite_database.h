@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "order_log/sqlite_error.h"
 #include "order_log/sqlite_statement.h"
 
 struct sqlite3;
@@ -27,7 +28,7 @@ class SqliteDatabase {
   [[nodiscard]] std::expected<void, std::string> execute(const std::string& sql);
 
   // Prepares a statement that will be run many times.
-  [[nodiscard]] std::expected<SqliteStatement, std::string> prepare(const std::string& sql);
+  [[nodiscard]] std::expected<SqliteStatement, SqliteError> prepare(const std::string& sql);
 
  private:
   struct Close {

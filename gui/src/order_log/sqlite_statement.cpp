@@ -7,14 +7,16 @@
 namespace kestrune::order_log {
 namespace {
 
-std::string error_text(sqlite3_stmt* statement) { return sqlite3_errmsg(sqlite3_db_handle(statement)); }
+SqliteError error_of(sqlite3_stmt* statement, int code) {
+  return {sqlite3_errmsg(sqlite3_db_handle(statement)), code};
+}
 
 }  // namespace
 
 void SqliteStatement::Finalize::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 
 void SqliteStatement::keep_bind_result(int result) {
-  if (result != SQLITE_OK && !m_bind_error) m_bind_error = error_text(m_statement.get());
+  if (result != SQLITE_OK && !m_bind_error) m_bind_error = error_of(m_statement.get(), result);
 }
 
 void SqliteStatement::bind_text(int index, const std::string& value) {
@@ -41,32 +43,32 @@ void SqliteStatement::bind_real(int index, std::optional<double> value) {
                          : sqlite3_bind_null(m_statement.get(), index));
 }
 
-std::optional<std::string> SqliteStatement::take_bind_error() { return std::exchange(m_bind_error, std::nullopt); }
+std::optional<SqliteError> SqliteStatement::take_bind_error() { return std::exchange(m_bind_error, std::nullopt); }
 
 void SqliteStatement::reset() {
   sqlite3_reset(m_statement.get());
   sqlite3_clear_bindings(m_statement.get());
 }
 
-std::expected<void, std::string> SqliteStatement::execute() {
-  std::expected<void, std::string> outcome;
+std::expected<void, SqliteError> SqliteStatement::execute() {
+  std::expected<void, SqliteError> outcome;
   if (auto bind_error = take_bind_error()) {
     outcome = std::unexpected(std::move(*bind_error));
-  } else if (sqlite3_step(m_statement.get()) != SQLITE_DONE) {
-    outcome = std::unexpected(error_text(m_statement.get()));
+  } else if (const int result = sqlite3_step(m_statement.get()); result != SQLITE_DONE) {
+    outcome = std::unexpected(error_of(m_statement.get(), result));
   }
   reset();
   return outcome;
 }
 
-std::expected<std::optional<std::int64_t>, std::string> SqliteStatement::query_integer() {
-  std::expected<std::optional<std::int64_t>, std::string> outcome;
+std::expected<std::optional<std::int64_t>, SqliteError> SqliteStatement::query_integer() {
+  std::expected<std::optional<std::int64_t>, SqliteError> outcome;
   if (auto bind_error = take_bind_error()) {
     outcome = std::unexpected(std::move(*bind_error));
   } else if (const int result = sqlite3_step(m_statement.get()); result == SQLITE_ROW) {
     outcome = sqlite3_column_int64(m_statement.get(), 0);
   } else if (result != SQLITE_DONE) {
-    outcome = std::unexpected(error_text(m_statement.get()));
+    outcome = std::unexpected(error_of(m_statement.get(), result));
   }
   reset();
   return outcome;

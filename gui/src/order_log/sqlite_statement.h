@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "order_log/sqlite_error.h"
+
 struct sqlite3_stmt;
 
 namespace kestrune::order_log {
@@ -24,13 +26,13 @@ class SqliteStatement {
   void bind_real(int index, std::optional<double> value);
 
   // Runs the statement with the values bound, which must produce no rows, and makes it
-  // ready for the next values. The error is SQLite's message: of the first failed bind
-  // (the statement is then not run) or of the run.
-  [[nodiscard]] std::expected<void, std::string> execute();
+  // ready for the next values. The error is SQLite's: of the first failed bind (the
+  // statement is then not run) or of the run.
+  [[nodiscard]] std::expected<void, SqliteError> execute();
 
   // Runs a query of one integer column with the values bound and makes it ready for the
   // next values: the first row's value, or none when there is no row.
-  [[nodiscard]] std::expected<std::optional<std::int64_t>, std::string> query_integer();
+  [[nodiscard]] std::expected<std::optional<std::int64_t>, SqliteError> query_integer();
 
  private:
   friend class SqliteDatabase;
@@ -41,11 +43,11 @@ class SqliteStatement {
   explicit SqliteStatement(sqlite3_stmt* statement) : m_statement(statement) {}
   void keep_bind_result(int result);
   // The error of a failed bind, if any; then the statement is not run.
-  std::optional<std::string> take_bind_error();
+  std::optional<SqliteError> take_bind_error();
   void reset();
 
   std::unique_ptr<sqlite3_stmt, Finalize> m_statement;
-  std::optional<std::string> m_bind_error;
+  std::optional<SqliteError> m_bind_error;
 };
 
 }  // namespace kestrune::order_log

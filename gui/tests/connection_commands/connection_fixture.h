@@ -43,7 +43,7 @@ inline state::AppState initial_state(std::string current = "A1") {
 
 class ConnectionFixture : public ::testing::Test {
  protected:
-  ConnectionFixture() {
+  explicit ConnectionFixture(app::OrderLogSettings order_log = {}) : m_settings{.event_wait = 20ms, .order_log = order_log} {
     config::Config loaded;
     loaded.broker.base_url = "https://broker.invalid";
     gui->config.store(loaded);
@@ -101,6 +101,7 @@ class ConnectionFixture : public ::testing::Test {
   std::vector<std::string> m_called;
   std::vector<std::string> m_debug_lines;
   bool m_throw_next = false;
+  app::AppSettings m_settings;
 
  protected:
   config::TempFolder folder;
@@ -116,7 +117,7 @@ class ConnectionFixture : public ::testing::Test {
                               .dxtrade = [this](const config::Config&) { return next_connect("dxtrade"); },
                               .ibkr = [this](const config::Config&) { return next_connect("ibkr"); },
                           },
-                          app::AppSettings{.event_wait = 20ms}, [this](std::string_view line) {
+                          m_settings, [this](std::string_view line) {
                             std::lock_guard guard(m_mutex);
                             m_debug_lines.emplace_back(line);
                           }}};

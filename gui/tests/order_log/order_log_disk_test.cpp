@@ -5,6 +5,7 @@
 
 #include "order_log/order_log_writer.h"
 #include "order_log/order_logger.h"
+#include "logger_alone.h"
 #include "order_log_messages.h"
 #include "orders_file.h"
 #include "scoped_env.h"
@@ -26,8 +27,7 @@ std::vector<model::Order> numbered_orders(int count) {
 
 void run_quietly(const fs::path& db, std::vector<app::OrderLogMessage> messages) {
   testing::internal::CaptureStderr();
-  const app::OrderLogDeadline no_deadline;
-  run_order_logger(db, channel_with(std::move(messages)), no_deadline);
+  run_logger_alone(db, channel_with(std::move(messages)));
   testing::internal::GetCapturedStderr();
 }
 
@@ -93,9 +93,9 @@ TEST(OrderLogDiskTest, VersionsRefusedWhileTheDiskIsFullAreWrittenOnceItHasRoom)
   config::TempFolder folder;
   const fs::path db = folder.path() / "orders.db";
   TestDiskVfs disk;
-  const app::OrderLogDeadline no_deadline;
-  OrderLogDatabase database = OrderLogDatabase::open(db, {}, no_deadline).value();
-  OrderLogWriter writer(database, {});
+  const WriteStop never = [] { return false; };
+  OrderLogDatabase database = OrderLogDatabase::open(db, {}, never).value();
+  OrderLogWriter writer(database, {}, never);
   testing::internal::CaptureStderr();
 
   disk.set_full(true);

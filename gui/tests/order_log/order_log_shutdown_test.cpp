@@ -1,5 +1,5 @@
-// The order log's end when the window closes: Shutdown is sent, and the wait ends as soon
-// as the logger has finished, or at the limit when it does not.
+// The order log's end when the window closes: the loggers' deadline is set, Shutdown is sent,
+// and the wait ends as soon as every logger has ended, or at the limit when one does not.
 #include "order_log/order_log_shutdown.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <atomic>
 #include <thread>
 #include <variant>
+
+#include "order_log_messages.h"
 
 namespace kestrune::order_log {
 namespace {
@@ -25,6 +27,7 @@ TEST(OrderLogShutdown, ALoggerGetsShutdownAfterItsQueuedOrdersAndIsAwaited) {
   auto [sender, receiver] = broker::make_channel<app::OrderLogMessage>();
   sender.send(app::OrderLogOrders{"ACC-1", {}});
   gui.order_log_sender.store(app::OrderLogSender{std::move(sender)});
+  const auto ticket = gui.order_log_relay->join();
   std::atomic<int> orders_seen = 0;
   std::atomic<bool> finished = false;
   std::thread logger([&, receiver = std::move(receiver)]() mutable {
@@ -35,7 +38,7 @@ TEST(OrderLogShutdown, ALoggerGetsShutdownAfterItsQueuedOrdersAndIsAwaited) {
       std::this_thread::sleep_for(30ms);  // a write still under way when the window closes
     }
     finished = true;
-    // The receiver goes when the logger's work ends.
+    gui.order_log_relay->leave(ticket);
   });
 
   EXPECT_TRUE(shut_down_order_log(gui, 2s));
@@ -45,10 +48,11 @@ TEST(OrderLogShutdown, ALoggerGetsShutdownAfterItsQueuedOrdersAndIsAwaited) {
   logger.join();
 }
 
-TEST(OrderLogShutdown, ALoggerThatDoesNotFinishIsLeftAtTheLimit) {
+TEST(OrderLogShutdown, ALoggerThatDoesNotFinishIsLeftAtTheLimitPastItsDeadline) {
   app::GuiState gui(std::nullopt);
   auto [sender, receiver] = broker::make_channel<app::OrderLogMessage>();
   gui.order_log_sender.store(app::OrderLogSender{std::move(sender)});
+  const auto ticket = gui.order_log_relay->join();
 
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(shut_down_order_log(gui, 40ms));
@@ -56,10 +60,29 @@ TEST(OrderLogShutdown, ALoggerThatDoesNotFinishIsLeftAtTheLimit) {
   EXPECT_GE(waited, 40ms);
   EXPECT_LT(waited, 1s);
   EXPECT_FALSE(gui.order_log_sender.load());
+  EXPECT_TRUE(gui.order_log_relay->must_stop(ticket));
   // What it was sent is still there for it to read.
   auto message = receiver.recv_for(0ms);
   ASSERT_TRUE(message);
   EXPECT_TRUE(std::holds_alternative<app::OrderLogShutdown>(*message));
+  gui.order_log_relay->leave(ticket);
+}
+
+// A logger left its rows to a later one whose setup then failed: nobody wrote them, and the
+// close names them.
+TEST(OrderLogShutdown, RowsNoLaterLoggerTookOverAreNamed) {
+  app::GuiState gui(std::nullopt);
+  app::OrderLogRelay& relay = *gui.order_log_relay;
+  const auto earlier = relay.join();
+  const auto failed = relay.join();
+  EXPECT_TRUE(
+      relay.hand_over(earlier, {{{"ACC-1", logged_order("1")}, {"ACC-1", logged_order("2")}}, true}).rows.empty());
+  relay.leave(earlier);
+  relay.leave(failed);
+
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(shut_down_order_log(gui, 2s));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[order-logger] kept rows not written at shutdown: 2\n");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The order log's writing while the file refuses rows: a real "orders.db" whose lock a
 // second connection of the test holds, as another process would. What was refused is kept
-// in order and written once the lock goes, each version once, never over newer content.
+// in order and written once the lock goes, each version once, never over newer content,
+// also when the next connection's writer takes it over; a row the file refuses for good is
+// dropped with a line of its own.
 #include "order_log/order_log_writer.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +21,8 @@ using namespace std::chrono_literals;
 // A writer on a new file that gives up at once on a lock, beside the test's own connection,
 // and the lines it writes.
 struct LockableLog {
-  explicit LockableLog(std::size_t kept_rows_limit = 100)
-      : settings{.busy_timeout = 0ms, .kept_rows_limit = kept_rows_limit} {
+  explicit LockableLog(std::size_t kept_rows_limit = 100, WriteStop stop = [] { return false; })
+      : settings{.busy_timeout = 0ms, .kept_rows_limit = kept_rows_limit}, stop(std::move(stop)) {
     testing::internal::CaptureStderr();
   }
   LockableLog(const LockableLog&) = delete;
@@ -37,10 +39,10 @@ struct LockableLog {
 
   config::TempFolder folder;
   std::filesystem::path db = folder.path() / "orders.db";
-  OrderLogSettings settings;
-  app::OrderLogDeadline no_deadline;
-  OrderLogDatabase database = OrderLogDatabase::open(db, settings, no_deadline).value();
-  OrderLogWriter writer{database, settings};
+  app::OrderLogSettings settings;
+  WriteStop stop;
+  OrderLogDatabase database = OrderLogDatabase::open(db, settings, stop).value();
+  OrderLogWriter writer{database, settings, stop};
   // Another process's connection: it takes the lock and writes rows of its own.
   OrdersFile other{db};
 };
@@ -143,7 +145,7 @@ TEST(OrderLogWriter, ASecondSpellOfFailuresWritesItsOwnErrorLine) {
   log.other.execute("BEGIN EXCLUSIVE");
   log.writer.write(message_of({logged_order("2")}));
   log.other.execute("COMMIT");
-  log.writer.finish();
+  EXPECT_TRUE(log.writer.retry());
 
   EXPECT_EQ(log.rows(), (std::vector<SqlRow>{row("1", 1), row("2", 1)}));
   EXPECT_EQ(log.lines(),
@@ -151,6 +153,87 @@ TEST(OrderLogWriter, ASecondSpellOfFailuresWritesItsOwnErrorLine) {
             "[order-logger] insert recovered, kept rows written: 1\n"
             "[order-logger] insert error: database is locked\n"
             "[order-logger] insert recovered, kept rows written: 1\n");
+}
+
+// A trigger that another program added refuses one row for good: that row is dropped with
+// a line naming it, whether it comes in a message or among the rows a lock held back, and
+// the rows after it are written.
+TEST(OrderLogWriter, ARowTheFileRefusesForGoodIsDroppedWithItsLineAndTheRestIsWritten) {
+  const char* refuse_held =
+      "CREATE TRIGGER refuse BEFORE INSERT ON orders WHEN NEW.status = 'HELD' "
+      "BEGIN SELECT RAISE(ABORT, 'held by another program'); END";
+  const std::string refused_line =
+      "[order-logger] insert refused, row dropped: order_id=2 version=1: held by another program\n";
+  const std::vector<model::Order> orders = {logged_order("1", 1), logged_order("2", 1, "HELD"), logged_order("3", 1)};
+  {
+    SCOPED_TRACE("in a message");
+    LockableLog log;
+    log.other.execute(refuse_held);
+    log.writer.write(message_of(orders));
+    EXPECT_EQ(log.rows(), (std::vector<SqlRow>{row("1", 1), row("3", 1)}));
+    EXPECT_EQ(log.lines(), refused_line);
+    EXPECT_FALSE(log.writer.retry_time());
+  }
+  {
+    SCOPED_TRACE("among kept rows");
+    LockableLog log;
+    log.other.execute("BEGIN EXCLUSIVE");
+    log.writer.write(message_of(orders));
+    log.other.execute(std::string(refuse_held) + ";COMMIT");
+    EXPECT_TRUE(log.writer.retry());
+    EXPECT_EQ(log.rows(), (std::vector<SqlRow>{row("1", 1), row("3", 1)}));
+    EXPECT_EQ(log.lines(), "[order-logger] insert error: database is locked\n" + refused_line +
+                               "[order-logger] insert recovered, kept rows written: 2\n");
+  }
+}
+
+// The writer of a later connection takes over what the earlier one kept, which stops
+// writing once the later one runs: the rows go in the order they came, and of two copies of
+// one version only the newer is written.
+TEST(OrderLogWriter, ABacklogTakenOverIsWrittenBeforeTheNewWritersRowsWithTheNewerCopyOfAVersion) {
+  bool later_logger_runs = false;
+  LockableLog log(100, [&] { return later_logger_runs; });
+  OrderLogDatabase next_database = OrderLogDatabase::open(log.db, log.settings, [] { return false; }).value();
+  OrderLogWriter next(next_database, log.settings, [] { return false; });
+  log.other.execute("BEGIN EXCLUSIVE");
+  log.writer.write(message_of({logged_order("A", 1), logged_order("B", 1)}));
+
+  later_logger_runs = true;
+  log.writer.write(message_of({logged_order("C", 1)}));  // kept without a try
+  EXPECT_FALSE(log.writer.retry());
+  next.take_over(log.writer.take_backlog());
+  EXPECT_FALSE(log.writer.retry_time());
+  EXPECT_TRUE(next.retry_time());
+  next.write(message_of({logged_order("A", 1, "FILLED"), logged_order("D", 1)}));
+  log.other.execute("COMMIT");
+
+  EXPECT_TRUE(next.retry());
+  EXPECT_EQ(log.rows(), (std::vector<SqlRow>{row("B", 1), row("C", 1), row("A", 1, "FILLED"), row("D", 1)}));
+  EXPECT_EQ(log.other.rows("SELECT seq FROM sqlite_sequence"), std::vector<SqlRow>{{std::int64_t{4}}});
+  EXPECT_EQ(log.lines(),
+            "[order-logger] insert error: database is locked\n"
+            "[order-logger] insert recovered, kept rows written: 4\n");
+}
+
+// Once the writer must stop (the window's close passed its deadline, or a later connection's
+// logger runs), a write-back ends between two rows and keeps the rest in order.
+TEST(OrderLogWriter, AStopEndsAWriteBackBetweenTwoRows) {
+  int rows_before_stop = 0;
+  LockableLog log(100, [&] { return rows_before_stop-- <= 0; });
+  rows_before_stop = 100;
+  log.other.execute("BEGIN EXCLUSIVE");
+  log.writer.write(message_of({logged_order("1"), logged_order("2"), logged_order("3")}));
+  log.other.execute("COMMIT");
+
+  rows_before_stop = 1;
+  EXPECT_FALSE(log.writer.retry());
+  EXPECT_EQ(log.rows(), std::vector<SqlRow>{row("1", 1)});
+  const app::OrderLogBacklog left = log.writer.take_backlog();
+  ASSERT_EQ(left.rows.size(), 2u);
+  EXPECT_EQ(left.rows[0].order.order_id, "2");
+  EXPECT_EQ(left.rows[1].order.order_id, "3");
+  EXPECT_TRUE(left.failing);
+  EXPECT_FALSE(log.writer.retry_time());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "order_log/order_logger.h"
+#include "logger_alone.h"
 #include "order_log_messages.h"
 #include "orders_file.h"
 #include "scoped_env.h"
@@ -71,8 +72,7 @@ class LoggerProcess {
     if (m_pid == 0) {
       // Nothing may unwind into the test framework's copy in the child.
       try {
-        const app::OrderLogDeadline no_deadline;
-        run_order_logger(db, channel_with(std::move(messages)), no_deadline);
+        run_logger_alone(db, channel_with(std::move(messages)));
       } catch (...) {
         std::_Exit(1);
       }
@@ -129,8 +129,7 @@ TEST(OrderLoggerCrashTest, AKillInTheMiddleOfABurstLeavesWholeRowsInASoundFile) 
   config::TempFolder folder;
   const std::filesystem::path db = folder.path() / "orders.db";
   // The table exists before the burst, so its rows can be counted from the start.
-  const app::OrderLogDeadline no_deadline;
-  run_order_logger(db, channel_with({}), no_deadline);
+  run_logger_alone(db, channel_with({}));
 
   LoggerProcess logger(db, burst());
   const auto deadline = std::chrono::steady_clock::now() + 10s;

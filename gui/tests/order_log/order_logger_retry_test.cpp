@@ -1,9 +1,11 @@
 // The order logger on its own thread while another connection holds the lock of a real
 // "orders.db": the rows it kept are written by its retry timer once the lock goes, with no
-// further message, and the window's close ends it in time even while the lock stays.
+// further message, and the window's close ends it in time even while the lock stays or
+// while a long backlog is being written back.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "order_log/order_log_shutdown.h"
@@ -12,6 +14,7 @@
 #include "orders_file.h"
 #include "polling.h"
 #include "scoped_env.h"
+#include "test_disk_vfs.h"
 
 namespace kestrune::order_log {
 namespace {
@@ -29,9 +32,9 @@ bool shows(const std::string& line) { return lines_so_far().find(line + "\n") !=
 // A logger started as a connection starts it, held in the window's state, beside the
 // test's own connection to its file.
 struct RunningLogger {
-  explicit RunningLogger(const OrderLogSettings& settings) {
+  explicit RunningLogger(const app::OrderLogSettings& settings) {
     testing::internal::CaptureStderr();
-    gui.order_log_sender.store(start_order_logger(db, settings).value());
+    gui.order_log_sender.store(start_order_logger(db, gui.order_log_relay, settings).value());
     started = e2e::eventually([&] { return shows(started_line()); }, 10s);
   }
   RunningLogger(const RunningLogger&) = delete;
@@ -95,6 +98,42 @@ TEST(OrderLoggerRetry, TheWindowsCloseEndsALoggerWaitingForALockInTimeWithItsLin
                                                    "[order-logger] shutting down\n"));
   other.execute("COMMIT");
   EXPECT_EQ(other.rows("SELECT count(*) FROM orders"), std::vector<SqlRow>{{std::int64_t{0}}});
+}
+
+// The lock went after an outage and the rows kept meanwhile are being written back when the
+// window closes: the close's deadline ends the write-back between two rows, and the line
+// names every row not written.
+TEST(OrderLoggerRetry, TheWindowsCloseEndsALongWriteBackBetweenTwoRowsWithItsLine) {
+  TestDiskVfs disk;
+  RunningLogger logger({.busy_timeout = 0ms, .retry_interval = 10ms});
+  ASSERT_TRUE(logger.started);
+  OrdersFile other(logger.db);
+  other.execute("BEGIN EXCLUSIVE");
+  constexpr int kept = 200;
+  std::vector<model::Order> backlog;
+  for (int n = 0; n < kept; ++n) backlog.push_back(logged_order(std::to_string(n), 1));
+  logger.send(backlog);
+  ASSERT_TRUE(e2e::eventually([] { return shows("[order-logger] insert error: database is locked"); }, 10s));
+
+  // Some rows into the write-back, one row's commit is held up by the disk until the
+  // close's deadline has passed.
+  disk.hold_wal_write(40);
+  other.execute("COMMIT");
+  ASSERT_TRUE(e2e::eventually([&] { return disk.holding(); }, 10s));
+  auto closed = std::async(std::launch::async, [&] { return logger.close_window(1s); });
+  const app::OrderLogRelay::Ticket only_logger = 0;
+  ASSERT_TRUE(e2e::eventually([&] { return logger.gui.order_log_relay->must_stop(only_logger); }, 10s));
+  disk.release();
+
+  EXPECT_TRUE(closed.get());
+  const auto written = std::get<std::int64_t>(other.rows("SELECT count(*) FROM orders").at(0).at(0));
+  EXPECT_GT(written, 0);
+  EXPECT_LT(written, kept);
+  EXPECT_EQ(logger.lines, logger.lines_after_start("[order-logger] insert error: database is locked\n"
+                                                   "[order-logger] kept rows not written at shutdown: " +
+                                                   std::to_string(kept - written) +
+                                                   "\n"
+                                                   "[order-logger] shutting down\n"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "logger_alone.h"
 #include "order_log_messages.h"
 #include "orders_file.h"
 #include "scoped_env.h"
@@ -54,22 +55,20 @@ class OrderLoggerTest : public ::testing::Test {
  protected:
   // Runs the logger over `messages` until it ends and returns what it wrote to standard
   // error.
-  std::string run_logger(std::vector<OrderLogMessage> messages, const OrderLogSettings& settings = {}) {
+  std::string run_logger(std::vector<OrderLogMessage> messages, const app::OrderLogSettings& settings = {}) {
     return run_logger_on(db, std::move(messages), settings);
   }
   std::string run_logger_on(const std::filesystem::path& path, std::vector<OrderLogMessage> messages,
-                            const OrderLogSettings& settings = {}) {
+                            const app::OrderLogSettings& settings = {}) {
     auto receiver = channel_with(std::move(messages));
     testing::internal::CaptureStderr();
-    run_order_logger(path, std::move(receiver), no_deadline, settings);
+    run_logger_alone(path, std::move(receiver), settings);
     return testing::internal::GetCapturedStderr();
   }
   std::string started_line() const { return "[order-logger] started, db=" + db.string() + "\n"; }
 
   config::TempFolder folder;
   std::filesystem::path db = folder.path() / "orders.db";
-  // Never set: the logger runs as it does until the window closes.
-  app::OrderLogDeadline no_deadline;
 };
 
 TEST_F(OrderLoggerTest, SetsUpTheTableInWalModeAndEndsOnShutdown) {
@@ -188,10 +187,9 @@ void refuse_status_refused(const std::filesystem::path& db) {
       "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
 }
 
-// The file refuses the third row for as long as the log runs: that row and every row after
-// it are kept in order and tried again before the next message, with the insert-error line
-// written once, and at the end the rows still kept are named.
-TEST_F(OrderLoggerTest, RowsAFailedInsertLeftAreKeptToTheEndWithOneErrorLine) {
+// The file refuses the third row for good: that row is dropped with one line naming it, and
+// every row after it is written, in this message and the next.
+TEST_F(OrderLoggerTest, ARowTheFileRefusesForGoodCostsOnlyThatRowWithOneLine) {
   run_logger({});
   refuse_status_refused(db);
   const std::string lines =
@@ -201,24 +199,30 @@ TEST_F(OrderLoggerTest, RowsAFailedInsertLeftAreKeptToTheEndWithOneErrorLine) {
                   OrderLogOrders{"ACC-1", {logged_order("6", 1)}}, OrderLogShutdown{}});
 
   EXPECT_EQ(lines, started_line() +
-                       "[order-logger] insert error: refused by test\n"
-                       "[order-logger] kept rows not written at shutdown: 4\n"
+                       "[order-logger] insert refused, row dropped: order_id=3 version=1: refused by test\n"
                        "[order-logger] shutting down\n");
   OrdersFile file(db);
-  EXPECT_EQ(file.rows("SELECT order_id FROM orders ORDER BY id"), (std::vector<SqlRow>{{"1"}, {"2"}}));
+  EXPECT_EQ(file.rows("SELECT order_id FROM orders ORDER BY id"),
+            (std::vector<SqlRow>{{"1"}, {"2"}, {"4"}, {"5"}, {"6"}}));
 }
 
-TEST_F(OrderLoggerTest, AWriteWaitsForAnotherWriterOnlyUpToTheBusyTimeout) {
+// Shut down while another writer holds the file: each try waits only the busy timeout, and
+// the rows are tried again until the window's close, which names them.
+TEST_F(OrderLoggerTest, AWriteWaitsForAnotherWriterOnlyUpToTheBusyTimeoutAndIsTriedAgainUntilTheClose) {
   run_logger({});
   OrdersFile other_writer(db);
   other_writer.execute("BEGIN IMMEDIATE");
+  app::OrderLogRelay relay;
+  relay.close_by(std::chrono::steady_clock::now() + 300ms);
 
-  const std::string lines = run_logger({OrderLogOrders{"ACC-1", {logged_order("1", 1)}}}, {.busy_timeout = 50ms});
+  testing::internal::CaptureStderr();
+  run_order_logger(db, channel_with({OrderLogOrders{"ACC-1", {logged_order("1", 1)}}}), relay, relay.join(),
+                   {.busy_timeout = 20ms, .retry_interval = 10ms});
 
-  EXPECT_EQ(lines, started_line() +
-                       "[order-logger] insert error: database is locked\n"
-                       "[order-logger] kept rows not written at shutdown: 1\n"
-                       "[order-logger] shutting down\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), started_line() +
+                                                        "[order-logger] insert error: database is locked\n"
+                                                        "[order-logger] kept rows not written at shutdown: 1\n"
+                                                        "[order-logger] shutting down\n");
   other_writer.execute("ROLLBACK");
   EXPECT_EQ(other_writer.rows("SELECT count(*) FROM orders"), std::vector<SqlRow>{{std::int64_t{0}}});
 }
@@ -245,7 +249,7 @@ TEST_F(OrderLoggerTest, AFailedSetupEndsTheLoggerWithOneLineAndNoRows) {
     auto [sender, receiver] = broker::make_channel<OrderLogMessage>();
     sender.send(OrderLogOrders{"ACC-1", {logged_order("1", 1)}});
     testing::internal::CaptureStderr();
-    run_order_logger(path, std::move(receiver), no_deadline);
+    run_logger_alone(path, std::move(receiver));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[order-logger] thread error: " + error + "\n");
     // The receiving end is gone, so later orders are dropped at the sender.
     EXPECT_FALSE(sender.send(OrderLogOrders{"ACC-1", {logged_order("2", 1)}}));
@@ -286,17 +290,15 @@ std::vector<std::string> thread_names() {
 
 TEST_F(OrderLoggerTest, StartsANamedThreadThatEndsOnShutdown) {
   testing::internal::CaptureStderr();
-  auto sender = start_order_logger(db);
+  auto relay = std::make_shared<app::OrderLogRelay>();
+  auto sender = start_order_logger(db, relay);
   ASSERT_TRUE(sender);
   EXPECT_TRUE(sender->channel.send(OrderLogOrders{"ACC-1", {logged_order("1", 1)}}));
   EXPECT_EQ(std::ranges::count(thread_names(), "order-logger"), 1);
 
   sender->channel.send(OrderLogShutdown{});
-  // The logger drops its receiving end last, once the database has closed.
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (sender->channel.send(OrderLogShutdown{}) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(1ms);
-  }
+  // The logger leaves the relay last, once the database has closed.
+  EXPECT_TRUE(relay->wait_for_all(std::chrono::steady_clock::now() + 5s));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), started_line() + "[order-logger] shutting down\n");
   OrdersFile file(db);
   EXPECT_EQ(file.rows("SELECT order_id FROM orders"), std::vector<SqlRow>{{"1"}});

@@ -1,11 +1,13 @@
 #pragma once
 // The disk as SQLite sees it, watched and made to fail: while an instance lives, every
 // connection opened without naming a VFS goes through the default one with each file's
-// flushes (xSync) counted, and its writes refused as the OS refuses them on a full disk
-// while the test says the disk is full.
+// flushes (xSync) counted, its writes refused as the OS refuses them on a full disk while
+// the test says the disk is full, and a write to a WAL file held up while the test says so.
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 namespace kestrune::order_log {
@@ -26,6 +28,7 @@ class TestDiskVfs {
   TestDiskVfs(const TestDiskVfs&) = delete;
   TestDiskVfs& operator=(const TestDiskVfs&) = delete;
   ~TestDiskVfs() {
+    release();
     sqlite3_vfs_unregister(&m_vfs);
     sqlite3_vfs_register(s_real, 1);
   }
@@ -33,11 +36,29 @@ class TestDiskVfs {
   int syncs() const { return s_syncs; }
   void set_full(bool full) { s_full = full; }
 
+  // The `count`-th write to a WAL file from now on (a commit's page or frame header) waits
+  // until release(), so the writer is caught in the middle of a commit.
+  void hold_wal_write(int count) {
+    std::lock_guard lock(s_hold_mutex);
+    s_wal_writes_before_hold = count - 1;
+  }
+  // Whether a write is held up now.
+  bool holding() const {
+    std::lock_guard lock(s_hold_mutex);
+    return s_holding;
+  }
+  void release() {
+    std::lock_guard lock(s_hold_mutex);
+    s_wal_writes_before_hold = -1;
+    s_released.notify_all();
+  }
+
  private:
   // The real VFS's file lives right behind this header, in the memory SQLite gives xOpen.
   struct CountedFile {
     sqlite3_file base;
     sqlite3_file* real;
+    bool wal;
   };
 
   static sqlite3_file* real(sqlite3_file* file) { return reinterpret_cast<CountedFile*>(file)->real; }
@@ -45,17 +66,37 @@ class TestDiskVfs {
   static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
     auto* counted = reinterpret_cast<CountedFile*>(file);
     counted->real = reinterpret_cast<sqlite3_file*>(counted + 1);
+    counted->wal = (flags & SQLITE_OPEN_WAL) != 0;
     const int result = s_real->xOpen(s_real, name, counted->real, flags, out_flags);
     // SQLite closes a file whose methods are set, even after a failed open.
     counted->base.pMethods = counted->real->pMethods != nullptr ? &s_methods : nullptr;
     return result;
   }
 
+  static void wait_if_held(sqlite3_file* file) {
+    if (!reinterpret_cast<CountedFile*>(file)->wal) return;
+    std::unique_lock lock(s_hold_mutex);
+    if (s_wal_writes_before_hold < 0) return;
+    if (s_wal_writes_before_hold > 0) {
+      --s_wal_writes_before_hold;
+      return;
+    }
+    s_holding = true;
+    s_released.wait(lock, [] { return s_wal_writes_before_hold < 0; });
+    s_holding = false;
+  }
+
   static inline sqlite3_vfs* s_real = nullptr;
   static inline std::atomic<int> s_syncs = 0;
   static inline std::atomic<bool> s_full = false;
+  static inline std::mutex s_hold_mutex;
+  static inline std::condition_variable s_released;
+  // WAL writes still to pass before one is held; negative while none is to be held.
+  static inline int s_wal_writes_before_hold = -1;
+  static inline bool s_holding = false;
   // Every method passes the call on to the real file; xSync counts it first, and xWrite
-  // fails as the OS's write does with no space left while the disk is full.
+  // fails as the OS's write does with no space left while the disk is full, and waits while
+  // it is held.
   static inline const sqlite3_io_methods s_methods = {
       3,
       [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
@@ -64,6 +105,7 @@ class TestDiskVfs {
       },
       [](sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
         if (s_full) return SQLITE_FULL;
+        wait_if_held(f);
         return real(f)->pMethods->xWrite(real(f), data, amount, offset);
       },
       [](sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); },

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <cstddef>
 
-namespace kestrune::order_log {
+namespace kestrune::app {
 
 struct OrderLogSettings {
   // How long one write waits for a lock that another connection holds on "orders.db"
-  // (another process, or the logger of an earlier connection) before it fails.
+  // (another process) before it fails.
   std::chrono::milliseconds busy_timeout{5'000};
   // How long after a failed write the rows it left unwritten are tried again when no
   // message comes first.
@@ -17,4 +17,4 @@ struct OrderLogSettings {
   std::size_t kept_rows_limit = 100'000;
 };
 
-}  // namespace kestrune::order_log
+}  // namespace kestrune::app

@@ -1,0 +1,18 @@
+#pragma once
+// One order version the order log has not written yet.
+#include <cstdint>
+#include <string>
+
+#include "model/order.h"
+
+namespace kestrune::app {
+
+struct KeptOrderRow {
+  std::string account_id;
+  model::Order order;
+  // The newest row id of the table when the row was kept: a row of the same order id and
+  // version with a higher id was written since, by another connection.
+  std::int64_t newest_row_id = 0;
+};
+
+}  // namespace kestrune::app

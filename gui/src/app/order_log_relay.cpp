@@ -1,0 +1,82 @@
+#include "app/order_log_relay.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace kestrune::app {
+
+OrderLogRelay::Ticket OrderLogRelay::join() {
+  std::lock_guard lock(m_mutex);
+  const Ticket ticket = m_next++;
+  m_running.insert(ticket);
+  // An earlier logger waiting to write again stops at once.
+  m_changed.notify_all();
+  return ticket;
+}
+
+bool OrderLogRelay::must_stop(Ticket ticket) const {
+  std::lock_guard lock(m_mutex);
+  return must_stop_locked(ticket);
+}
+
+bool OrderLogRelay::must_stop_locked(Ticket ticket) const {
+  return past_deadline() || m_running.upper_bound(ticket) != m_running.end();
+}
+
+void OrderLogRelay::wait_for_change(std::unique_lock<std::mutex>& lock, Clock::time_point until) {
+  const Clock::time_point limit = std::min(until, m_deadline);
+  if (limit == Clock::time_point::max()) {
+    m_changed.wait(lock);
+  } else {
+    m_changed.wait_until(lock, limit);
+  }
+}
+
+OrderLogBacklog OrderLogRelay::wait_for_turn(Ticket ticket) {
+  std::unique_lock lock(m_mutex);
+  while (*m_running.begin() < ticket) {
+    if (past_deadline()) return {};
+    wait_for_change(lock, Clock::time_point::max());
+  }
+  return std::exchange(m_left, {});
+}
+
+void OrderLogRelay::wait(Ticket ticket, Clock::time_point until) {
+  std::unique_lock lock(m_mutex);
+  while (!must_stop_locked(ticket) && Clock::now() < until) wait_for_change(lock, until);
+}
+
+OrderLogBacklog OrderLogRelay::hand_over(Ticket ticket, OrderLogBacklog backlog) {
+  std::lock_guard lock(m_mutex);
+  if (m_running.upper_bound(ticket) == m_running.end()) return backlog;
+  m_left.rows.insert(m_left.rows.end(), std::make_move_iterator(backlog.rows.begin()),
+                     std::make_move_iterator(backlog.rows.end()));
+  m_left.failing = m_left.failing || backlog.failing;
+  return {};
+}
+
+void OrderLogRelay::leave(Ticket ticket) {
+  std::lock_guard lock(m_mutex);
+  m_running.erase(ticket);
+  m_changed.notify_all();
+}
+
+void OrderLogRelay::close_by(Clock::time_point deadline) {
+  std::lock_guard lock(m_mutex);
+  m_deadline = std::min(m_deadline, deadline);
+  m_changed.notify_all();
+}
+
+bool OrderLogRelay::wait_for_all(Clock::time_point until) {
+  std::unique_lock lock(m_mutex);
+  while (!m_running.empty() && Clock::now() < until) m_changed.wait_until(lock, until);
+  return m_running.empty();
+}
+
+std::size_t OrderLogRelay::drop_left() {
+  std::lock_guard lock(m_mutex);
+  return std::exchange(m_left, {}).rows.size();
+}
+
+}  // namespace kestrune::app

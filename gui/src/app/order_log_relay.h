@@ -1,0 +1,72 @@
+#pragma once
+// The order loggers of the program's life, one for each connection, and what passes from
+// one to the next. One logger writes at a time, so the file takes the versions in the order
+// they came: a logger writes once every logger that joined before it has left, and stops
+// writing as soon as a later one joins; what it could not write goes to that later one,
+// which writes it before its own. The window's close sets one deadline for them all and
+// waits for every one still running, also one whose connection has already ended.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <set>
+
+#include "app/order_log_backlog.h"
+
+namespace kestrune::app {
+
+class OrderLogRelay {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // A logger's place: a later logger has a higher one.
+  using Ticket = std::uint64_t;
+
+  // A new logger, later than every logger before it.
+  [[nodiscard]] Ticket join();
+
+  // Whether logger `ticket` must write no more: a later logger has joined, or the window's
+  // close has passed its deadline.
+  [[nodiscard]] bool must_stop(Ticket ticket) const;
+
+  // Waits until every logger that joined before `ticket` has left, then hands over what they
+  // left unwritten, oldest first. Once the deadline has passed it waits no longer and takes
+  // nothing.
+  [[nodiscard]] OrderLogBacklog wait_for_turn(Ticket ticket);
+
+  // Waits until `until`, or less once logger `ticket` must stop.
+  void wait(Ticket ticket, Clock::time_point until);
+
+  // Logger `ticket` ends with `backlog` unwritten. A later logger takes it over; when none
+  // runs, it comes back: lost, for the logger to name.
+  [[nodiscard]] OrderLogBacklog hand_over(Ticket ticket, OrderLogBacklog backlog);
+
+  // Logger `ticket` has ended: it writes nothing more, not even a line.
+  void leave(Ticket ticket);
+
+  // The window is closing: every logger stops writing at `deadline`, or at an earlier one
+  // set before.
+  void close_by(Clock::time_point deadline);
+
+  // True once no logger runs; false when `until` came first.
+  [[nodiscard]] bool wait_for_all(Clock::time_point until);
+
+  // How many rows were left for a later logger that none took over; they are dropped.
+  [[nodiscard]] std::size_t drop_left();
+
+ private:
+  bool must_stop_locked(Ticket ticket) const;
+  bool past_deadline() const { return Clock::now() >= m_deadline; }
+  // Waits for a change, or until `until` or the deadline, whichever comes first.
+  void wait_for_change(std::unique_lock<std::mutex>& lock, Clock::time_point until);
+
+  mutable std::mutex m_mutex;
+  std::condition_variable m_changed;
+  Ticket m_next = 0;
+  std::set<Ticket> m_running;
+  // Left by loggers that ended while a later one ran, for the next to take over.
+  OrderLogBacklog m_left;
+  Clock::time_point m_deadline = Clock::time_point::max();
+};
+
+}  // namespace kestrune::app

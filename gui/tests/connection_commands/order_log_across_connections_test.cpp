@@ -1,0 +1,145 @@
+// The order log across connections while another process holds "orders.db": what the
+// logger of an ended connection could not write is written by the next connection's logger
+// before its own rows, each version once and with its newest content, once the file takes
+// it; and the window's close after a disconnect names what the ended connection's logger
+// could not write.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+#include "connection_fixture.h"
+#include "order_log_rows.h"
+
+namespace kestrune::connection::testing {
+namespace {
+
+using fake_broker::FakeBroker;
+
+// Another process's hold on the file: a connection of the test's own in an exclusive
+// transaction until release.
+class FileLock {
+ public:
+  explicit FileLock(const std::filesystem::path& db) {
+    if (sqlite3_open_v2(db.c_str(), &m_database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(m_database, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      throw std::runtime_error(std::string("no lock: ") + sqlite3_errmsg(m_database));
+    }
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock() { sqlite3_close_v2(m_database); }
+
+  void release() { sqlite3_exec(m_database, "COMMIT", nullptr, nullptr, nullptr); }
+
+ private:
+  sqlite3* m_database = nullptr;
+};
+
+model::Order order_of(std::int64_t version, const char* status, double filled = 0) {
+  model::Order made = order("A", version);
+  made.status = status;
+  made.filled_quantity = filled;
+  return made;
+}
+
+class OrderLogAcrossConnections : public ConnectionFixture {
+ protected:
+  // A write gives up soon on the lock (a lock held only for a moment, as a logger's close
+  // takes it, is waited out), and kept rows are tried again soon.
+  OrderLogAcrossConnections() : ConnectionFixture({.busy_timeout = 100ms, .retry_interval = 10ms}) {}
+
+  std::filesystem::path orders_db() const { return folder.path() / "kestrune" / "orders.db"; }
+
+  // Connects a broker whose orders come by push only, with `orders` in its snapshot.
+  std::shared_ptr<FakeBroker> connect_with(std::vector<model::Order> orders) {
+    auto broker = std::make_shared<FakeBroker>(fake_broker::FakeBrokerOptions{.fetched_lists = {}});
+    state::AppState snapshot = initial_state();
+    snapshot.orders = std::move(orders);
+    will_connect(broker, snapshot);
+    EXPECT_EQ(outcome_of("connect"), "null");
+    return broker;
+  }
+
+  // The first connection, its logger's table made, and the file locked; then the broker
+  // pushes `pushed`, which the page shows and the logger cannot write.
+  std::unique_ptr<FileLock> first_connection_pushes_during_a_lock(std::vector<model::Order> pushed) {
+    auto broker = connect_with({});
+    EXPECT_FALSE(wait_for_rows("SELECT name FROM sqlite_master WHERE name = 'orders'", {"orders"}).empty());
+    auto lock = std::make_unique<FileLock>(orders_db());
+    auto events = broker->take_event_sender(2s);
+    EXPECT_TRUE(events);
+    const std::size_t shown = app->events().size();
+    events->send(broker::event::Orders{"A1", std::move(pushed)});
+    EXPECT_TRUE(app->wait_for_events(shown + 1, 2s));
+    return lock;
+  }
+
+  // The first column of `query`'s rows once they equal `expected`, or what they are after a
+  // generous limit.
+  std::vector<std::string> wait_for_rows(const char* query, const std::vector<std::string>& expected) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+      auto rows = logged_texts(orders_db(), query);
+      if (rows == expected || std::chrono::steady_clock::now() >= deadline) return rows;
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  // "id:order_id/version:status:filled" of every row, oldest first; a row written again
+  // gets a new id.
+  std::vector<std::string> wait_for_logged(const std::vector<std::string>& expected) {
+    return wait_for_rows(
+        "SELECT id || ':' || order_id || '/' || version || ':' || status || ':' || filled_quantity "
+        "FROM orders ORDER BY id",
+        expected);
+  }
+  // The same without the id.
+  std::vector<std::string> wait_for_content(const std::vector<std::string>& expected) {
+    return wait_for_rows(
+        "SELECT order_id || '/' || version || ':' || status || ':' || filled_quantity FROM orders ORDER BY id",
+        expected);
+  }
+};
+
+// The first logger kept A v1; the connection ended and the next one's snapshot brings A v2.
+// Both versions are written once each, in the order they came.
+TEST_F(OrderLogAcrossConnections, ADisconnectAndAConnectDuringALockLoseNoVersion) {
+  auto lock = first_connection_pushes_during_a_lock({order_of(1, "WORKING")});
+  ASSERT_EQ(outcome_of("disconnect"), "null");
+  connect_with({order_of(2, "FILLED", 10)});
+  lock->release();
+
+  const std::vector<std::string> each_once = {"1:A/1:WORKING:0.0", "2:A/2:FILLED:10.0"};
+  EXPECT_EQ(wait_for_logged(each_once), each_once);
+}
+
+// The next connection's snapshot carries newer content of the version the first logger
+// kept: the newer content is what stays.
+TEST_F(OrderLogAcrossConnections, OfTwoCopiesOfAVersionAcrossTwoConnectionsTheNewerStays) {
+  auto lock = first_connection_pushes_during_a_lock({order_of(1, "WORKING")});
+  connect_with({order_of(1, "PARTIALLY_FILLED", 4)});
+  lock->release();
+
+  const std::vector<std::string> newer = {"A/1:PARTIALLY_FILLED:4.0"};
+  EXPECT_EQ(wait_for_content(newer), newer);
+}
+
+// After a disconnect no sender is left, but the ended connection's logger still waits for
+// the file: the window's close waits for it, and it names the versions it could not write.
+TEST_F(OrderLogAcrossConnections, TheWindowsCloseAfterADisconnectNamesWhatTheEndedLoggerCouldNotWrite) {
+  auto lock = first_connection_pushes_during_a_lock({order("A", 1), order("B", 1)});
+  ASSERT_EQ(outcome_of("disconnect"), "null");
+
+  ::testing::internal::CaptureStderr();
+  const bool ended = order_log::shut_down_order_log(*gui, 1s);
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(ended);
+  EXPECT_NE(lines.find("[order-logger] kept rows not written at shutdown: 2\n[order-logger] shutting down\n"),
+            std::string::npos)
+      << lines;
+  lock->release();
+  EXPECT_EQ(logged_texts(orders_db(), "SELECT count(*) FROM orders"), std::vector<std::string>{"0"});
+}
+
+}  // namespace
+}  // namespace kestrune::connection::testing

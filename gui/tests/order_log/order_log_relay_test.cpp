@@ -1,0 +1,94 @@
+// The relay between the loggers of successive connections: a later logger writes once the
+// earlier ones have left and takes over what they left unwritten; an earlier one stops
+// writing when a later one joins or the window's close passes its deadline.
+#include "app/order_log_relay.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "order_log_messages.h"
+
+namespace kestrune::order_log {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = app::OrderLogRelay::Clock;
+
+app::OrderLogBacklog backlog_of(std::vector<const char*> order_ids, bool failing) {
+  app::OrderLogBacklog backlog{{}, failing};
+  for (const char* id : order_ids) backlog.rows.push_back({"ACC-1", logged_order(id)});
+  return backlog;
+}
+
+std::vector<std::string> order_ids(const app::OrderLogBacklog& backlog) {
+  std::vector<std::string> ids;
+  for (const auto& row : backlog.rows) ids.push_back(row.order.order_id.value_or("NULL"));
+  return ids;
+}
+
+TEST(OrderLogRelay, ALaterLoggerTakesOverWhatTheEarlierOnesLeftOnceTheyAllHaveLeft) {
+  app::OrderLogRelay relay;
+  const auto first = relay.join();
+  const auto second = relay.join();
+  EXPECT_TRUE(relay.must_stop(first));
+  const auto third = relay.join();
+  EXPECT_TRUE(relay.must_stop(second));
+  EXPECT_FALSE(relay.must_stop(third));
+
+  auto turn = std::async(std::launch::async, [&] { return relay.wait_for_turn(third); });
+  EXPECT_TRUE(relay.hand_over(first, backlog_of({"1", "2"}, false)).rows.empty());
+  relay.leave(first);
+  EXPECT_EQ(turn.wait_for(50ms), std::future_status::timeout);  // the second still runs
+  EXPECT_TRUE(relay.hand_over(second, backlog_of({"3"}, true)).rows.empty());
+  relay.leave(second);
+
+  const app::OrderLogBacklog taken = turn.get();
+  EXPECT_EQ(order_ids(taken), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_TRUE(taken.failing);
+  // The last logger has none after it: what it leaves comes back to be named.
+  EXPECT_EQ(order_ids(relay.hand_over(third, backlog_of({"4"}, true))), std::vector<std::string>{"4"});
+  relay.leave(third);
+  EXPECT_EQ(relay.drop_left(), 0u);
+  EXPECT_TRUE(relay.wait_for_all(Clock::now()));
+}
+
+TEST(OrderLogRelay, ALoggerWaitingToTryAgainWakesWhenALaterOneJoinsOrTheDeadlinePasses) {
+  {
+    app::OrderLogRelay relay;
+    const auto earlier = relay.join();
+    auto waited = std::async(std::launch::async, [&] { relay.wait(earlier, Clock::now() + 1h); });
+    (void)relay.join();
+    EXPECT_EQ(waited.wait_for(10s), std::future_status::ready);
+  }
+  {
+    app::OrderLogRelay relay;
+    const auto alone = relay.join();
+    auto waited = std::async(std::launch::async, [&] { relay.wait(alone, Clock::now() + 1h); });
+    relay.close_by(Clock::now() + 20ms);
+    EXPECT_EQ(waited.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(relay.must_stop(alone));
+    // A later close never moves the deadline out again.
+    relay.close_by(Clock::now() + 1h);
+    EXPECT_TRUE(relay.must_stop(alone));
+  }
+}
+
+// Past the deadline a later logger waits no longer for an earlier one and takes nothing over:
+// nothing more is written, and what the earlier one leaves stays to be named by the close.
+TEST(OrderLogRelay, PastTheDeadlineALaterLoggerDoesNotWaitForItsTurn) {
+  app::OrderLogRelay relay;
+  const auto earlier = relay.join();
+  const auto later = relay.join();
+  relay.close_by(Clock::now() + 20ms);
+  EXPECT_TRUE(relay.wait_for_turn(later).rows.empty());
+  EXPECT_FALSE(relay.wait_for_all(Clock::now()));
+  EXPECT_TRUE(relay.hand_over(earlier, backlog_of({"1"}, true)).rows.empty());
+  relay.leave(earlier);
+  relay.leave(later);
+  EXPECT_EQ(relay.drop_left(), 1u);
+  EXPECT_TRUE(relay.wait_for_all(Clock::now()));
+}
+
+}  // namespace
+}  // namespace kestrune::order_log
