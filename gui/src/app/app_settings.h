@@ -15,7 +15,7 @@ struct AppSettings {
   // two IBKR position reports, short enough that a lost push blocks no symbol for good.
   std::chrono::milliseconds unsettled_close_limit{15'000};
   // The order logger of each connection.
-  OrderLogSettings order_log;
+  OrderLogSettings order_log{};
 };
 
 }  // namespace kestrune::app

@@ -21,8 +21,8 @@ using namespace std::chrono_literals;
 // A writer on a new file that gives up at once on a lock, beside the test's own connection,
 // and the lines it writes.
 struct LockableLog {
-  explicit LockableLog(std::size_t kept_rows_limit = 100, WriteStop stop = [] { return false; })
-      : settings{.busy_timeout = 0ms, .kept_rows_limit = kept_rows_limit}, stop(std::move(stop)) {
+  explicit LockableLog(std::size_t kept_rows_limit = 100, WriteStop write_stop = [] { return false; })
+      : settings{.busy_timeout = 0ms, .kept_rows_limit = kept_rows_limit}, stop(std::move(write_stop)) {
     testing::internal::CaptureStderr();
   }
   LockableLog(const LockableLog&) = delete;
