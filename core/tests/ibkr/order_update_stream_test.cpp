@@ -1,6 +1,8 @@
 // The order stream thread against reports that the fake TWS pushes on the connection.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <tuple>
 
 #include "fake_tws/fake_replies.h"
@@ -48,6 +50,15 @@ std::vector<Sent> next_orders(StartedConnection& connection, std::size_t count) 
                     order.average_price});
   }
   return sent;
+}
+
+// The order id a placed order's reply names ("Order 102 submitted"); empty for any other
+// reply. Ids are shared with requests, and the P&L thread asks for the account's metrics when
+// its first update comes, so which id an order gets depends on which of them came first.
+std::string submitted_id(const broker::Result<std::string>& reply) {
+  constexpr std::string_view before = "Order ", after = " submitted";
+  if (!reply || !reply->starts_with(before) || !reply->ends_with(after)) return "";
+  return reply->substr(before.size(), reply->size() - before.size() - after.size());
 }
 
 TEST(IbkrOrderStream, PairsOpenOrdersAndStatusesByOrderIdAndIgnoresEverythingElse) {
@@ -127,8 +138,10 @@ TEST(IbkrOrderStream, APlacedOrderComesBackAsTheEventsOfItsReports) {
     StartedConnection connection(options);
     const auto reply = connection.broker->place_order("MSFT", "SELL", "LIMIT", 5, 310.5, std::nullopt, "GTC",
                                                       std::nullopt, std::nullopt);
-    // The snapshot's account summary and the P&L subscription took ids 100 and 101.
-    ASSERT_EQ(reply, "Order 102 submitted") << server_version;
+    // The snapshot's account summary and the P&L subscription took ids 100 and 101; the P&L
+    // thread's first metrics request may take 102 before the order does.
+    const std::string id = submitted_id(reply);
+    ASSERT_TRUE(id == "102" || id == "103") << server_version << ": " << (reply ? *reply : reply.error().text());
 
     // The open order alone, then paired with its status.
     for (const std::optional<double> remaining : {std::optional<double>(), std::optional<double>(5)}) {
@@ -137,7 +150,7 @@ TEST(IbkrOrderStream, APlacedOrderComesBackAsTheEventsOfItsReports) {
       ASSERT_EQ(event->orders.size(), 1u);
       const auto& order = event->orders[0];
       EXPECT_EQ(event->account_id, "DU111");
-      EXPECT_EQ(order.order_id, "102");
+      EXPECT_EQ(order.order_id, id);
       EXPECT_EQ(order.instrument, "MSFT");
       EXPECT_EQ(order.side, "SELL");
       EXPECT_EQ(order.order_type, "LIMIT");
@@ -156,9 +169,11 @@ TEST(IbkrOrderStream, AFillThatTheFakeReportsEndsThePlacedOrderFilled) {
   options.acknowledge_orders = true;
   StartedConnection connection(options);
   ASSERT_FALSE(connection.fake.fill_order(102, "150.4"));
-  ASSERT_EQ(connection.broker->place_order("AAPL", "BUY", "MARKET", 3, std::nullopt, std::nullopt, "DAY", std::nullopt,
-                                           std::nullopt),
-            "Order 102 submitted");
+  ASSERT_FALSE(connection.fake.fill_order(103, "150.4"));
+  const auto reply = connection.broker->place_order("AAPL", "BUY", "MARKET", 3, std::nullopt, std::nullopt, "DAY",
+                                                    std::nullopt, std::nullopt);
+  const std::string id = submitted_id(reply);
+  ASSERT_TRUE(id == "102" || id == "103") << (reply ? *reply : reply.error().text());
   ASSERT_EQ(next_orders(connection, 2).size(), 2u);
   const auto placed = connection.fake.placed_orders();
   ASSERT_EQ(placed.size(), 1u);
@@ -166,9 +181,9 @@ TEST(IbkrOrderStream, AFillThatTheFakeReportsEndsThePlacedOrderFilled) {
   EXPECT_EQ(placed[0].order_type, "MKT");
   EXPECT_EQ(placed[0].account, "DU111");
 
-  ASSERT_TRUE(connection.fake.fill_order(102, "150.4"));
+  ASSERT_TRUE(connection.fake.fill_order(std::stoll(id), "150.4"));
   // The open order keeps the stored "Submitted" status; the "Filled" status ends it.
-  const std::vector<Sent> want = {{"DU111", "102", "WORKING", 0, std::nullopt}, {"DU111", "102", "FILLED", 3, 150.4}};
+  const std::vector<Sent> want = {{"DU111", id, "WORKING", 0, std::nullopt}, {"DU111", id, "FILLED", 3, 150.4}};
   EXPECT_EQ(next_orders(connection, want.size()), want);
 }
 
