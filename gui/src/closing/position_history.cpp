@@ -18,15 +18,14 @@ void PositionHistory::fill(double change, TimePoint seen_at) { m_fills.push_back
 
 void PositionHistory::report(double quantity, TimePoint arrived_at) { m_reports.push_back({quantity, arrived_at}); }
 
-double PositionHistory::fills_up_to(std::size_t point) const {
-  double sum = 0.0;
-  for (std::size_t i = 0; i < point; ++i) sum += m_fills[i].change;
-  return sum;
+std::vector<double> PositionHistory::fill_sums() const {
+  std::vector<double> sums{0.0};
+  for (const Fill& fill : m_fills) sums.push_back(sums.back() + fill.change);
+  return sums;
 }
 
 std::vector<std::vector<std::size_t>> PositionHistory::possible_points(const ReportTimings& timings) const {
-  std::vector<double> sums{0.0};
-  for (const Fill& fill : m_fills) sums.push_back(sums.back() + fill.change);
+  const std::vector<double> sums = fill_sums();
   // Fills are recorded as seen, so their times only grow.
   const auto fills_seen_by = [&](TimePoint when, bool inclusive) {
     return static_cast<std::size_t>(
@@ -72,13 +71,13 @@ void PositionHistory::settle(TimePoint now, const ReportTimings& timings) {
 double PositionHistory::unshown_fill(bool long_side, TimePoint now, const ReportTimings& timings) {
   settle(now, timings);
   const auto points = possible_points(timings);
-  const double all_fills = fills_up_to(m_fills.size());
+  const std::vector<double> sums = fill_sums();
   const std::vector<std::size_t> firm_point{0};
   const std::vector<std::size_t>& last_points = points.empty() ? firm_point : points.back();
   // A long is read at its smallest, a short at its largest.
   double cautious = long_side ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
   for (const std::size_t point : last_points) {
-    const double unshown = all_fills - fills_up_to(point);
+    const double unshown = sums.back() - sums[point];
     cautious = long_side ? std::min(cautious, unshown) : std::max(cautious, unshown);
   }
   // Never beyond the report on its side.

@@ -52,7 +52,8 @@ class PositionHistory {
   // The points of the fill sequence each report can have been taken at: point k holds the
   // first k fills.
   std::vector<std::vector<std::size_t>> possible_points(const ReportTimings& timings) const;
-  double fills_up_to(std::size_t point) const;
+  // What the fills up to each point add up to: point k holds the first k.
+  std::vector<double> fill_sums() const;
 
   double m_firm_quantity;
   std::vector<Fill> m_fills;
