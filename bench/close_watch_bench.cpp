@@ -1,9 +1,11 @@
-// A close sized at the end of a long session: eight simulated hours of one position bought
-// and sold 100 at a time every second, each fill its own order, polled every ten seconds with
-// each reply 200 ms after its request. Reports what the position keeps one by one.
+// A close sized at the end of a long session: simulated hours (the argument) of one position
+// bought and sold 100 at a time every second, each fill its own order, polled every ten
+// seconds with each reply 200 ms after its request. Reports what the position keeps one by
+// one; one hour is the anchor for eight.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,8 +18,6 @@ using kestrune::closing::CloseKey;
 using kestrune::closing::CloseWatch;
 using kestrune::closing::PositionHistory;
 using TimePoint = std::chrono::steady_clock::time_point;
-
-constexpr int session_seconds = 8 * 3600;
 
 kestrune::model::Position apple(double quantity) {
   kestrune::model::Position position;
@@ -39,9 +39,9 @@ kestrune::model::Order filled(int id, double change) {
 
 // Runs the session; `fill` and `poll` take each fill and each poll's (position, asked, arrived).
 template <class Fill, class Poll>
-void run_session(const Fill& fill, const Poll& poll) {
+void run_session(std::int64_t hours, const Fill& fill, const Poll& poll) {
   double held = 100;
-  for (int second = 1; second <= session_seconds; ++second) {
+  for (int second = 1; second <= hours * 3600; ++second) {
     const TimePoint at = TimePoint() + std::chrono::seconds(second);
     const double change = second % 2 == 1 ? -100 : 100;
     held += change;
@@ -50,12 +50,13 @@ void run_session(const Fill& fill, const Poll& poll) {
   }
 }
 
-void BM_CloseAfterEightHoursOfFills(benchmark::State& state) {
+void BM_CloseAfterHoursOfFills(benchmark::State& state) {
   auto now = std::make_shared<TimePoint>();
   CloseWatch watch({.clock = [now] { return *now; }, .report_timings = {}});
   watch.positions_reported("A1", {apple(100)});
   double last_held = 100;
   run_session(
+      state.range(0),
       [&](int second, double change, TimePoint at) {
         *now = at;
         watch.orders_reported("A1", {filled(second, change)});
@@ -69,13 +70,13 @@ void BM_CloseAfterEightHoursOfFills(benchmark::State& state) {
   const CloseKey key{.account_id = "A1", .symbol = "AAPL"};
   for (auto _ : state) benchmark::DoNotOptimize(watch.held_back(key, last_held, 15s));
 }
-BENCHMARK(BM_CloseAfterEightHoursOfFills)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CloseAfterHoursOfFills)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 
-void BM_PositionReadingAfterEightHoursOfFills(benchmark::State& state) {
+void BM_PositionReadingAfterHoursOfFills(benchmark::State& state) {
   const kestrune::closing::ReportTimings timings;
   PositionHistory history(100);
   TimePoint last;
-  run_session([&](int, double change, TimePoint at) { history.fill(change, at); },
+  run_session(state.range(0), [&](int, double change, TimePoint at) { history.fill(change, at); },
               [&](double held, TimePoint asked, TimePoint arrived) {
                 history.report(held, arrived, asked);
                 history.settle(arrived, timings);
@@ -85,6 +86,6 @@ void BM_PositionReadingAfterEightHoursOfFills(benchmark::State& state) {
   state.counters["kept_fills"] = static_cast<double>(history.kept_fills());
   state.counters["kept_reports"] = static_cast<double>(history.kept_reports());
 }
-BENCHMARK(BM_PositionReadingAfterEightHoursOfFills)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PositionReadingAfterHoursOfFills)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
