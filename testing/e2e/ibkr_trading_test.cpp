@@ -1,9 +1,9 @@
 // Trading through IBKR as a user does, by keys only, against the fake TWS: the dialog moves
 // the settings to IBKR and connecting shows the account; orders from the order bar and from
-// a hotkey reach TWS, work and fill; a working order is cancelled from its row; positions
-// close by hotkeys; only paper accounts can be switched to; a dropped TWS connection leaves
-// the program running and ready to connect again; and at the end the window closes with
-// status 0 and orders.db holds every version TWS reported.
+// a hotkey reach TWS, work and fill; a working order is cancelled from its row, one entered
+// at TWS offers no Cancel; positions close by hotkeys; only paper accounts can be switched
+// to; a dropped TWS connection leaves the program running and ready to connect again; and at
+// the end the window closes with status 0 and orders.db holds every version TWS reported.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -461,6 +461,59 @@ TEST_F(IbkrCloseWorking, IsRefusedAfterTwsReportsAnotherOrder) {
   session.window().press("Tab");
   EXPECT_TRUE(refused_by_key("Error: SELL 40 TSLA working"));
   EXPECT_EQ(placed(), (std::vector<SentOrder>{{"AAPL", "SELL", 100, "MKT", std::nullopt, std::string(paper)}}));
+}
+
+// An order entered at TWS itself, which TWS reports with order id 0, shows in the orders table
+// without a Cancel: TWS cancels it only there. An order of this program beside it keeps its
+// Cancel.
+class IbkrEnteredAtTws : public IbkrTrading {
+ protected:
+  // A GTC limit selling 40 TSLA entered at TWS, and a working MSFT buy of this program.
+  static fake_tws::FakeData with_an_order_entered_at_tws() {
+    fake_tws::FakeData data = paper_and_live_accounts();
+    fake_tws::FakeOrder entered = fake_tws::working_apple_order(0, std::string(paper));
+    entered.perm_id = 1840233691;
+    entered.con_id = 76792991;
+    entered.symbol = "TSLA";
+    entered.action = "SELL";
+    entered.quantity = entered.remaining = "40";
+    entered.limit_price = "260";
+    entered.tif = "GTC";
+    fake_tws::FakeOrder ours = fake_tws::working_apple_order(50, std::string(paper));
+    ours.con_id = 272093;
+    ours.symbol = "MSFT";
+    data.open_orders = {entered, ours};
+    return data;
+  }
+
+  IbkrEnteredAtTws() : IbkrTrading(with_an_order_entered_at_tws()) {}
+
+  void SetUp() override {
+    // The orders table and its buttons are read where a screen reader reads them.
+    start_accessibility_bus();
+    session.keep_accessibility_bridge();
+  }
+};
+
+TEST_F(IbkrEnteredAtTws, ItsRowOffersNoCancel) {
+  ASSERT_NO_FATAL_FAILURE(start_connected(7));
+  const pid_t program = session.program().pid();
+  const std::string entered_row = "TSLA\tSELL\tLIMIT\t40.0\t260.00\t";
+  const std::string our_row = "MSFT\tBUY\tLIMIT\t10.0\t150.50\t";
+  std::string page;
+  ASSERT_TRUE(eventually(
+      [&] {
+        page = page_text(program);
+        return !line_with(page, {entered_row}).empty() && !line_with(page, {our_row}).empty();
+      },
+      20s))
+      << page << session.failure();
+  picture("ibkr_order_entered_at_tws");
+  EXPECT_EQ(line_with(page, {entered_row, "Cancel"}), "") << page;
+  EXPECT_NE(line_with(page, {our_row, "\tCancel"}), "") << page;
+  EXPECT_FALSE(row_button(program, "TSLA", "Cancel").has_value());
+  EXPECT_TRUE(row_button(program, "MSFT", "Cancel").has_value());
+  EXPECT_TRUE(session.fake().received_with_id("4").empty());
 }
 
 // A position closed and bought back while every position report still reads the quantity
