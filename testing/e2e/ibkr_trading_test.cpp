@@ -395,7 +395,7 @@ class IbkrCloseWorking : public IbkrTrading {
     return data;
   }
 
-  IbkrCloseWorking() : IbkrTrading(with_working_orders()) {}
+  explicit IbkrCloseWorking(fake_tws::FakeData data = with_working_orders()) : IbkrTrading(std::move(data)) {}
 
   void SetUp() override {
     // The row buttons are found where a screen reader finds them.
@@ -464,53 +464,38 @@ TEST_F(IbkrCloseWorking, IsRefusedAfterTwsReportsAnotherOrder) {
 }
 
 // An order entered at TWS itself, which TWS reports with order id 0, shows in the orders table
-// without a Cancel: TWS cancels it only there. An order of this program beside it keeps its
-// Cancel.
-class IbkrEnteredAtTws : public IbkrTrading {
+// without a Cancel: TWS cancels it only there. An order with an id of its own beside it keeps
+// its Cancel.
+class IbkrEnteredAtTws : public IbkrCloseWorking {
  protected:
-  // A GTC limit selling 40 TSLA entered at TWS, and a working MSFT buy of this program.
-  static fake_tws::FakeData with_an_order_entered_at_tws() {
-    fake_tws::FakeData data = paper_and_live_accounts();
-    fake_tws::FakeOrder entered = fake_tws::working_apple_order(0, std::string(paper));
+  // The TSLA close resting at TWS was entered there.
+  static fake_tws::FakeData with_a_close_entered_at_tws() {
+    fake_tws::FakeData data = with_working_orders();
+    fake_tws::FakeOrder& entered = data.open_orders.at(1);
+    entered.order_id = 0;
     entered.perm_id = 1840233691;
-    entered.con_id = 76792991;
-    entered.symbol = "TSLA";
-    entered.action = "SELL";
-    entered.quantity = entered.remaining = "40";
-    entered.limit_price = "260";
-    entered.tif = "GTC";
-    fake_tws::FakeOrder ours = fake_tws::working_apple_order(50, std::string(paper));
-    ours.con_id = 272093;
-    ours.symbol = "MSFT";
-    data.open_orders = {entered, ours};
     return data;
   }
 
-  IbkrEnteredAtTws() : IbkrTrading(with_an_order_entered_at_tws()) {}
-
-  void SetUp() override {
-    // The orders table and its buttons are read where a screen reader reads them.
-    start_accessibility_bus();
-    session.keep_accessibility_bridge();
-  }
+  IbkrEnteredAtTws() : IbkrCloseWorking(with_a_close_entered_at_tws()) {}
 };
 
 TEST_F(IbkrEnteredAtTws, ItsRowOffersNoCancel) {
   ASSERT_NO_FATAL_FAILURE(start_connected(7));
   const pid_t program = session.program().pid();
   const std::string entered_row = "TSLA\tSELL\tLIMIT\t40.0\t260.00\t";
-  const std::string our_row = "MSFT\tBUY\tLIMIT\t10.0\t150.50\t";
+  const std::string other_row = "MSFT\tBUY\tLIMIT\t10.0\t150.50\t";
   std::string page;
   ASSERT_TRUE(eventually(
       [&] {
         page = page_text(program);
-        return !line_with(page, {entered_row}).empty() && !line_with(page, {our_row}).empty();
+        return !line_with(page, {entered_row}).empty() && !line_with(page, {other_row}).empty();
       },
       20s))
       << page << session.failure();
   picture("ibkr_order_entered_at_tws");
   EXPECT_EQ(line_with(page, {entered_row, "Cancel"}), "") << page;
-  EXPECT_NE(line_with(page, {our_row, "\tCancel"}), "") << page;
+  EXPECT_NE(line_with(page, {other_row, "\tCancel"}), "") << page;
   EXPECT_FALSE(row_button(program, "TSLA", "Cancel").has_value());
   EXPECT_TRUE(row_button(program, "MSFT", "Cancel").has_value());
   EXPECT_TRUE(session.fake().received_with_id("4").empty());

@@ -230,7 +230,11 @@ test("the order bar's controls keep their places whatever the status line holds,
       assert.deepEqual(refusal.boxes, empty.boxes, `${width} px`);
       assert.deepEqual(longer.boxes, empty.boxes, `${width} px`);
       // A refusal reads whole; a longer text ends in an ellipsis.
-      assert.deepEqual([empty.fits, refusal.cut, cancelRefusal.cut, longer.cut], [true, false, false, true], `${width} px`);
+      assert.deepEqual(
+        [empty.fits, refusal.cut, cancelRefusal.cut, longer.cut],
+        [true, false, false, true],
+        `${width} px`,
+      );
     }
   } finally {
     await page.close();
