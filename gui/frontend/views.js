@@ -255,6 +255,11 @@ function isFinal(order) {
   return finalStatuses.has(order.status);
 }
 
+// TWS reports an order entered at TWS itself with order id 0, and cancels it only there.
+function isEnteredAtTws(order) {
+  return currentBrokerLabel === brokerNames.ibkr && textOf(order.orderId) === "0";
+}
+
 // Time texts compare as text; the empty text is the smallest. Both sorts are stable.
 function earliestFirst(a, b) {
   return orderTime(a).localeCompare(orderTime(b));
@@ -329,7 +334,7 @@ function orderRow(order, pnl) {
   td(row, timeOfDay(orderTime(order)));
   const action = td(row, "", "action");
   const chainId = textOf(order.orderChainId);
-  if (chainId && !isFinal(order)) {
+  if (chainId && !isFinal(order) && !isEnteredAtTws(order)) {
     action.append(orderCancels.button("Cancel", chainId, () => handleCancelOrder(chainId)));
   }
   return row;

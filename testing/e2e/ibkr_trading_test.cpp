@@ -1,9 +1,9 @@
 // Trading through IBKR as a user does, by keys only, against the fake TWS: the dialog moves
 // the settings to IBKR and connecting shows the account; orders from the order bar and from
-// a hotkey reach TWS, work and fill; a working order is cancelled from its row; positions
-// close by hotkeys; only paper accounts can be switched to; a dropped TWS connection leaves
-// the program running and ready to connect again; and at the end the window closes with
-// status 0 and orders.db holds every version TWS reported.
+// a hotkey reach TWS, work and fill; a working order is cancelled from its row, one entered
+// at TWS offers no Cancel; positions close by hotkeys; only paper accounts can be switched
+// to; a dropped TWS connection leaves the program running and ready to connect again; and at
+// the end the window closes with status 0 and orders.db holds every version TWS reported.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -395,7 +395,7 @@ class IbkrCloseWorking : public IbkrTrading {
     return data;
   }
 
-  IbkrCloseWorking() : IbkrTrading(with_working_orders()) {}
+  explicit IbkrCloseWorking(fake_tws::FakeData data = with_working_orders()) : IbkrTrading(std::move(data)) {}
 
   void SetUp() override {
     // The row buttons are found where a screen reader finds them.
@@ -461,6 +461,44 @@ TEST_F(IbkrCloseWorking, IsRefusedAfterTwsReportsAnotherOrder) {
   session.window().press("Tab");
   EXPECT_TRUE(refused_by_key("Error: SELL 40 TSLA working"));
   EXPECT_EQ(placed(), (std::vector<SentOrder>{{"AAPL", "SELL", 100, "MKT", std::nullopt, std::string(paper)}}));
+}
+
+// An order entered at TWS itself, which TWS reports with order id 0, shows in the orders table
+// without a Cancel: TWS cancels it only there. An order with an id of its own beside it keeps
+// its Cancel.
+class IbkrEnteredAtTws : public IbkrCloseWorking {
+ protected:
+  // The TSLA close resting at TWS was entered there.
+  static fake_tws::FakeData with_a_close_entered_at_tws() {
+    fake_tws::FakeData data = with_working_orders();
+    fake_tws::FakeOrder& entered = data.open_orders.at(1);
+    entered.order_id = 0;
+    entered.perm_id = 1840233691;
+    return data;
+  }
+
+  IbkrEnteredAtTws() : IbkrCloseWorking(with_a_close_entered_at_tws()) {}
+};
+
+TEST_F(IbkrEnteredAtTws, ItsRowOffersNoCancel) {
+  ASSERT_NO_FATAL_FAILURE(start_connected(7));
+  const pid_t program = session.program().pid();
+  const std::string entered_row = "TSLA\tSELL\tLIMIT\t40.0\t260.00\t";
+  const std::string other_row = "MSFT\tBUY\tLIMIT\t10.0\t150.50\t";
+  std::string page;
+  ASSERT_TRUE(eventually(
+      [&] {
+        page = page_text(program);
+        return !line_with(page, {entered_row}).empty() && !line_with(page, {other_row}).empty();
+      },
+      20s))
+      << page << session.failure();
+  picture("ibkr_order_entered_at_tws");
+  EXPECT_EQ(line_with(page, {entered_row, "Cancel"}), "") << page;
+  EXPECT_NE(line_with(page, {other_row, "\tCancel"}), "") << page;
+  EXPECT_FALSE(row_button(program, "TSLA", "Cancel").has_value());
+  EXPECT_TRUE(row_button(program, "MSFT", "Cancel").has_value());
+  EXPECT_TRUE(session.fake().received_with_id("4").empty());
 }
 
 // A position closed and bought back while every position report still reads the quantity

@@ -217,15 +217,24 @@ test("the order bar's controls keep their places whatever the status line holds,
     for (const width of [1000, 900]) {
       await page.page.setViewportSize({ width, height: 620 });
       const shown = [];
-      for (const text of ["", "Close error: SELL 100 AAPL working", "Close error: SELL 100000 BRK.B working, 100000 filled"]) {
+      for (const text of [
+        "",
+        "Close error: SELL 100 AAPL working",
+        "Cancel error: from TWS: cancel it there",
+        "Close error: SELL 100000 BRK.B working, 100000 filled",
+      ]) {
         await page.run((statusText) => (document.getElementById("ob-status").textContent = statusText), text);
         shown.push(await page.run(readControlsRow));
       }
-      const [empty, refusal, longer] = shown;
+      const [empty, refusal, cancelRefusal, longer] = shown;
       assert.deepEqual(refusal.boxes, empty.boxes, `${width} px`);
       assert.deepEqual(longer.boxes, empty.boxes, `${width} px`);
       // A refusal reads whole; a longer text ends in an ellipsis.
-      assert.deepEqual([empty.fits, refusal.cut, longer.cut], [true, false, true], `${width} px`);
+      assert.deepEqual(
+        [empty.fits, refusal.cut, cancelRefusal.cut, longer.cut],
+        [true, false, false, true],
+        `${width} px`,
+      );
     }
   } finally {
     await page.close();

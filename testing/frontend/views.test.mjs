@@ -379,6 +379,53 @@ test("Cancel sends the chain id; only a failure is shown", async () => {
   }
 });
 
+// The state of an IBKR connection whose account holds two orders entered at TWS itself, as
+// the program sends it after connecting to the fake TWS: TWS reports such orders with order id
+// 0, and the program keys each by its perm id.
+const IBKR_STATE_UPDATE = readFixture("state_update_ibkr_entered_at_tws.json");
+
+test("an IBKR order entered at TWS shows without Cancel; other rows and every dxTrade order keep theirs", async () => {
+  const entered = IBKR_STATE_UPDATE.state.orders;
+  assert.deepEqual(
+    entered.map((order) => [order.orderId, order.orderChainId]),
+    [
+      ["0", "9001"],
+      ["0", "9002"],
+    ],
+  );
+  // An order this program placed: TWS reports it with its own id.
+  const ours = { ...entered[0], orderId: "7", orderChainId: "7", instrument: "TSLA" };
+  const state = { ...IBKR_STATE_UPDATE.state, orders: [...entered, ours] };
+  for (const [broker, cancels] of [
+    ["ibkr", { AAPL: false, MSFT: false, TSLA: true }],
+    ["dxtrade", { AAPL: true, MSFT: true, TSLA: true }],
+  ]) {
+    const config = { ...readFixture("config_payload.json"), broker_type: broker };
+    const page = await openPage({ replies: { get_config: { value: config }, cancel_order: { hold: true } } });
+    try {
+      await page.emit("connection-status", CONNECTED);
+      await page.dismissSplash();
+      await page.emit("state-update", { state });
+      const rows = await tableRows(page, "orders-body");
+      assert.deepEqual(
+        Object.fromEntries(rows.map((row) => [row.cells[0], row.cells.at(-1) === "Cancel"])),
+        cancels,
+        broker,
+      );
+      // The Cancel left keeps its guard: one call while it is out.
+      await page.page.dblclick('#orders-body button.btn-cancel[data-row="7"]');
+      assert.deepEqual(
+        (await page.calls()).filter(([command]) => command === "cancel_order"),
+        [["cancel_order", { orderChainId: "7" }]],
+        broker,
+      );
+      assert.equal(await page.run(() => document.querySelector('button.btn-cancel[data-row="7"]').disabled), true);
+    } finally {
+      await page.close();
+    }
+  }
+});
+
 test("a focused Close or Cancel keeps the keyboard focus while the tables are redrawn", async () => {
   const page = await openPage();
   try {

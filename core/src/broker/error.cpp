@@ -25,6 +25,8 @@ BrokerError BrokerError::from_ws_error(std::string client_error_text) {
   return websocket(std::move(client_error_text));
 }
 
+BrokerError BrokerError::refused(std::string detail) { return {Kind::Refused, std::move(detail)}; }
+
 std::string BrokerError::text() const {
   switch (m_kind) {
     case Kind::Config:
@@ -43,6 +45,8 @@ std::string BrokerError::text() const {
       return "live account guard: account " + m_detail +
              " is not a paper account (paperMoney=" + text::debug_text(m_paper_money) +
              "). Set allow_live = true to trade on live accounts.";
+    case Kind::Refused:
+      return m_detail;
   }
   return m_detail;
 }

@@ -9,7 +9,7 @@ namespace kestrune::broker {
 
 class BrokerError {
  public:
-  enum class Kind { Config, Login, Http, WebSocket, Json, Io, LiveAccountGuard };
+  enum class Kind { Config, Login, Http, WebSocket, Json, Io, LiveAccountGuard, Refused };
 
   [[nodiscard]] static BrokerError config(std::string detail);
   [[nodiscard]] static BrokerError login(std::string detail);
@@ -22,6 +22,9 @@ class BrokerError {
   [[nodiscard]] static BrokerError live_account_guard(std::string account, std::optional<bool> paper_money);
   // The WebSocket client's display text of one of its errors.
   [[nodiscard]] static BrokerError from_ws_error(std::string client_error_text);
+  // A request the broker will not send, for a reason of the request itself; the detail says
+  // why and what to do instead, and shows alone, so that it reads whole in a status line.
+  [[nodiscard]] static BrokerError refused(std::string detail);
 
   Kind kind() const { return m_kind; }
   // The detail text; for the live-account guard, the account id.

@@ -233,8 +233,10 @@ TEST(IbkrCancelOrder, TheChainIdOfAnOrderEnteredAtTwsIsRefusedBeforeAnythingIsSe
   ASSERT_EQ(orders->size(), 2u);
   EXPECT_EQ((*orders)[1].order_chain_id, "555");
 
-  EXPECT_EQ(tws.broker->cancel_order("DU111", "555").error().text(),
-            "config error: Failed to cancel order: order id 0 is outside the ids TWS takes (1..2147483647)");
+  const auto refused = tws.broker->cancel_order("DU111", "555");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), broker::BrokerError::Kind::Refused);
+  EXPECT_EQ(refused.error().text(), "from TWS: cancel it there");
   EXPECT_EQ(tws.broker->cancel_order("DU111", "7"), "Order 7 cancelled");
   EXPECT_EQ(tws.frames("4"), (std::vector<fake_tws::Fields>{{"4", "1", "7", ""}}));
 }

@@ -267,8 +267,7 @@ TEST_P(OrdersEnteredAtTws, EachCountsAgainstACloseAndShowsAsAnOrderOfItsOwn) {
   }
 
   EXPECT_EQ(commands.call("cancel_order", R"({"orderChainId":"9001"})"),
-            app::CommandOutcome(std::unexpected(
-                "config error: Failed to cancel order: order id 0 is outside the ids TWS takes (1..2147483647)")));
+            app::CommandOutcome(std::unexpected("from TWS: cancel it there")));
   ASSERT_EQ(commands.call("disconnect"), "null");
   EXPECT_TRUE(fake.received_with_id("3").empty());
   EXPECT_TRUE(fake.received_with_id("4").empty());
