@@ -182,8 +182,7 @@ TEST(IbkrEndToEnd, APlacedLimitOrderComesBackAsStateUpdatesIsCancelledAndEveryVe
 TEST(IbkrEndToEnd, APollAnsweredLongAfterACloseFilledSellsNothingAgain) {
   // TWS takes the positions snapshot when the poll asks, fills the close just after, and
   // answers 16 s after the fill. The program's clock is the test's.
-  fake_tws::FakeTwsOptions options = paper_account();
-  options.acknowledge_orders = true;
+  const fake_tws::FakeTwsOptions options = paper_account();
   fake_tws::FakeTws fake(options);
   using Clock = std::chrono::steady_clock;
   const auto now = std::make_shared<std::atomic<Clock::time_point>>(Clock::now());
@@ -204,12 +203,18 @@ TEST(IbkrEndToEnd, APollAnsweredLongAfterACloseFilledSellsNothingAgain) {
   ASSERT_TRUE(fake.wait_for_held_position_reply(5s));
   later(1s);
   const std::string close_all = R"({"symbol":"AAPL","fraction":1})";
-  ASSERT_TRUE(commands.call("close_symbol_position", close_all));
-  const auto placed = fake.placed_orders();
-  ASSERT_EQ(placed.size(), 1u);
+  const auto placed = commands.call("close_symbol_position", close_all);
+  ASSERT_TRUE(placed && placed->starts_with("\"Order ")) << (placed ? *placed : placed.error());
+  const std::string order_id = placed->substr(7, placed->find(' ', 7) - 7);
+  // The fake holds the order once it has read the request.
+  ASSERT_TRUE(fake.wait_until(has_frame("3"), 5s));
   const std::size_t before_fill = commands.app->events().size();
-  ASSERT_TRUE(fake.fill_order(placed[0].order_id, "150.5"));
-  ASSERT_TRUE(commands.wait_for_update_with(before_fill, R"("status":"FILLED")"));
+  const auto deadline = Clock::now() + 5s;
+  while (!fake.fill_order(std::stoll(order_id), "150.5")) {
+    ASSERT_LT(Clock::now(), deadline);
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(commands.wait_for_update_with(before_fill, R"("filledQuantity":100.0)"));
 
   later(16s);
   const std::size_t before_reply = commands.app->events().size();

@@ -169,6 +169,17 @@ TEST_F(CloseOnce, ACloseCountsWhileItWorksAndItsFillUntilAPositionReportShowsIt)
   EXPECT_EQ(orders_sent().size(), 1u);
 }
 
+TEST_F(CloseOnce, AFilledOrderReportedBeforeItsFillsCountsItsFill) {
+  // TWS may report a filled order before the status that carries its filled quantity.
+  next_close_is_order("77");
+  ASSERT_TRUE(close());
+  report_orders({order("77", "SELL", 100, "FILLED")});
+  EXPECT_EQ(close(), all_filled);
+  report_orders({order("77", "SELL", 100, "FILLED", 100)});
+  EXPECT_EQ(close(), all_filled);
+  EXPECT_EQ(orders_sent().size(), 1u);
+}
+
 TEST_F(CloseOnce, AReportFromBetweenTwoClosesFillsShowsTheFirstOnly) {
   // Half closed, then the rest: both fill. A report of 50 was taken between the two fills,
   // whether the first fill was reported alone before it or not.
