@@ -76,12 +76,13 @@ void BM_PositionReadingAfterHoursOfFills(benchmark::State& state) {
   const kestrune::closing::ReportTimings timings;
   PositionHistory history(100);
   TimePoint last;
-  run_session(state.range(0), [&](int, double change, TimePoint at) { history.fill(change, at); },
-              [&](double held, TimePoint asked, TimePoint arrived) {
-                history.report(held, arrived, asked);
-                history.settle(arrived, timings);
-                last = arrived;
-              });
+  run_session(
+      state.range(0), [&](int, double change, TimePoint at) { history.fill(change, at); },
+      [&](double held, TimePoint asked, TimePoint arrived) {
+        history.report(held, arrived, asked);
+        history.settle(arrived, timings);
+        last = arrived;
+      });
   for (auto _ : state) benchmark::DoNotOptimize(history.unshown_fill(true, last + 1s, timings));
   state.counters["kept_fills"] = static_cast<double>(history.kept_fills());
   state.counters["kept_reports"] = static_cast<double>(history.kept_reports());

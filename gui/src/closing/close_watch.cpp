@@ -109,8 +109,11 @@ HeldBack CloseWatch::held_back(const CloseKey& key, double held, std::chrono::mi
 
 std::uint64_t CloseWatch::add(const CloseKey& key, double quantity) {
   const std::uint64_t serial = m_next_serial++;
-  m_sent[key].push_back(SentClose{
-      .serial = serial, .quantity = quantity, .taken_at = {}, .order_id = {}, .orders_seen_before = m_orders.orders().size()});
+  m_sent[key].push_back(SentClose{.serial = serial,
+                                  .quantity = quantity,
+                                  .taken_at = {},
+                                  .order_id = {},
+                                  .orders_seen_before = m_orders.orders().size()});
   return serial;
 }
 

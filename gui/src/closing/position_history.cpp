@@ -21,8 +21,7 @@ bool PositionHistory::Starts::allow(double start) const {
 }
 
 void PositionHistory::Starts::add(double start) {
-  if (std::ranges::none_of(values, [&](double value) { return same_quantity(value, start); }))
-    values.push_back(start);
+  if (std::ranges::none_of(values, [&](double value) { return same_quantity(value, start); })) values.push_back(start);
 }
 
 PositionHistory::PositionHistory(double firm_quantity)
@@ -46,7 +45,8 @@ PositionHistory::Span PositionHistory::span_of(const Report& report, std::option
   const auto fills_seen = [&](auto seen_in_time) {
     return static_cast<std::size_t>(std::ranges::partition_point(m_fills, seen_in_time) - m_fills.begin());
   };
-  const TimePoint held_before = report.requested_at ? *report.requested_at : report.arrived_at - timings.report_age_limit;
+  const TimePoint held_before =
+      report.requested_at ? *report.requested_at : report.arrived_at - timings.report_age_limit;
   Span span;
   span.before_summed = m_last_summed_seen_at && *m_last_summed_seen_at >= held_before;
   if (!span.before_summed) span.first = fills_seen([&](const Fill& fill) { return fill.seen_at < held_before; });

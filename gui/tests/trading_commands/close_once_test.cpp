@@ -346,10 +346,10 @@ TEST_F(CloseOnce, LateOrderReportsAndSlowPositionRepliesNeitherSellAFillAgainNor
     CommandOutcome outcome;
     const char* sent;
   } cases[] = {
-      {"a poll asked before the close's fill, its reply 16 s after it asked", 100,
-       slow_poll_taken_before_the_fill(16s), all_filled, nullptr},
-      {"a poll asked before the close's fill, its reply 29 s after it asked", 100,
-       slow_poll_taken_before_the_fill(29s), all_filled, nullptr},
+      {"a poll asked before the close's fill, its reply 16 s after it asked", 100, slow_poll_taken_before_the_fill(16s),
+       all_filled, nullptr},
+      {"a poll asked before the close's fill, its reply 29 s after it asked", 100, slow_poll_taken_before_the_fill(29s),
+       all_filled, nullptr},
       {"a buy never reported, shown by a poll asked after the close's fill", 100,
        [this, close_filled] {
          ASSERT_TRUE(close());
