@@ -112,6 +112,18 @@ class CloseOnce : public TradingFixture {
     return sent;
   }
 
+  // Close: its outcome, and the one order it sent (`sent` shares on `side`), or nothing sent.
+  void expect_close(double fraction, const CommandOutcome& outcome, const char* sent, const char* side = "SELL") {
+    const std::size_t before = orders_sent().size();
+    EXPECT_EQ(close(fraction), outcome);
+    if (sent) {
+      ASSERT_EQ(orders_sent().size(), before + 1);
+      EXPECT_EQ(orders_sent().back(), sell(sent, side));
+    } else {
+      EXPECT_EQ(orders_sent().size(), before);
+    }
+  }
+
   static std::string sell(const char* quantity, const char* side = "SELL") {
     return std::string(R"(place_order("AAPL", ")") + side + R"(", "MARKET", )" + quantity +
            R"(, None, None, "DAY", Some("CLOSING"), None))";
@@ -298,15 +310,8 @@ TEST_F(CloseOnce, AReportTakenBeforeOrBetweenFillsNeverFreesWhatIsSoldAndNeverHo
     start_watch();
     broker->script().place_order.then(std::string("Order 77 submitted"));
     ASSERT_TRUE(close());
-    const std::size_t before = orders_sent().size();
     row.then();
-    EXPECT_EQ(close(), row.outcome);
-    if (row.sent) {
-      ASSERT_EQ(orders_sent().size(), before + 1);
-      EXPECT_EQ(orders_sent().back(), sell(row.sent, row.held > 0 ? "SELL" : "BUY"));
-    } else {
-      EXPECT_EQ(orders_sent().size(), before);
-    }
+    expect_close(1.0, row.outcome, row.sent, row.held > 0 ? "SELL" : "BUY");
   }
 }
 
@@ -392,14 +397,7 @@ TEST_F(CloseOnce, LateOrderReportsAndSlowPositionRepliesNeitherSellAFillAgainNor
     start_watch();
     broker->script().place_order.then(std::string("Order 77 submitted"));
     row.then();
-    const std::size_t sent_before_close = orders_sent().size();
-    EXPECT_EQ(close(), row.outcome);
-    if (row.sent) {
-      ASSERT_EQ(orders_sent().size(), sent_before_close + 1);
-      EXPECT_EQ(orders_sent().back(), sell(row.sent));
-    } else {
-      EXPECT_EQ(orders_sent().size(), sent_before_close);
-    }
+    expect_close(1.0, row.outcome, row.sent);
   }
 }
 
@@ -520,16 +518,9 @@ TEST_F(CloseOnce, SeenOrdersThatWorkAgainstThePositionAreTakenOff) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    const std::size_t before = orders_sent().size();
     // Resting when the connection started: the position holds what they filled.
     start_watch(row.orders, std::string(row.name) == "a close reported for another account" ? "B2" : "A1");
-    EXPECT_EQ(close(row.fraction), row.outcome);
-    if (row.sent) {
-      ASSERT_EQ(orders_sent().size(), before + 1);
-      EXPECT_EQ(orders_sent().back(), sell(row.sent));
-    } else {
-      EXPECT_EQ(orders_sent().size(), before);
-    }
+    expect_close(row.fraction, row.outcome, row.sent);
   }
 }
 
