@@ -33,6 +33,16 @@ model::Order of_account(model::Order placed, std::string account) {
   return placed;
 }
 
+// A row of the tables of reports: from a position of `held`, what happens (`then`), then
+// Close: its outcome and the order it sends, if any.
+struct CloseCase {
+  const char* name;
+  double held;
+  std::function<void()> then;
+  CommandOutcome outcome;
+  const char* sent;
+};
+
 class CloseOnce : public TradingFixture {
  protected:
   CloseOnce() = default;
@@ -235,13 +245,7 @@ TEST_F(CloseOnce, AReportTakenBeforeOrBetweenFillsNeverFreesWhatIsSoldAndNeverHo
   // may arrive just before its fill's order report. The close of 100 from a position of
   // `held` is order 77; its fills and other orders' fills follow, with position reports
   // taken anywhere between them; then Close again.
-  const struct {
-    const char* name;
-    double held;
-    std::function<void()> then;
-    CommandOutcome outcome;
-    const char* sent;
-  } cases[] = {
+  const CloseCase cases[] = {
       {"closed and bought back, the reports still at the old quantity", 100,
        [this] {
          report_orders({order("77", "SELL", 100, "FILLED", 100)});
@@ -344,13 +348,7 @@ TEST_F(CloseOnce, LateOrderReportsAndSlowPositionRepliesNeitherSellAFillAgainNor
       close_filled("77", 150);
     };
   };
-  const struct {
-    const char* name;
-    double held;
-    std::function<void()> then;
-    CommandOutcome outcome;
-    const char* sent;
-  } cases[] = {
+  const CloseCase cases[] = {
       {"a poll asked before the close's fill, its reply 16 s after it asked", 100, slow_poll_taken_before_the_fill(16s),
        all_filled, nullptr},
       {"a poll asked before the close's fill, its reply 29 s after it asked", 100, slow_poll_taken_before_the_fill(29s),
