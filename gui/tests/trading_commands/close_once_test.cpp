@@ -110,6 +110,17 @@ class CloseOnce : public TradingFixture {
     broker->script().place_order.then(std::string(R"({"orderId":)" + id + "}"));
   }
 
+  // A close of `fraction` whose call the broker holds (to answer it as order 103) while the
+  // order stream reports order 103 for `quantity`, as IBKR's may.
+  void close_reported_before_its_reply(double fraction, double quantity) {
+    broker->script().place_order.then(std::string("Order 103 submitted"));
+    broker->hold("place_order");
+    ASSERT_TRUE(
+        call("close_symbol_position", R"({"symbol":"AAPL","fraction":)" + std::to_string(fraction) + "}", "first"));
+    ASSERT_TRUE(broker->wait_for_calls("place_order", 1, 5s));
+    report_orders({order("103", "SELL", quantity, "SUBMITTED")});
+  }
+
   CommandOutcome close(double fraction = 1.0) {
     return outcome_of("close_symbol_position", R"({"symbol":"AAPL","fraction":)" + std::to_string(fraction) + "}");
   }
@@ -400,12 +411,7 @@ TEST_F(CloseOnce, LateOrderReportsAndSlowPositionRepliesNeitherSellAFillAgainNor
 }
 
 TEST_F(CloseOnce, ACloseWhoseOrderIsReportedBeforeTheBrokersReplyIsNamedOnce) {
-  // IBKR's order stream may report the close's order while the call that placed it is out.
-  broker->script().place_order.then(std::string("Order 103 submitted"));
-  broker->hold("place_order");
-  ASSERT_TRUE(call("close_symbol_position", R"({"symbol":"AAPL","fraction":1})", "first"));
-  ASSERT_TRUE(broker->wait_for_calls("place_order", 1, 5s));
-  report_orders({order("103", "SELL", 100, "SUBMITTED")});
+  close_reported_before_its_reply(1.0, 100);
   EXPECT_EQ(close(), all_working);
   // Another order counts and is named beside it.
   report_orders({order("104", "SELL", 30, "SUBMITTED")});
@@ -419,11 +425,7 @@ TEST_F(CloseOnce, ACloseWhoseOrderIsReportedBeforeTheBrokersReplyIsNamedOnce) {
 
 TEST_F(CloseOnce, AnOrderOfTheSameSizeReportedWhileACloseIsOutStillCountsBeside) {
   // It may be another order: a half close of the rest is not sent until the reply names it.
-  broker->script().place_order.then(std::string("Order 103 submitted"));
-  broker->hold("place_order");
-  ASSERT_TRUE(call("close_symbol_position", R"({"symbol":"AAPL","fraction":0.5})", "first"));
-  ASSERT_TRUE(broker->wait_for_calls("place_order", 1, 5s));
-  report_orders({order("103", "SELL", 50, "SUBMITTED")});
+  close_reported_before_its_reply(0.5, 50);
   EXPECT_FALSE(close(0.5));
   broker->release("place_order");
   ASSERT_TRUE(replies.wait_for(2));
