@@ -66,19 +66,21 @@ class OrderLogAcrossConnections : public ConnectionFixture {
     return broker;
   }
 
-  // The first connection, its logger's table made, and the file locked; then the broker
-  // pushes `pushed`, which the page shows and the logger cannot write.
+  // The first connection (its broker in `first`), its logger's table made, and the file
+  // locked; then the broker pushes `pushed`, which the page shows and the logger cannot write.
   std::unique_ptr<FileLock> first_connection_pushes_during_a_lock(std::vector<model::Order> pushed) {
-    auto broker = connect_with({});
+    first = connect_with({});
     EXPECT_FALSE(wait_for_rows("SELECT name FROM sqlite_master WHERE name = 'orders'", {"orders"}).empty());
     auto lock = std::make_unique<FileLock>(orders_db());
-    auto events = broker->take_event_sender(2s);
+    auto events = first->take_event_sender(2s);
     EXPECT_TRUE(events);
     const std::size_t shown = app->events().size();
     events->send(broker::event::Orders{"A1", std::move(pushed)});
     EXPECT_TRUE(app->wait_for_events(shown + 1, 2s));
     return lock;
   }
+
+  std::shared_ptr<FakeBroker> first;
 
   // The first column of `query`'s rows once they equal `expected`, or what they are after a
   // generous limit.
@@ -178,15 +180,7 @@ TEST_F(OrderLogAcrossConnections, AConnectWhoseFileCannotBeSetUpYetSucceedsAndIt
 // broker when the window closes: the close ends the new logger too, which names the rows
 // within the limit.
 TEST_F(OrderLogAcrossConnections, TheWindowsCloseBeforeAConnectStoresItsLoggerNamesWhatThatLoggerCouldNotWrite) {
-  auto first = connect_with({});
-  ASSERT_FALSE(wait_for_rows("SELECT name FROM sqlite_master WHERE name = 'orders'", {"orders"}).empty());
-  FileLock lock(orders_db());
-  auto events = first->take_event_sender(2s);
-  ASSERT_TRUE(events);
-  const std::size_t shown = app->events().size();
-  events->send(broker::event::Orders{"A1", {order("A", 1), order("B", 1)}});
-  ASSERT_TRUE(app->wait_for_events(shown + 1, 2s));
-
+  auto lock = first_connection_pushes_during_a_lock({order("A", 1), order("B", 1)});
   first->hold("disconnect");
   will_connect(std::make_shared<FakeBroker>(fake_broker::FakeBrokerOptions{.fetched_lists = {}}));
   auto connecting = std::async(std::launch::async, [&] { return outcome_of("connect"); });
@@ -201,7 +195,7 @@ TEST_F(OrderLogAcrossConnections, TheWindowsCloseBeforeAConnectStoresItsLoggerNa
             std::string::npos)
       << lines;
   EXPECT_EQ(connecting.get(), "null");
-  lock.release();
+  lock->release();
   EXPECT_EQ(logged_texts(orders_db(), "SELECT count(*) FROM orders"), std::vector<std::string>{"0"});
 }
 
