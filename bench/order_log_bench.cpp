@@ -25,7 +25,7 @@ void BM_LogOrderList(benchmark::State& state) {
   for (int i = 0; i < state.range(0); ++i) orders.push_back(bench_order(i));
   {
     auto database = order_log::OrderLogDatabase::open(folder.path() / "orders.db", {}, [] { return false; });
-    if (!database) throw std::runtime_error(database.error());
+    if (!database) throw std::runtime_error(database.error().text);
     for (auto _ : state) {
       for (const model::Order& order : orders) {
         if (auto written = database->insert("ACC-1", order); !written) {

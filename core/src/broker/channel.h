@@ -1,7 +1,8 @@
 #pragma once
 // An unbounded multi-producer channel. Senders are copied freely; the one receiver is
 // move-only. `send` fails once the receiver is gone; items queued before the last sender
-// went are still delivered, then the receiver reports the channel closed.
+// went are still delivered, then the receiver reports the channel closed. A weak sender
+// reaches the receiver too without holding the channel open.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -29,7 +30,22 @@ struct ChannelState {
   bool receiver_alive = true;
 };
 
+// False when the receiver is gone; the item is then dropped.
+template <class T>
+bool push(ChannelState<T>& state, T item) {
+  {
+    std::lock_guard guard(state.lock);
+    if (!state.receiver_alive) return false;
+    state.queue.push_back(std::move(item));
+  }
+  state.arrived.notify_one();
+  return true;
+}
+
 }  // namespace detail
+
+template <class T>
+class WeakSender;
 
 template <class T>
 class Sender {
@@ -49,17 +65,11 @@ class Sender {
   ~Sender() { release(); }
 
   // False when the receiver is gone; the item is then dropped.
-  bool send(T item) const {
-    {
-      std::lock_guard guard(m_state->lock);
-      if (!m_state->receiver_alive) return false;
-      m_state->queue.push_back(std::move(item));
-    }
-    m_state->arrived.notify_one();
-    return true;
-  }
+  bool send(T item) const { return detail::push(*m_state, std::move(item)); }
 
  private:
+  friend class WeakSender<T>;
+
   void release() {
     if (!m_state) return;
     bool last = false;
@@ -72,6 +82,23 @@ class Sender {
   }
 
   std::shared_ptr<detail::ChannelState<T>> m_state;
+};
+
+// Sends like the Sender it was made from, but is not counted among the senders: once every
+// Sender is gone the receiver reports the channel closed, whatever weak senders remain.
+template <class T>
+class WeakSender {
+ public:
+  explicit WeakSender(const Sender<T>& sender) : m_state(sender.m_state) {}
+
+  // False when the receiver is gone; the item is then dropped.
+  bool send(T item) const {
+    const auto state = m_state.lock();
+    return state && detail::push(*state, std::move(item));
+  }
+
+ private:
+  std::weak_ptr<detail::ChannelState<T>> m_state;
 };
 
 template <class T>

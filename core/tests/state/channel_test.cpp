@@ -35,6 +35,20 @@ TEST(Channel, SendFailsOnceTheReceiverIsGone) {
   EXPECT_FALSE(sender.send(std::make_unique<int>(2)));
 }
 
+// A weak sender reaches the receiver while it lives, but does not keep the channel open.
+TEST(Channel, AWeakSenderSendsWithoutHoldingTheChannelOpen) {
+  auto [sender, receiver] = make_channel<int>();
+  const WeakSender<int> weak(sender);
+  EXPECT_TRUE(weak.send(1));
+  { auto drop = std::move(sender); }
+  EXPECT_TRUE(weak.send(2));
+  EXPECT_EQ(receiver.recv_for(1ms).value(), 1);
+  EXPECT_EQ(receiver.recv_for(1ms).value(), 2);
+  EXPECT_EQ(receiver.recv_for(1ms).error(), RecvError::Closed);
+  { auto drop = std::move(receiver); }
+  EXPECT_FALSE(weak.send(3));
+}
+
 TEST(Channel, ManyProducersKeepTheirOwnOrder) {
   constexpr int producers = 4;
   constexpr int per_producer = 2000;

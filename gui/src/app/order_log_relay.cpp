@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace kestrune::app {
 
-OrderLogRelay::Ticket OrderLogRelay::join() {
-  std::lock_guard lock(m_mutex);
+OrderLogRelay::Ticket OrderLogRelay::join(End end) {
+  std::unique_lock lock(m_mutex);
   const Ticket ticket = m_next++;
-  m_running.insert(ticket);
+  const bool end_now = closing();
+  m_running.emplace(ticket, end);
   // An earlier logger waiting to write again stops at once.
   m_changed.notify_all();
+  lock.unlock();
+  if (end_now && end) end();
   return ticket;
 }
 
@@ -35,7 +39,7 @@ void OrderLogRelay::wait_for_change(std::unique_lock<std::mutex>& lock, Clock::t
 
 OrderLogBacklog OrderLogRelay::wait_for_turn(Ticket ticket) {
   std::unique_lock lock(m_mutex);
-  while (*m_running.begin() < ticket) {
+  while (m_running.begin()->first < ticket) {
     if (past_deadline()) return {};
     wait_for_change(lock, Clock::time_point::max());
   }
@@ -63,9 +67,17 @@ void OrderLogRelay::leave(Ticket ticket) {
 }
 
 void OrderLogRelay::close_by(Clock::time_point deadline) {
-  std::lock_guard lock(m_mutex);
-  m_deadline = std::min(m_deadline, deadline);
-  m_changed.notify_all();
+  std::vector<End> ends;
+  {
+    std::lock_guard lock(m_mutex);
+    m_deadline = std::min(m_deadline, deadline);
+    m_changed.notify_all();
+    for (const auto& [ticket, end] : m_running) {
+      if (end) ends.push_back(end);
+    }
+  }
+  // Outside the lock: an end reaches into the logger's channel.
+  for (const End& end : ends) end();
 }
 
 bool OrderLogRelay::wait_for_all(Clock::time_point until) {

@@ -3,14 +3,16 @@
 // one to the next. One logger writes at a time, so the file takes the versions in the order
 // they came: a logger writes once every logger that joined before it has left, and stops
 // writing as soon as a later one joins; what it could not write goes to that later one,
-// which writes it before its own. The window's close sets one deadline for them all and
-// waits for every one still running, also one whose connection has already ended.
+// which writes it before its own. The window's close ends every logger that has joined,
+// also one whose connection has already ended or is not stored yet, sets one deadline for
+// them all and waits for every one still running.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
-#include <set>
 
 #include "app/order_log_backlog.h"
 
@@ -22,8 +24,12 @@ class OrderLogRelay {
   // A logger's place: a later logger has a higher one.
   using Ticket = std::uint64_t;
 
-  // A new logger, later than every logger before it.
-  [[nodiscard]] Ticket join();
+  // Tells a logger to end once it has handled what it was sent before.
+  using End = std::function<void()>;
+
+  // A new logger, later than every logger before it, which `end` ends when the window
+  // closes; at once when the window is closing already.
+  [[nodiscard]] Ticket join(End end = {});
 
   // Whether logger `ticket` must write no more: a later logger has joined, or the window's
   // close has passed its deadline.
@@ -44,8 +50,8 @@ class OrderLogRelay {
   // Logger `ticket` has ended: it writes nothing more, not even a line.
   void leave(Ticket ticket);
 
-  // The window is closing: every logger stops writing at `deadline`, or at an earlier one
-  // set before.
+  // The window is closing: every logger still running is told to end, and stops writing at
+  // `deadline`, or at an earlier one set before.
   void close_by(Clock::time_point deadline);
 
   // True once no logger runs; false when `until` came first.
@@ -57,13 +63,15 @@ class OrderLogRelay {
  private:
   bool must_stop_locked(Ticket ticket) const;
   bool past_deadline() const { return Clock::now() >= m_deadline; }
+  bool closing() const { return m_deadline != Clock::time_point::max(); }
   // Waits for a change, or until `until` or the deadline, whichever comes first.
   void wait_for_change(std::unique_lock<std::mutex>& lock, Clock::time_point until);
 
   mutable std::mutex m_mutex;
   std::condition_variable m_changed;
   Ticket m_next = 0;
-  std::set<Ticket> m_running;
+  // Every logger that joined and has not left, with its end.
+  std::map<Ticket, End> m_running;
   // Left by loggers that ended while a later one ran, for the next to take over.
   OrderLogBacklog m_left;
   Clock::time_point m_deadline = Clock::time_point::max();

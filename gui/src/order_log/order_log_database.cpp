@@ -1,6 +1,7 @@
 #include "order_log/order_log_database.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,10 +86,14 @@ std::expected<void, SqliteError> write_row(SqliteStatement& insert, const std::s
   return insert.execute();
 }
 
-std::expected<void, std::string> create_folder_of(const std::filesystem::path& path) {
+// SQLite reports a folder it cannot enter as a file it cannot open; one it cannot create is
+// the same failure, and passes as it does once the folder can be made.
+std::expected<void, SqliteError> create_folder_of(const std::filesystem::path& path) {
   const std::filesystem::path folder = path.parent_path();
   if (folder.empty()) return {};
-  if (auto error = config::create_private_folders(folder)) return std::unexpected(error.message());
+  if (auto error = config::create_private_folders(folder)) {
+    return std::unexpected(SqliteError{error.message(), SQLITE_CANTOPEN});
+  }
   return {};
 }
 
@@ -112,7 +117,7 @@ SqliteDatabase::BusyHandler busy_wait(std::chrono::milliseconds timeout, WriteSt
   };
 }
 
-std::expected<SqliteDatabase, std::string> open_connection(const std::filesystem::path& path,
+std::expected<SqliteDatabase, SqliteError> open_connection(const std::filesystem::path& path,
                                                            const app::OrderLogSettings& settings, WriteStop stop) {
   auto database = SqliteDatabase::open(path);
   if (!database) return database;
@@ -122,28 +127,34 @@ std::expected<SqliteDatabase, std::string> open_connection(const std::filesystem
   return database;
 }
 
+// The error of a setup step, its text led by the step's own words.
+SqliteError step_failed(const char* step, SqliteError error) {
+  error.text = step + error.text;
+  return error;
+}
+
 }  // namespace
 
-std::expected<OrderLogDatabase, std::string> OrderLogDatabase::open(const std::filesystem::path& path,
+std::expected<OrderLogDatabase, SqliteError> OrderLogDatabase::open(const std::filesystem::path& path,
                                                                     const app::OrderLogSettings& settings,
                                                                     WriteStop stop) {
   if (auto created = create_folder_of(path); !created) {
-    return std::unexpected("Failed to create DB directory: " + created.error());
+    return std::unexpected(step_failed("Failed to create DB directory: ", created.error()));
   }
   create_private_file(path);
   auto database = open_connection(path, settings, std::move(stop));
-  if (!database) return std::unexpected("Failed to open orders DB: " + database.error());
+  if (!database) return std::unexpected(step_failed("Failed to open orders DB: ", database.error()));
   if (auto wal = database->execute("PRAGMA journal_mode=WAL;"); !wal) {
-    return std::unexpected("Failed to set WAL mode: " + wal.error());
+    return std::unexpected(step_failed("Failed to set WAL mode: ", wal.error()));
   }
   // Each row is still its own commit, but in WAL mode NORMAL flushes to disk only at
   // checkpoints rather than once a row: a crash of the program loses no commit, a power
   // cut at most the last ones, and the logger keeps up with whole-list pushes.
   if (auto synchronous = database->execute("PRAGMA synchronous=NORMAL;"); !synchronous) {
-    return std::unexpected("Failed to set synchronous mode: " + synchronous.error());
+    return std::unexpected(step_failed("Failed to set synchronous mode: ", synchronous.error()));
   }
   if (auto table = database->execute(create_table_sql); !table) {
-    return std::unexpected("Failed to create orders table: " + table.error());
+    return std::unexpected(step_failed("Failed to create orders table: ", table.error()));
   }
   return OrderLogDatabase(std::move(*database));
 }

@@ -14,11 +14,26 @@ std::string column_text(std::optional<std::int64_t> value) { return value ? std:
 
 }  // namespace
 
-OrderLogWriter::OrderLogWriter(OrderLogDatabase& database, const app::OrderLogSettings& settings, WriteStop stop)
-    : m_database(database),
-      m_retry_interval(settings.retry_interval),
-      m_stop(std::move(stop)),
-      m_kept(settings.kept_rows_limit) {}
+OrderLogWriter::OrderLogWriter(std::filesystem::path db_path, const app::OrderLogSettings& settings, WriteStop stop)
+    : m_db_path(std::move(db_path)), m_settings(settings), m_stop(std::move(stop)), m_kept(settings.kept_rows_limit) {}
+
+std::expected<void, std::string> OrderLogWriter::start() {
+  auto database = OrderLogDatabase::open(m_db_path, m_settings, m_stop);
+  if (!database && !database.error().passing()) return std::unexpected(database.error().text);
+  use(std::move(database));
+  return {};
+}
+
+bool OrderLogWriter::use(std::expected<OrderLogDatabase, SqliteError> database) {
+  if (!database) {
+    fail_for_now("[order-logger] setup error, retrying: " + database.error().text);
+    m_retry_at = Clock::now() + m_settings.retry_interval;
+    return false;
+  }
+  m_database.emplace(std::move(*database));
+  if (!std::exchange(m_started, true)) log::write_stderr_line("[order-logger] started, db=" + m_db_path.string());
+  return true;
+}
 
 void OrderLogWriter::take_over(app::OrderLogBacklog backlog) {
   if (backlog.rows.empty()) return;
@@ -39,34 +54,41 @@ void OrderLogWriter::write(const app::OrderLogOrders& message) {
       keep(message.account_id, orders.subspan(row));
       return;
     }
-    auto written = m_database.insert(message.account_id, orders[row]);
+    auto written = m_database->insert(message.account_id, orders[row]);
     if (written) continue;
     if (!written.error().passing()) {
       report_refused(orders[row], written.error());
       continue;
     }
-    fail_for_now(written.error());
     keep(message.account_id, orders.subspan(row));
+    fail_write_for_now(written.error());
     return;
   }
 }
 
 std::optional<OrderLogWriter::Clock::time_point> OrderLogWriter::retry_time() const {
-  if (m_kept.empty()) return std::nullopt;
+  if (m_kept.empty() && m_database) return std::nullopt;
   return m_retry_at;
 }
 
 bool OrderLogWriter::retry() {
-  if (m_kept.empty()) return true;
+  if (!m_database) {
+    // A writer that must stop opens nothing either.
+    if (m_stop()) {
+      m_retry_at = Clock::now() + m_settings.retry_interval;
+      return false;
+    }
+    if (!use(OrderLogDatabase::open(m_db_path, m_settings, m_stop))) return false;
+  }
   while (!m_kept.empty()) {
     if (m_stop()) {
-      m_retry_at = Clock::now() + m_retry_interval;
+      m_retry_at = Clock::now() + m_settings.retry_interval;
       return false;
     }
     if (auto written = write_kept_row(m_kept.oldest()); !written) {
       if (written.error().passing()) {
-        fail_for_now(written.error());
-        m_retry_at = Clock::now() + m_retry_interval;
+        fail_write_for_now(written.error());
+        m_retry_at = Clock::now() + m_settings.retry_interval;
         return false;
       }
       report_refused(m_kept.oldest().order, written.error());
@@ -87,27 +109,36 @@ app::OrderLogBacklog OrderLogWriter::take_backlog() {
 }
 
 void OrderLogWriter::keep(const std::string& account_id, std::span<const model::Order> orders) {
-  if (auto newest = m_database.newest_row_id()) m_newest_row_id = *newest;
+  if (m_database) {
+    if (auto newest = m_database->newest_row_id()) m_newest_row_id = *newest;
+  }
   for (const model::Order& order : orders) m_kept.keep({account_id, order, m_newest_row_id});
-  m_retry_at = Clock::now() + m_retry_interval;
+  m_retry_at = Clock::now() + m_settings.retry_interval;
 }
 
 std::expected<void, SqliteError> OrderLogWriter::write_kept_row(const app::KeptOrderRow& row) {
   // Another connection (another process) wrote this version since: its content is newer
   // than the kept one, which must not replace it.
-  auto written_since = m_database.holds_version_after(row.order, row.newest_row_id);
-  if (!written_since) return std::unexpected(written_since.error());
-  if (*written_since) return {};
-  auto written = m_database.insert(row.account_id, row.order);
+  if (row.newest_row_id) {
+    auto written_since = m_database->holds_version_after(row.order, *row.newest_row_id);
+    if (!written_since) return std::unexpected(written_since.error());
+    if (*written_since) return {};
+  }
+  auto written = m_database->insert(row.account_id, row.order);
   if (written) ++m_written_again;
   return written;
 }
 
-void OrderLogWriter::fail_for_now(const SqliteError& error) {
+void OrderLogWriter::fail_write_for_now(const SqliteError& error) {
+  fail_for_now("[order-logger] insert error: " + error.text);
+  if (error.read_only()) m_database.reset();
+}
+
+void OrderLogWriter::fail_for_now(const std::string& line) {
   if (m_failing) return;
   m_failing = true;
   m_written_again = 0;
-  log::write_stderr_line("[order-logger] insert error: " + error.text);
+  log::write_stderr_line(line);
 }
 
 void OrderLogWriter::report_refused(const model::Order& order, const SqliteError& error) {

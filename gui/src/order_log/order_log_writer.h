@@ -1,13 +1,16 @@
 #pragma once
 // The order logger's writing: every order version it is sent becomes a committed row, also
-// when the file refuses rows for a while (locked by another process, disk full). Rows not
-// written are kept, in the order they came, and written again before the next message and
-// at a retry time of their own, until the file takes them. A row the file refuses for good
-// is dropped with a line naming it, and the rows after it are written.
+// when the file refuses rows for a while (locked by another process, disk full, read-only)
+// or cannot be opened or set up yet. Rows not written are kept, in the order they came, and
+// written again before the next message and at a retry time of their own, until the file
+// takes them; a file not open yet, or found read-only, is opened again at that time. A row
+// the file refuses for good is dropped with a line naming it, and the rows after it are
+// written.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,9 +29,15 @@ class OrderLogWriter {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `database` must outlive the writer. Once `stop` says so, the writer writes no more and
-  // keeps what it is sent.
-  OrderLogWriter(OrderLogDatabase& database, const app::OrderLogSettings& settings, WriteStop stop);
+  // A writer on the file at `db_path`, not open yet. Once `stop` says so, the writer writes
+  // no more, opens nothing and keeps what it is sent.
+  OrderLogWriter(std::filesystem::path db_path, const app::OrderLogSettings& settings, WriteStop stop);
+
+  // Sets the file up, with the started line. A failure the file may get over begins a spell
+  // of failures with its line: the writer keeps what it is sent and sets the file up again
+  // at the retry time. Any other failure is the setup error's text, and the writer cannot
+  // log.
+  [[nodiscard]] std::expected<void, std::string> start();
 
   // Rows an earlier logger left unwritten, before anything else: they go before every row
   // this writer is sent, and are due to be tried at once.
@@ -38,11 +47,15 @@ class OrderLogWriter {
   // what is not written is kept. The insert-error line comes when writing starts to fail.
   void write(const app::OrderLogOrders& message);
 
-  // When the kept rows are due to be tried again; none while nothing is kept.
+  [[nodiscard]] bool keeps_rows() const { return !m_kept.empty(); }
+
+  // When the kept rows, or the setup of a file not open, are due to be tried again; none
+  // while the file is open and nothing is kept.
   [[nodiscard]] std::optional<Clock::time_point> retry_time() const;
 
-  // Writes the kept rows, oldest first, until one fails or the writer must stop. True when
-  // none is left; the line saying they are all written comes when the last one is.
+  // Opens the file when it is not open, then writes the kept rows, oldest first, until one
+  // fails or the writer must stop. True when none is left; the line saying they are all
+  // written comes when the last one is.
   bool retry();
 
   // What is still unwritten when the log ends; rows dropped past the keep limit are counted
@@ -50,21 +63,32 @@ class OrderLogWriter {
   [[nodiscard]] app::OrderLogBacklog take_backlog();
 
  private:
+  // Takes the file when it was set up; otherwise the setup is a failure for now, tried
+  // again at the retry time.
+  bool use(std::expected<OrderLogDatabase, SqliteError> database);
   void keep(const std::string& account_id, std::span<const model::Order> orders);
   std::expected<void, SqliteError> write_kept_row(const app::KeptOrderRow& row);
-  // A failure the file may get over: the first of a spell writes the insert-error line.
-  void fail_for_now(const SqliteError& error);
+  // A write the file may take later; a connection that found the file read-only is closed,
+  // so that the retry opens the file again.
+  void fail_write_for_now(const SqliteError& error);
+  // The first failure of a spell writes `line`.
+  void fail_for_now(const std::string& line);
   void report_refused(const model::Order& order, const SqliteError& error);
   void report_dropped();
 
-  OrderLogDatabase& m_database;
-  std::chrono::milliseconds m_retry_interval;
+  std::filesystem::path m_db_path;
+  app::OrderLogSettings m_settings;
   WriteStop m_stop;
+  // None until the file is set up, and again while a connection it refused as read-only is
+  // to be replaced.
+  std::optional<OrderLogDatabase> m_database;
+  // The started line was written.
+  bool m_started = false;
   KeptRows m_kept;
   Clock::time_point m_retry_at;
   // The table's newest row id when rows were last kept; stands in when it cannot be read.
-  std::int64_t m_newest_row_id = 0;
-  // The insert-error line was written and the rows are not all written since.
+  std::optional<std::int64_t> m_newest_row_id;
+  // The spell's first line was written and the rows are not all written since.
   bool m_failing = false;
   // Kept rows written since writing began to fail.
   std::size_t m_written_again = 0;

@@ -9,7 +9,6 @@
 #include <variant>
 
 #include "log/stderr_line.h"
-#include "order_log/order_log_database.h"
 #include "order_log/order_log_writer.h"
 
 namespace kestrune::order_log {
@@ -34,18 +33,14 @@ std::optional<app::OrderLogOrders> next_orders(broker::Receiver<app::OrderLogMes
   }
 }
 
-// The log on an open file, from its turn to its end: what it leaves unwritten.
-app::OrderLogBacklog write_log(OrderLogDatabase& database, broker::Receiver<app::OrderLogMessage>& messages,
-                               app::OrderLogRelay& relay, app::OrderLogRelay::Ticket ticket,
-                               const app::OrderLogSettings& settings, const WriteStop& stop) {
-  OrderLogWriter writer(database, settings, stop);
+// The log from its turn to its end: what it leaves unwritten.
+app::OrderLogBacklog write_log(OrderLogWriter& writer, broker::Receiver<app::OrderLogMessage>& messages,
+                               app::OrderLogRelay& relay, app::OrderLogRelay::Ticket ticket, const WriteStop& stop) {
   writer.take_over(relay.wait_for_turn(ticket));
   while (auto orders = next_orders(messages, writer)) writer.write(*orders);
   // Nothing more comes, but the file may take the kept rows yet.
-  while (!stop()) {
-    const auto retry_at = writer.retry_time();
-    if (!retry_at) break;
-    relay.wait(ticket, *retry_at);
+  while (!stop() && writer.keeps_rows()) {
+    relay.wait(ticket, *writer.retry_time());
     writer.retry();
   }
   return writer.take_backlog();
@@ -61,15 +56,14 @@ void run_order_logger(const std::filesystem::path& db_path, broker::Receiver<app
   const WriteStop stop = [&relay, ticket] { return relay.must_stop(ticket); };
   app::OrderLogBacklog unwritten;
   try {
-    auto database = OrderLogDatabase::open(db_path, settings, stop);
-    if (!database) {
-      log::write_stderr_line("[order-logger] thread error: " + database.error());
+    OrderLogWriter writer(db_path, settings, stop);
+    if (auto started = writer.start(); !started) {
+      log::write_stderr_line("[order-logger] thread error: " + started.error());
       // What earlier loggers left stays for the next one.
       relay.leave(ticket);
       return;
     }
-    log::write_stderr_line("[order-logger] started, db=" + db_path.string());
-    unwritten = write_log(*database, inbox, relay, ticket, settings, stop);
+    unwritten = write_log(writer, inbox, relay, ticket, stop);
   } catch (...) {
     relay.leave(ticket);
     throw;
@@ -85,8 +79,10 @@ std::expected<app::OrderLogSender, std::string> start_order_logger(std::filesyst
                                                                    std::shared_ptr<app::OrderLogRelay> relay,
                                                                    const app::OrderLogSettings& settings) {
   auto [channel, receiver] = broker::make_channel<app::OrderLogMessage>();
-  // Joined here, so the loggers' order is the order of the connects that started them.
-  const app::OrderLogRelay::Ticket ticket = relay->join();
+  // Joined here, so the loggers' order is the order of the connects that started them, and
+  // the window's close ends this logger from now on, also before its connection is stored.
+  const app::OrderLogRelay::Ticket ticket =
+      relay->join([shutdown = broker::WeakSender(channel)] { (void)shutdown.send(app::OrderLogShutdown{}); });
   try {
     std::thread logger([db_path = std::move(db_path), receiver = std::move(receiver), relay, ticket,
                         settings]() mutable {

@@ -8,34 +8,34 @@ namespace kestrune::order_log {
 // order in which a statement and its connection go does not matter.
 void SqliteDatabase::Close::operator()(sqlite3* database) const { sqlite3_close_v2(database); }
 
-std::string SqliteDatabase::error_text() const { return sqlite3_errmsg(m_database.get()); }
+SqliteError SqliteDatabase::error(int code) const { return {sqlite3_errmsg(m_database.get()), code}; }
 
-std::expected<SqliteDatabase, std::string> SqliteDatabase::open(const std::filesystem::path& path) {
+std::expected<SqliteDatabase, SqliteError> SqliteDatabase::open(const std::filesystem::path& path) {
   sqlite3* handle = nullptr;
   const int result = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   // SQLite hands back a connection even when the open failed; it carries the message and
   // must be closed all the same.
   SqliteDatabase database{std::unique_ptr<sqlite3, Close>(handle)};
   if (result != SQLITE_OK) {
-    return std::unexpected(handle != nullptr ? database.error_text() : std::string(sqlite3_errstr(result)));
+    return std::unexpected(handle != nullptr ? database.error(result) : SqliteError{sqlite3_errstr(result), result});
   }
   return database;
 }
 
-std::expected<void, std::string> SqliteDatabase::set_busy_handler(BusyHandler handler) {
+std::expected<void, SqliteError> SqliteDatabase::set_busy_handler(BusyHandler handler) {
   m_busy_handler = std::make_unique<BusyHandler>(std::move(handler));
   const auto call = [](void* context, int calls_before) -> int {
     return (*static_cast<BusyHandler*>(context))(calls_before) ? 1 : 0;
   };
-  if (sqlite3_busy_handler(m_database.get(), call, m_busy_handler.get()) != SQLITE_OK) {
-    return std::unexpected(error_text());
+  if (const int result = sqlite3_busy_handler(m_database.get(), call, m_busy_handler.get()); result != SQLITE_OK) {
+    return std::unexpected(error(result));
   }
   return {};
 }
 
-std::expected<void, std::string> SqliteDatabase::execute(const std::string& sql) {
-  if (sqlite3_exec(m_database.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return std::unexpected(error_text());
+std::expected<void, SqliteError> SqliteDatabase::execute(const std::string& sql) {
+  if (const int result = sqlite3_exec(m_database.get(), sql.c_str(), nullptr, nullptr, nullptr); result != SQLITE_OK) {
+    return std::unexpected(error(result));
   }
   return {};
 }
@@ -46,7 +46,7 @@ std::expected<SqliteStatement, SqliteError> SqliteDatabase::prepare(const std::s
                                         SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
   if (result != SQLITE_OK) {
     sqlite3_finalize(statement);
-    return std::unexpected(SqliteError{error_text(), result});
+    return std::unexpected(error(result));
   }
   return SqliteStatement(statement);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// An owned SQLite connection, used by one thread. Errors are SQLite's own message texts.
+// An owned SQLite connection, used by one thread. Errors are SQLite's own messages and codes.
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -16,16 +16,16 @@ namespace kestrune::order_log {
 class SqliteDatabase {
  public:
   // Opens the file for reading and writing, creating it when it does not exist.
-  [[nodiscard]] static std::expected<SqliteDatabase, std::string> open(const std::filesystem::path& path);
+  [[nodiscard]] static std::expected<SqliteDatabase, SqliteError> open(const std::filesystem::path& path);
 
   // Called each time a statement finds a lock held by another connection, with the number
   // of calls before it for the same lock. The statement tries again while it returns true
   // and otherwise fails with SQLite's busy error.
   using BusyHandler = std::function<bool(int calls_before)>;
-  [[nodiscard]] std::expected<void, std::string> set_busy_handler(BusyHandler handler);
+  [[nodiscard]] std::expected<void, SqliteError> set_busy_handler(BusyHandler handler);
 
   // Runs SQL text that takes no values; rows it returns are dropped.
-  [[nodiscard]] std::expected<void, std::string> execute(const std::string& sql);
+  [[nodiscard]] std::expected<void, SqliteError> execute(const std::string& sql);
 
   // Prepares a statement that will be run many times.
   [[nodiscard]] std::expected<SqliteStatement, SqliteError> prepare(const std::string& sql);
@@ -36,7 +36,7 @@ class SqliteDatabase {
   };
 
   explicit SqliteDatabase(std::unique_ptr<sqlite3, Close> database) : m_database(std::move(database)) {}
-  std::string error_text() const;
+  SqliteError error(int code) const;
 
   // On the heap, where SQLite finds it however often this object moves; declared first so
   // that it outlives the connection.

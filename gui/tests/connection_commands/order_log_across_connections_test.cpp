@@ -1,15 +1,20 @@
 // The order log across connections while another process holds "orders.db": what the
 // logger of an ended connection could not write is written by the next connection's logger
 // before its own rows, each version once and with its newest content, once the file takes
-// it; and the window's close after a disconnect names what the ended connection's logger
-// could not write.
+// it; and the window's close after a disconnect, or while a connect has not stored its new
+// logger yet, names what the loggers could not write. A connect whose file cannot be
+// opened yet succeeds, and its versions wait for the file.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fstream>
+#include <future>
 #include <stdexcept>
 
+#include "captured_stderr.h"
 #include "connection_fixture.h"
 #include "order_log_rows.h"
+#include "polling.h"
 
 namespace kestrune::connection::testing {
 namespace {
@@ -61,19 +66,21 @@ class OrderLogAcrossConnections : public ConnectionFixture {
     return broker;
   }
 
-  // The first connection, its logger's table made, and the file locked; then the broker
-  // pushes `pushed`, which the page shows and the logger cannot write.
+  // The first connection (its broker in `first`), its logger's table made, and the file
+  // locked; then the broker pushes `pushed`, which the page shows and the logger cannot write.
   std::unique_ptr<FileLock> first_connection_pushes_during_a_lock(std::vector<model::Order> pushed) {
-    auto broker = connect_with({});
+    first = connect_with({});
     EXPECT_FALSE(wait_for_rows("SELECT name FROM sqlite_master WHERE name = 'orders'", {"orders"}).empty());
     auto lock = std::make_unique<FileLock>(orders_db());
-    auto events = broker->take_event_sender(2s);
+    auto events = first->take_event_sender(2s);
     EXPECT_TRUE(events);
     const std::size_t shown = app->events().size();
     events->send(broker::event::Orders{"A1", std::move(pushed)});
     EXPECT_TRUE(app->wait_for_events(shown + 1, 2s));
     return lock;
   }
+
+  std::shared_ptr<FakeBroker> first;
 
   // The first column of `query`'s rows once they equal `expected`, or what they are after a
   // generous limit.
@@ -137,6 +144,57 @@ TEST_F(OrderLogAcrossConnections, TheWindowsCloseAfterADisconnectNamesWhatTheEnd
   EXPECT_NE(lines.find("[order-logger] kept rows not written at shutdown: 2\n[order-logger] shutting down\n"),
             std::string::npos)
       << lines;
+  lock->release();
+  EXPECT_EQ(logged_texts(orders_db(), "SELECT count(*) FROM orders"), std::vector<std::string>{"0"});
+}
+
+// The configuration folder is taken by a file at the connect, so the logger cannot set
+// "orders.db" up: the connect succeeds all the same, and every version of the connection
+// waits for the file; once the folder can be made they are written, once each, in the order
+// they came, with one line when the setup fails and one when the kept rows are written.
+TEST_F(OrderLogAcrossConnections, AConnectWhoseFileCannotBeSetUpYetSucceedsAndItsVersionsWaitForTheFile) {
+  std::ofstream(orders_db().parent_path()) << "a file where the folder goes";
+  ::testing::internal::CaptureStderr();
+  auto broker = connect_with({order_of(1, "WORKING")});
+  const std::string setup_error =
+      "[order-logger] setup error, retrying: Failed to create DB directory: Not a directory";
+  EXPECT_TRUE(e2e::eventually([&] { return app::captured_stderr_shows(setup_error); }, 5s));
+  auto events = broker->take_event_sender(2s);
+  ASSERT_TRUE(events);
+  const std::size_t shown = app->events().size();
+  events->send(broker::event::Orders{"A1", {order_of(2, "FILLED", 10)}});
+  ASSERT_TRUE(app->wait_for_events(shown + 1, 2s));
+
+  std::filesystem::remove(orders_db().parent_path());
+  const std::vector<std::string> each_once = {"1:A/1:WORKING:0.0", "2:A/2:FILLED:10.0"};
+  EXPECT_EQ(wait_for_logged(each_once), each_once);
+  EXPECT_TRUE(order_log::shut_down_order_log(*gui, 2s));
+  EXPECT_EQ(app::lines_without_counts(::testing::internal::GetCapturedStderr(), "[order-logger]"),
+            (std::vector<std::string>{setup_error, "[order-logger] started, db=" + orders_db().string(),
+                                      "[order-logger] insert recovered, kept rows written: ",
+                                      "[order-logger] shutting down"}));
+}
+
+// A connect that replaces a connection whose logger keeps rows under a lock has started its
+// new logger, which the earlier one hands the rows to, and is still ending the earlier
+// broker when the window closes: the close ends the new logger too, which names the rows
+// within the limit.
+TEST_F(OrderLogAcrossConnections, TheWindowsCloseBeforeAConnectStoresItsLoggerNamesWhatThatLoggerCouldNotWrite) {
+  auto lock = first_connection_pushes_during_a_lock({order("A", 1), order("B", 1)});
+  first->hold("disconnect");
+  will_connect(std::make_shared<FakeBroker>(fake_broker::FakeBrokerOptions{.fetched_lists = {}}));
+  auto connecting = std::async(std::launch::async, [&] { return outcome_of("connect"); });
+  ASSERT_TRUE(first->wait_for_calls("disconnect", 1, 5s));
+
+  ::testing::internal::CaptureStderr();
+  const bool ended = order_log::shut_down_order_log(*gui, 1s);
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  first->release("disconnect");
+  EXPECT_TRUE(ended);
+  EXPECT_NE(lines.find("[order-logger] kept rows not written at shutdown: 2\n[order-logger] shutting down\n"),
+            std::string::npos)
+      << lines;
+  EXPECT_EQ(connecting.get(), "null");
   lock->release();
   EXPECT_EQ(logged_texts(orders_db(), "SELECT count(*) FROM orders"), std::vector<std::string>{"0"});
 }

@@ -94,8 +94,8 @@ TEST(OrderLogDiskTest, VersionsRefusedWhileTheDiskIsFullAreWrittenOnceItHasRoom)
   const fs::path db = folder.path() / "orders.db";
   TestDiskVfs disk;
   const WriteStop never = [] { return false; };
-  OrderLogDatabase database = OrderLogDatabase::open(db, {}, never).value();
-  OrderLogWriter writer(database, {}, never);
+  OrderLogWriter writer(db, {}, never);
+  ASSERT_TRUE(writer.start());
   testing::internal::CaptureStderr();
 
   disk.set_full(true);

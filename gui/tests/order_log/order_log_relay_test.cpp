@@ -1,6 +1,7 @@
 // The relay between the loggers of successive connections: a later logger writes once the
 // earlier ones have left and takes over what they left unwritten; an earlier one stops
-// writing when a later one joins or the window's close passes its deadline.
+// writing when a later one joins or the window's close passes its deadline; the close ends
+// every logger that has joined.
 #include "app/order_log_relay.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,25 @@ TEST(OrderLogRelay, ALoggerWaitingToTryAgainWakesWhenALaterOneJoinsOrTheDeadline
     relay.close_by(Clock::now() + 1h);
     EXPECT_TRUE(relay.must_stop(alone));
   }
+}
+
+// The close tells every logger still running to end, whether or not its connection holds
+// it yet, and a logger that joins while the window closes at once; one that has left is not
+// told again.
+TEST(OrderLogRelay, TheCloseEndsEveryLoggerThatHasJoinedAndOneJoiningAfterIt) {
+  app::OrderLogRelay relay;
+  std::vector<std::string> ended;
+  const auto end = [&](std::string name) { return [&ended, name] { ended.push_back(name); }; };
+  const auto left = relay.join(end("left"));
+  (void)relay.join(end("earlier"));
+  (void)relay.join(end("not stored yet"));
+  relay.leave(left);
+
+  relay.close_by(Clock::now() + 1h);
+  EXPECT_EQ(ended, (std::vector<std::string>{"earlier", "not stored yet"}));
+  (void)relay.join(end("joined while closing"));
+  EXPECT_EQ(ended.back(), "joined while closing");
+  EXPECT_EQ(ended.size(), 3u);
 }
 
 // Past the deadline a later logger waits no longer for an earlier one and takes nothing over:

@@ -1,5 +1,6 @@
-// The order log's end when the window closes: the loggers' deadline is set, Shutdown is sent,
-// and the wait ends as soon as every logger has ended, or at the limit when one does not.
+// The order log's end when the window closes: the loggers' deadline is set, Shutdown is sent
+// to every logger that has joined, and the wait ends as soon as every logger has ended, or
+// at the limit when one does not.
 #include "order_log/order_log_shutdown.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Joins `gui`'s relay as a logger that the close ends through `sender`'s channel, as a
+// started logger does.
+app::OrderLogRelay::Ticket join_with(app::GuiState& gui, const broker::Sender<app::OrderLogMessage>& sender) {
+  return gui.order_log_relay->join([end = broker::WeakSender(sender)] { (void)end.send(app::OrderLogShutdown{}); });
+}
+
 TEST(OrderLogShutdown, WithoutALoggerThereIsNothingToWaitFor) {
   app::GuiState gui(std::nullopt);
   const auto started = std::chrono::steady_clock::now();
@@ -26,8 +33,8 @@ TEST(OrderLogShutdown, ALoggerGetsShutdownAfterItsQueuedOrdersAndIsAwaited) {
   app::GuiState gui(std::nullopt);
   auto [sender, receiver] = broker::make_channel<app::OrderLogMessage>();
   sender.send(app::OrderLogOrders{"ACC-1", {}});
+  const auto ticket = join_with(gui, sender);
   gui.order_log_sender.store(app::OrderLogSender{std::move(sender)});
-  const auto ticket = gui.order_log_relay->join();
   std::atomic<int> orders_seen = 0;
   std::atomic<bool> finished = false;
   std::thread logger([&, receiver = std::move(receiver)]() mutable {
@@ -51,8 +58,8 @@ TEST(OrderLogShutdown, ALoggerGetsShutdownAfterItsQueuedOrdersAndIsAwaited) {
 TEST(OrderLogShutdown, ALoggerThatDoesNotFinishIsLeftAtTheLimitPastItsDeadline) {
   app::GuiState gui(std::nullopt);
   auto [sender, receiver] = broker::make_channel<app::OrderLogMessage>();
+  const auto ticket = join_with(gui, sender);
   gui.order_log_sender.store(app::OrderLogSender{std::move(sender)});
-  const auto ticket = gui.order_log_relay->join();
 
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(shut_down_order_log(gui, 40ms));

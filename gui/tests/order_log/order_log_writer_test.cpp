@@ -23,6 +23,7 @@ using namespace std::chrono_literals;
 struct LockableLog {
   explicit LockableLog(std::size_t kept_rows_limit = 100, WriteStop write_stop = [] { return false; })
       : settings{.busy_timeout = 0ms, .kept_rows_limit = kept_rows_limit}, stop(std::move(write_stop)) {
+    EXPECT_TRUE(writer.start());
     testing::internal::CaptureStderr();
   }
   LockableLog(const LockableLog&) = delete;
@@ -41,10 +42,9 @@ struct LockableLog {
   std::filesystem::path db = folder.path() / "orders.db";
   app::OrderLogSettings settings;
   WriteStop stop;
-  OrderLogDatabase database = OrderLogDatabase::open(db, settings, stop).value();
-  OrderLogWriter writer{database, settings, stop};
   // Another process's connection: it takes the lock and writes rows of its own.
-  OrdersFile other{db};
+  OrdersFile other{db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE};
+  OrderLogWriter writer{db, settings, stop};
 };
 
 app::OrderLogOrders message_of(std::vector<model::Order> orders) { return {"ACC-1", std::move(orders)}; }
@@ -193,8 +193,8 @@ TEST(OrderLogWriter, ARowTheFileRefusesForGoodIsDroppedWithItsLineAndTheRestIsWr
 TEST(OrderLogWriter, ABacklogTakenOverIsWrittenBeforeTheNewWritersRowsWithTheNewerCopyOfAVersion) {
   bool later_logger_runs = false;
   LockableLog log(100, [&] { return later_logger_runs; });
-  OrderLogDatabase next_database = OrderLogDatabase::open(log.db, log.settings, [] { return false; }).value();
-  OrderLogWriter next(next_database, log.settings, [] { return false; });
+  OrderLogWriter next(log.db, log.settings, [] { return false; });
+  ASSERT_TRUE(next.start());
   log.other.execute("BEGIN EXCLUSIVE");
   log.writer.write(message_of({logged_order("A", 1), logged_order("B", 1)}));
 
@@ -210,9 +210,10 @@ TEST(OrderLogWriter, ABacklogTakenOverIsWrittenBeforeTheNewWritersRowsWithTheNew
   EXPECT_TRUE(next.retry());
   EXPECT_EQ(log.rows(), (std::vector<SqlRow>{row("B", 1), row("C", 1), row("A", 1, "FILLED"), row("D", 1)}));
   EXPECT_EQ(log.other.rows("SELECT seq FROM sqlite_sequence"), std::vector<SqlRow>{{std::int64_t{4}}});
-  EXPECT_EQ(log.lines(),
-            "[order-logger] insert error: database is locked\n"
-            "[order-logger] insert recovered, kept rows written: 4\n");
+  EXPECT_EQ(log.lines(), "[order-logger] started, db=" + log.db.string() +
+                             "\n"
+                             "[order-logger] insert error: database is locked\n"
+                             "[order-logger] insert recovered, kept rows written: 4\n");
 }
 
 // Once the writer must stop (the window's close passed its deadline, or a later connection's

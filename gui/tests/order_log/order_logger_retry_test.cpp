@@ -1,13 +1,17 @@
 // The order logger on its own thread while another connection holds the lock of a real
 // "orders.db": the rows it kept are written by its retry timer once the lock goes, with no
 // further message, and the window's close ends it in time even while the lock stays or
-// while a long backlog is being written back.
+// while a long backlog is being written back. And while the file cannot be opened or set
+// up yet, or takes no writes: what it is sent waits for the file, and is written once it
+// can be.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
-#include <iterator>
 
+#include "captured_stderr.h"
+#include "order_log/order_log_database.h"
 #include "order_log/order_log_shutdown.h"
 #include "order_log/order_logger.h"
 #include "order_log_messages.h"
@@ -21,21 +25,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// What the logger wrote to standard error so far, while the test captures it into a file.
-std::string lines_so_far() {
-  std::ifstream captured("/proc/self/fd/2");
-  return {std::istreambuf_iterator<char>(captured), std::istreambuf_iterator<char>()};
-}
-
-bool shows(const std::string& line) { return lines_so_far().find(line + "\n") != std::string::npos; }
+// Whether the logger wrote `line` so far.
+bool shows(const std::string& line) { return app::captured_stderr_shows(line); }
 
 // A logger started as a connection starts it, held in the window's state, beside the
-// test's own connection to its file.
+// test's own connection to its file. `ready` may change the folder or the file first.
 struct RunningLogger {
-  explicit RunningLogger(const app::OrderLogSettings& settings) {
+  explicit RunningLogger(const app::OrderLogSettings& settings,
+                         const std::function<void(RunningLogger&)>& ready = [](RunningLogger&) {}) {
+    ready(*this);
     testing::internal::CaptureStderr();
     gui.order_log_sender.store(start_order_logger(db, gui.order_log_relay, settings).value());
-    started = e2e::eventually([&] { return shows(started_line()); }, 10s);
   }
   RunningLogger(const RunningLogger&) = delete;
   RunningLogger& operator=(const RunningLogger&) = delete;
@@ -56,18 +56,20 @@ struct RunningLogger {
     });
   }
   std::string started_line() const { return "[order-logger] started, db=" + db.string(); }
+  bool started() const {
+    return e2e::eventually([&] { return shows(started_line()); }, 10s);
+  }
   std::string lines_after_start(const std::string& lines_after) const { return started_line() + "\n" + lines_after; }
 
   config::TempFolder folder;
   std::filesystem::path db = folder.path() / "orders.db";
   app::GuiState gui{std::nullopt};
-  bool started = false;
   std::optional<std::string> lines;
 };
 
 TEST(OrderLoggerRetry, RowsKeptWithNoLaterMessageAreWrittenByTheRetryTimer) {
   RunningLogger logger({.busy_timeout = 0ms, .retry_interval = 20ms});
-  ASSERT_TRUE(logger.started);
+  ASSERT_TRUE(logger.started());
   OrdersFile other(logger.db);
   other.execute("BEGIN EXCLUSIVE");
   logger.send({logged_order("1", 1), logged_order("2", 1)});
@@ -86,7 +88,7 @@ TEST(OrderLoggerRetry, RowsKeptWithNoLaterMessageAreWrittenByTheRetryTimer) {
 // time to name what it could not write.
 TEST(OrderLoggerRetry, TheWindowsCloseEndsALoggerWaitingForALockInTimeWithItsLine) {
   RunningLogger logger({});
-  ASSERT_TRUE(logger.started);
+  ASSERT_TRUE(logger.started());
   OrdersFile other(logger.db);
   other.execute("BEGIN EXCLUSIVE");
   logger.send({logged_order("1", 1)});
@@ -106,7 +108,7 @@ TEST(OrderLoggerRetry, TheWindowsCloseEndsALoggerWaitingForALockInTimeWithItsLin
 TEST(OrderLoggerRetry, TheWindowsCloseEndsALongWriteBackBetweenTwoRowsWithItsLine) {
   TestDiskVfs disk;
   RunningLogger logger({.busy_timeout = 0ms, .retry_interval = 10ms});
-  ASSERT_TRUE(logger.started);
+  ASSERT_TRUE(logger.started());
   OrdersFile other(logger.db);
   other.execute("BEGIN EXCLUSIVE");
   constexpr int kept = 200;
@@ -134,6 +136,75 @@ TEST(OrderLoggerRetry, TheWindowsCloseEndsALongWriteBackBetweenTwoRowsWithItsLin
                                                    std::to_string(kept - written) +
                                                    "\n"
                                                    "[order-logger] shutting down\n"));
+}
+
+// A file the logger cannot open or set up at first, or that takes no writes, and then can:
+// the versions sent meanwhile wait, and are written once each, in the order they came,
+// before those sent later; one line says the setup or the writes fail, one that the kept
+// rows are written.
+TEST(OrderLoggerRetry, VersionsSentWhileTheFileCannotBeSetUpOrWrittenAreWrittenOnceItCan) {
+  struct Case {
+    const char* name;
+    // Makes the file fail, before the logger starts.
+    std::function<void(const RunningLogger&, TestDiskVfs&)> fail;
+    std::function<void(const RunningLogger&, TestDiskVfs&)> mend;
+    // The line that says so; it follows the started line when the setup itself succeeds.
+    const char* failing_line;
+    bool setup_fails;
+  };
+  const Case cases[] = {
+      {"its folder is taken by a file",
+       [](const RunningLogger& logger, TestDiskVfs&) { std::ofstream(logger.db.parent_path()) << "a file"; },
+       [](const RunningLogger& logger, TestDiskVfs&) { std::filesystem::remove(logger.db.parent_path()); },
+       "[order-logger] setup error, retrying: Failed to create DB directory: Not a directory", true},
+      {"a folder stands at its path",
+       [](const RunningLogger& logger, TestDiskVfs&) { std::filesystem::create_directories(logger.db); },
+       [](const RunningLogger& logger, TestDiskVfs&) { std::filesystem::remove(logger.db); },
+       "[order-logger] setup error, retrying: Failed to open orders DB: unable to open database file", true},
+      {"the disk is full",
+       [](const RunningLogger& logger, TestDiskVfs& disk) {
+         std::filesystem::create_directories(logger.db.parent_path());
+         disk.set_full(true);
+       },
+       [](const RunningLogger&, TestDiskVfs& disk) { disk.set_full(false); },
+       "[order-logger] setup error, retrying: Failed to set WAL mode: database or disk is full", true},
+      {"the file is read-only",
+       [](const RunningLogger& logger, TestDiskVfs& disk) {
+         // Set up by an earlier run, then made read-only while another program holds it.
+         ASSERT_TRUE(OrderLogDatabase::open(logger.db, {}, [] { return false; }));
+         disk.set_read_only(true);
+       },
+       [](const RunningLogger&, TestDiskVfs& disk) { disk.set_read_only(false); },
+       "[order-logger] insert error: attempt to write a readonly database", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDiskVfs disk;
+    RunningLogger logger({.busy_timeout = 0ms, .retry_interval = 10ms}, [&](RunningLogger& ready) {
+      ready.db = ready.folder.path() / "kestrune" / "orders.db";
+      c.fail(ready, disk);
+    });
+    logger.send({logged_order("1", 1), logged_order("2", 1)});
+    ASSERT_TRUE(e2e::eventually([&] { return shows(c.failing_line); }, 10s));
+    logger.send({logged_order("1", 2)});
+    c.mend(logger, disk);
+    // How many rows were kept depends on how far the logger got before the mend.
+    const std::string recovered = "[order-logger] insert recovered, kept rows written: ";
+    ASSERT_TRUE(e2e::eventually([&] { return app::captured_stderr_so_far().contains(recovered); }, 10s));
+    logger.send({logged_order("3", 1)});
+
+    EXPECT_TRUE(logger.close_window(10s));
+    std::vector<std::string> expected_lines = {c.failing_line, logger.started_line(), recovered,
+                                               "[order-logger] shutting down"};
+    if (!c.setup_fails) std::swap(expected_lines[0], expected_lines[1]);
+    EXPECT_EQ(app::lines_without_counts(*logger.lines, "[order-logger]"), expected_lines);
+    OrdersFile file(logger.db);
+    EXPECT_EQ(file.rows("SELECT order_id, version FROM orders ORDER BY rowid"),
+              (std::vector<SqlRow>{{"1", std::int64_t{1}}, {"2", std::int64_t{1}}, {"1", std::int64_t{2}},
+                                   {"3", std::int64_t{1}}}));
+    // Each row was inserted once.
+    EXPECT_EQ(file.rows("SELECT seq FROM sqlite_sequence"), std::vector<SqlRow>{{std::int64_t{4}}});
+  }
 }
 
 }  // namespace

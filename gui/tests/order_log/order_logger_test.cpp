@@ -227,8 +227,9 @@ TEST_F(OrderLoggerTest, AWriteWaitsForAnotherWriterOnlyUpToTheBusyTimeoutAndIsTr
   EXPECT_EQ(other_writer.rows("SELECT count(*) FROM orders"), std::vector<SqlRow>{{std::int64_t{0}}});
 }
 
-TEST_F(OrderLoggerTest, AFailedSetupEndsTheLoggerWithOneLineAndNoRows) {
-  std::ofstream(folder.path() / "plain-file") << "not a folder";
+// A file that is no database, or whose table name is taken, stays so: the logger ends. A
+// folder or file it cannot open yet is waited for (the retry tests).
+TEST_F(OrderLoggerTest, ASetupTheFileRefusesForGoodEndsTheLoggerWithOneLineAndNoRows) {
   std::ofstream(folder.path() / "not-a-database.db") << std::string(4096, 'x');
   {
     // A file whose index already takes the table's name.
@@ -239,8 +240,6 @@ TEST_F(OrderLoggerTest, AFailedSetupEndsTheLoggerWithOneLineAndNoRows) {
     std::filesystem::path path;
     std::string error;
   } cases[] = {
-      {folder.path() / "plain-file" / "sub" / "orders.db", "Failed to create DB directory: Not a directory"},
-      {folder.path(), "Failed to open orders DB: unable to open database file"},
       {folder.path() / "not-a-database.db", "Failed to set WAL mode: file is not a database"},
       {folder.path() / "taken.db", "Failed to create orders table: there is already an index named orders"},
   };

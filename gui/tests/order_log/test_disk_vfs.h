@@ -2,7 +2,9 @@
 // The disk as SQLite sees it, watched and made to fail: while an instance lives, every
 // connection opened without naming a VFS goes through the default one with each file's
 // flushes (xSync) counted, its writes refused as the OS refuses them on a full disk while
-// the test says the disk is full, and a write to a WAL file held up while the test says so.
+// the test says the disk is full, a database file opened read-only, as the OS lets a file
+// whose mode refuses writes be opened, while the test says the file is read-only, and a
+// write to a WAL file held up while the test says so.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -18,6 +20,7 @@ class TestDiskVfs {
     s_real = sqlite3_vfs_find(nullptr);
     s_syncs = 0;
     s_full = false;
+    s_read_only = false;
     m_vfs = *s_real;
     m_vfs.zName = "sync-counting";
     m_vfs.pNext = nullptr;
@@ -35,6 +38,8 @@ class TestDiskVfs {
 
   int syncs() const { return s_syncs; }
   void set_full(bool full) { s_full = full; }
+  // Taken by database files opened from now on; one opened before keeps its mode.
+  void set_read_only(bool read_only) { s_read_only = read_only; }
 
   // The `count`-th write to a WAL file from now on (a commit's page or frame header) waits
   // until release(), so the writer is caught in the middle of a commit.
@@ -67,6 +72,9 @@ class TestDiskVfs {
     auto* counted = reinterpret_cast<CountedFile*>(file);
     counted->real = reinterpret_cast<sqlite3_file*>(counted + 1);
     counted->wal = (flags & SQLITE_OPEN_WAL) != 0;
+    if (s_read_only && (flags & SQLITE_OPEN_MAIN_DB) != 0) {
+      flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+    }
     const int result = s_real->xOpen(s_real, name, counted->real, flags, out_flags);
     // SQLite closes a file whose methods are set, even after a failed open.
     counted->base.pMethods = counted->real->pMethods != nullptr ? &s_methods : nullptr;
@@ -89,6 +97,7 @@ class TestDiskVfs {
   static inline sqlite3_vfs* s_real = nullptr;
   static inline std::atomic<int> s_syncs = 0;
   static inline std::atomic<bool> s_full = false;
+  static inline std::atomic<bool> s_read_only = false;
   static inline std::mutex s_hold_mutex;
   static inline std::condition_variable s_released;
   // WAL writes still to pass before one is held; negative while none is to be held.
