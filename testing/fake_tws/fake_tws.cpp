@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -75,6 +76,10 @@ struct FakeTws::State {
   std::vector<std::shared_ptr<Peer>> peers;
   std::vector<std::thread> serving;
   std::map<std::int64_t, FakeOrder> placed_orders;
+  // Set while positions answers are held: the positions they give.
+  std::optional<std::vector<FakePosition>> held_positions;
+  // Peers live as long as the fake.
+  std::deque<std::pair<Peer*, std::string>> held_position_replies;
 
   void log(Fields fields) {
     {
@@ -186,10 +191,22 @@ struct FakeTws::State {
       case 17:
         peer.send(managed_accounts(data.accounts));
         return true;
-      case 61:
-        for (const auto& row : data.positions) peer.send(position(row));
-        peer.send(position_end());
+      case 61: {
+        std::unique_lock guard(lock);
+        std::string reply;
+        for (const auto& row : held_positions ? *held_positions : data.positions)
+          reply += tws::encode_message(position(row));
+        reply += tws::encode_message(position_end());
+        if (held_positions) {
+          held_position_replies.emplace_back(&peer, std::move(reply));
+          guard.unlock();
+          changed.notify_all();
+          return true;
+        }
+        guard.unlock();
+        peer.send_bytes(reply);
         return true;
+      }
       case 62: {
         const auto request_id = field_integer(request, 2);
         for (const auto& row : data.account_summary) peer.send(account_summary(request_id, row));
@@ -402,6 +419,28 @@ void FakeTws::push_pnl(const FakePnl& values) {
   for (const auto& request : received_with_id("92")) {
     send_to_all(pnl(m_state->options.server_version, field_integer(request, 1), values));
   }
+}
+
+void FakeTws::hold_position_replies(std::vector<FakePosition> positions) {
+  std::lock_guard guard(m_state->lock);
+  m_state->held_positions = std::move(positions);
+}
+
+bool FakeTws::wait_for_held_position_reply(std::chrono::milliseconds timeout) const {
+  std::unique_lock guard(m_state->lock);
+  return m_state->changed.wait_for(guard, timeout, [&] { return !m_state->held_position_replies.empty(); });
+}
+
+bool FakeTws::release_position_reply() {
+  std::pair<Peer*, std::string> held;
+  {
+    std::lock_guard guard(m_state->lock);
+    if (m_state->held_position_replies.empty()) return false;
+    held = std::move(m_state->held_position_replies.front());
+    m_state->held_position_replies.pop_front();
+  }
+  held.first->send_bytes(held.second);
+  return true;
 }
 
 }  // namespace kestrune::fake_tws

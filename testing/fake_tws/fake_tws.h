@@ -70,6 +70,13 @@ class FakeTws {
   // Sends an update with `values` for every P&L subscription requested so far, as TWS pushes
   // them while the figures change.
   void push_pnl(const FakePnl& values);
+  // From now on each positions request is answered with `positions` as they are when it
+  // comes, but the answer waits until the test releases it, as a TWS slow to answer.
+  void hold_position_replies(std::vector<FakePosition> positions);
+  // Waits until an answer is held, or `timeout` passes.
+  bool wait_for_held_position_reply(std::chrono::milliseconds timeout) const;
+  // Sends the oldest held answer; false when none is held.
+  bool release_position_reply();
 
  private:
   struct State;

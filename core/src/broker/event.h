@@ -1,6 +1,7 @@
 #pragma once
 // One change that a connected broker reports. Events are plain values: produced on a
 // broker thread, moved through the event channel and consumed when applied to the state.
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -50,6 +51,8 @@ struct Orders {
 struct Positions {
   std::string account_id;
   std::vector<model::Position> positions;
+  // When the program sent the request this list answers; none for a list the broker pushed.
+  std::optional<std::chrono::steady_clock::time_point> requested_at{};
   friend bool operator==(const Positions&, const Positions&) = default;
 };
 struct Instruments {

@@ -9,8 +9,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(IbkrPositionPolling, EachCycleSleepsItsWholeLengthThenSendsTheCurrentAccountsPositions) {
-  const EventThreadTimings timings{.poll_slice = 10ms, .poll_slices = 5, .order_idle_sleep = 1ms};
+TEST(IbkrPositionPolling, EachCycleSleepsItsWholeLengthThenSendsTheCurrentAccountsPositionsWithTheTimeItAsked) {
+  // The thread's clock reads the time of the request.
+  const std::chrono::steady_clock::time_point asked(42s);
+  const EventThreadTimings timings{
+      .poll_slice = 10ms, .poll_slices = 5, .order_idle_sleep = 1ms, .clock = [asked] { return asked; }};
   const auto started = std::chrono::steady_clock::now();
   StartedConnection connection(two_paper_accounts(), timings);
   const auto first = connection.next<broker::event::Positions>();
@@ -20,6 +23,7 @@ TEST(IbkrPositionPolling, EachCycleSleepsItsWholeLengthThenSendsTheCurrentAccoun
   ASSERT_EQ(first->positions.size(), 1u);
   EXPECT_EQ(first->positions[0].uid, "DU111-265598");
   EXPECT_EQ(first->positions[0].quantity, 100);
+  EXPECT_EQ(first->requested_at, asked);
 
   // The id is read afresh every cycle; an account without positions still gets its event.
   ASSERT_TRUE(connection.broker->switch_account("DU222"));
@@ -28,7 +32,7 @@ TEST(IbkrPositionPolling, EachCycleSleepsItsWholeLengthThenSendsTheCurrentAccoun
     switched = connection.next<broker::event::Positions>();
   } while (switched && switched->account_id == "DU111");
   ASSERT_TRUE(switched);
-  EXPECT_EQ(*switched, (broker::event::Positions{"DU222", {}}));
+  EXPECT_EQ(*switched, (broker::event::Positions{"DU222", {}, asked}));
 }
 
 TEST(IbkrPositionPolling, AShutdownDuringItsSleepEndsItAtTheNextSliceWithoutAnEvent) {

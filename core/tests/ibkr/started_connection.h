@@ -23,7 +23,7 @@ inline constexpr std::string_view orders_exited = "[ibkr] order stream thread ex
 inline constexpr std::chrono::milliseconds generous = std::chrono::seconds(5);
 
 // A polling cycle far longer than any test: no `Positions` event turns up unasked.
-inline constexpr EventThreadTimings quiet_polling{
+inline const EventThreadTimings quiet_polling{
     .poll_slice = std::chrono::milliseconds(20), .poll_slices = 1000, .order_idle_sleep = std::chrono::milliseconds(1)};
 
 inline fake_tws::FakeTwsOptions two_paper_accounts(int server_version = 176) {

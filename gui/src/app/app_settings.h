@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/order_log_settings.h"
+#include "closing/close_watch.h"
 
 namespace kestrune::app {
 
@@ -16,6 +17,8 @@ struct AppSettings {
   std::chrono::milliseconds unsettled_close_limit{15'000};
   // The order logger of each connection.
   OrderLogSettings order_log{};
+  // The close watch of each connection: its clock and how it reads position reports.
+  closing::CloseWatchSettings close_watch{};
 };
 
 }  // namespace kestrune::app

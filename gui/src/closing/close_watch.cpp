@@ -1,6 +1,7 @@
 #include "closing/close_watch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <variant>
 
@@ -22,7 +23,7 @@ void CloseWatch::event_reported(const broker::BrokerEvent& event) {
   if (const auto* orders = std::get_if<broker::event::Orders>(&event)) {
     orders_reported(orders->account_id, orders->orders);
   } else if (const auto* positions = std::get_if<broker::event::Positions>(&event)) {
-    positions_reported(positions->account_id, positions->positions);
+    positions_reported(positions->account_id, positions->positions, positions->requested_at);
   }
 }
 
@@ -43,7 +44,8 @@ void CloseWatch::orders_reported(const std::string& account_id, const std::vecto
     history_of({.account_id = fill.account_id, .symbol = fill.instrument}).fill(fill.change, now);
 }
 
-void CloseWatch::positions_reported(const std::string& account_id, const std::vector<model::Position>& positions) {
+void CloseWatch::positions_reported(const std::string& account_id, const std::vector<model::Position>& positions,
+                                    std::optional<std::chrono::steady_clock::time_point> requested_at) {
   const auto now = m_settings.clock();
   const bool first_of_account = m_reported_accounts.insert(account_id).second;
   // A position the list leaves out is flat.
@@ -51,7 +53,7 @@ void CloseWatch::positions_reported(const std::string& account_id, const std::ve
     if (key.account_id != account_id) continue;
     const auto listed = std::ranges::find_if(
         positions, [&](const model::Position& position) { return position_matches(position, key.symbol); });
-    history.report(listed == positions.end() ? 0.0 : listed->quantity.value_or(0.0), now);
+    history.report(listed == positions.end() ? 0.0 : listed->quantity.value_or(0.0), now, requested_at);
     history.settle(now, m_settings.report_timings);
   }
   for (const model::Position& position : positions) {
@@ -62,20 +64,21 @@ void CloseWatch::positions_reported(const std::string& account_id, const std::ve
     const auto [slot, added] =
         m_positions.try_emplace({.account_id = account_id, .symbol = *symbol}, first_of_account ? quantity : 0.0);
     // A position first listed after the account's first report was flat in the reports before.
-    if (added && !first_of_account) slot->second.report(quantity, now);
+    if (added && !first_of_account) slot->second.report(quantity, now, requested_at);
   }
 }
 
 HeldBack CloseWatch::held_back(const CloseKey& key, double held, std::chrono::milliseconds limit) {
   const auto now = m_settings.clock();
   const std::string_view closing_side = held > 0.0 ? "SELL" : "BUY";
+  const std::vector<SessionOrder>& seen = m_orders.orders();
+  const auto works_against = [&](const SessionOrder& order) {
+    return same_account(order.account_id, key.account_id) && symbol_matches(order.order.instrument, key.symbol) &&
+           order.order.side == closing_side && !is_final(order.order);
+  };
   HeldBack held_back;
-  for (const SessionOrder& seen : m_orders.orders()) {
-    const model::Order& order = seen.order;
-    if (same_account(seen.account_id, key.account_id) && symbol_matches(order.instrument, key.symbol) &&
-        order.side == closing_side && !is_final(order)) {
-      held_back.working += unfilled(order);
-    }
+  for (const SessionOrder& order : seen) {
+    if (works_against(order)) held_back.working += unfilled(order.order);
   }
 
   auto& sent = m_sent[key];
@@ -84,7 +87,20 @@ HeldBack CloseWatch::held_back(const CloseKey& key, double held, std::chrono::mi
     if (close.order_id && m_orders.find(*close.order_id) != nullptr) return true;
     return close.taken_at && now - *close.taken_at >= limit;
   });
-  for (const SentClose& close : sent) held_back.working += close.quantity;
+  // Each seen order stands for one sent close at most.
+  std::vector<bool> stands_for_a_close(seen.size(), false);
+  for (const SentClose& close : sent) {
+    held_back.working += close.quantity;
+    if (close.order_id) continue;
+    for (std::size_t at = close.orders_seen_before; at < seen.size(); ++at) {
+      if (stands_for_a_close[at] || !works_against(seen[at]) ||
+          std::fabs(seen[at].order.quantity.value_or(0.0)) != close.quantity)
+        continue;
+      stands_for_a_close[at] = true;
+      held_back.also_seen += unfilled(seen[at].order);
+      break;
+    }
+  }
 
   if (const auto history = m_positions.find(key); history != m_positions.end())
     held_back.unshown_fill = history->second.unshown_fill(held > 0.0, now, m_settings.report_timings);
@@ -93,7 +109,11 @@ HeldBack CloseWatch::held_back(const CloseKey& key, double held, std::chrono::mi
 
 std::uint64_t CloseWatch::add(const CloseKey& key, double quantity) {
   const std::uint64_t serial = m_next_serial++;
-  m_sent[key].push_back(SentClose{.serial = serial, .quantity = quantity, .taken_at = {}, .order_id = {}});
+  m_sent[key].push_back(SentClose{.serial = serial,
+                                  .quantity = quantity,
+                                  .taken_at = {},
+                                  .order_id = {},
+                                  .orders_seen_before = m_orders.orders().size()});
   return serial;
 }
 

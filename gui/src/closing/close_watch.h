@@ -31,6 +31,10 @@ struct CloseWatchSettings {
 struct HeldBack {
   // Shares of seen orders and sent closes that work against the position.
   double working = 0.0;
+  // Of `working`: shares of sent closes whose order is not known yet that a seen order of the
+  // same size, reported since, may stand for. Both count, as that order may be another one;
+  // a refusal names them once.
+  double also_seen = 0.0;
   // Shares filled on the closing side that the last position report does not show yet.
   double unshown_fill = 0.0;
 };
@@ -49,9 +53,13 @@ class CloseWatch {
   // Every later list of orders, under the account it came for: each push, each refresh, each
   // single IBKR order. Each rise of an order's filled quantity is a fill of its position.
   void orders_reported(const std::string& account_id, const std::vector<model::Order>& orders);
-  // The whole position list of an account. The first one of an account holds every fill
-  // before it.
-  void positions_reported(const std::string& account_id, const std::vector<model::Position>& positions);
+  // The whole position list of an account, asked for at `requested_at` or else pushed. The
+  // first one of an account holds every fill before it.
+  void positions_reported(const std::string& account_id, const std::vector<model::Position>& positions,
+                          std::optional<std::chrono::steady_clock::time_point> requested_at = {});
+
+  // The watch's clock: the time a request for a report is sent, as its report carries it.
+  std::chrono::steady_clock::time_point now() const { return m_settings.clock(); }
 
   // What holds back a close of the position `held` (signed, as last reported) of `key`: the
   // unfilled part of every seen order of the account and symbol on the closing side that is

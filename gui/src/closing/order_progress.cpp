@@ -18,6 +18,11 @@ double unfilled(const model::Order& order) {
   return std::max(0.0, std::fabs(order.quantity.value_or(0.0)) - filled(order));
 }
 
-double filled(const model::Order& order) { return std::fabs(order.filled_quantity.value_or(0.0)); }
+double filled(const model::Order& order) {
+  const double reported = std::fabs(order.filled_quantity.value_or(0.0));
+  // TWS may send a filled order before the status that carries its fills.
+  if (order.status == "FILLED") return std::max(reported, std::fabs(order.quantity.value_or(0.0)));
+  return reported;
+}
 
 }  // namespace kestrune::closing

@@ -10,7 +10,7 @@ bool is_final(const model::Order& order);
 // The shares still to fill; dxTrade writes a sell's quantities negative.
 double unfilled(const model::Order& order);
 
-// The shares filled so far.
+// The shares filled so far; all of them once its status is FILLED.
 double filled(const model::Order& order);
 
 }  // namespace kestrune::closing

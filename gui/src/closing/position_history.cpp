@@ -8,80 +8,135 @@ namespace kestrune::closing {
 namespace {
 
 // Quantities are sums of a few share counts; fractional shares may leave rounding behind.
-bool same_quantity(double a, double b) {
-  return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
-}
+double tolerance(double a, double b) { return 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)}); }
+
+bool same_quantity(double a, double b) { return std::fabs(a - b) <= tolerance(a, b); }
 
 }  // namespace
 
+bool PositionHistory::Starts::allow(double start) const {
+  if (std::ranges::any_of(values, [&](double value) { return same_quantity(value, start); })) return true;
+  return range && start >= range->first - tolerance(start, range->first) &&
+         start <= range->second + tolerance(start, range->second);
+}
+
+void PositionHistory::Starts::add(double start) {
+  if (std::ranges::none_of(values, [&](double value) { return same_quantity(value, start); })) values.push_back(start);
+}
+
+PositionHistory::PositionHistory(double firm_quantity)
+    : m_settled_quantity(firm_quantity), m_settled_starts{.values = {firm_quantity}, .range = {}} {}
+
 void PositionHistory::fill(double change, TimePoint seen_at) { m_fills.push_back({change, seen_at}); }
 
-void PositionHistory::report(double quantity, TimePoint arrived_at) { m_reports.push_back({quantity, arrived_at}); }
+void PositionHistory::report(double quantity, TimePoint arrived_at, std::optional<TimePoint> requested_at) {
+  m_reports.push_back({quantity, arrived_at, requested_at});
+}
 
 std::vector<double> PositionHistory::fill_sums() const {
-  std::vector<double> sums{0.0};
+  std::vector<double> sums{m_summed_total};
   for (const Fill& fill : m_fills) sums.push_back(sums.back() + fill.change);
   return sums;
 }
 
-std::vector<std::vector<std::size_t>> PositionHistory::possible_points(const ReportTimings& timings) const {
-  const std::vector<double> sums = fill_sums();
+PositionHistory::Span PositionHistory::span_of(const Report& report, std::optional<TimePoint> next_arrived_at,
+                                               const ReportTimings& timings) const {
   // Fills are recorded as seen, so their times only grow.
-  const auto fills_seen_by = [&](TimePoint when, bool inclusive) {
-    return static_cast<std::size_t>(
-        std::ranges::partition_point(
-            m_fills, [&](const Fill& fill) { return inclusive ? fill.seen_at <= when : fill.seen_at < when; }) -
-        m_fills.begin());
+  const auto fills_seen = [&](auto seen_in_time) {
+    return static_cast<std::size_t>(std::ranges::partition_point(m_fills, seen_in_time) - m_fills.begin());
   };
-
-  std::vector<std::vector<std::size_t>> points;
-  // What the position was before the first fill, by each reading of the previous report.
-  std::vector<double> starts{m_firm_quantity};
-  for (const Report& report : m_reports) {
-    const std::size_t first = fills_seen_by(report.arrived_at - timings.report_age_limit, false);
-    const std::size_t last = fills_seen_by(report.arrived_at + timings.fill_report_delay, true);
-    std::vector<std::size_t> fitting;
-    for (std::size_t point = first; point <= last; ++point) {
-      const double start = report.quantity - sums[point];
-      if (std::ranges::any_of(starts, [&](double earlier) { return same_quantity(earlier, start); }))
-        fitting.push_back(point);
-    }
-    // Fills the program never saw: the report agrees with no reading of the one before.
-    if (fitting.empty()) {
-      for (std::size_t point = first; point <= last; ++point) fitting.push_back(point);
-    }
-    starts.clear();
-    for (const std::size_t point : fitting) starts.push_back(report.quantity - sums[point]);
-    points.push_back(std::move(fitting));
+  const TimePoint held_before =
+      report.requested_at ? *report.requested_at : report.arrived_at - timings.report_age_limit;
+  Span span;
+  span.before_summed = m_last_summed_seen_at && *m_last_summed_seen_at >= held_before;
+  if (!span.before_summed) span.first = fills_seen([&](const Fill& fill) { return fill.seen_at < held_before; });
+  span.last = m_fills.size();
+  if (next_arrived_at) {
+    const TimePoint latest = *next_arrived_at + timings.fill_report_delay;
+    span.last = fills_seen([&](const Fill& fill) { return fill.seen_at <= latest; });
   }
-  return points;
+  span.last = std::max(span.last, span.first);
+  return span;
+}
+
+PositionHistory::Starts PositionHistory::starts_of(const Report& report, std::optional<TimePoint> next_arrived_at,
+                                                   const Starts& previous, const std::vector<double>& sums,
+                                                   const ReportTimings& timings) const {
+  const Span span = span_of(report, next_arrived_at, timings);
+  Starts starts;
+  for (std::size_t point = span.first; point <= span.last; ++point) {
+    const double start = report.quantity - sums[point];
+    if (previous.allow(start)) starts.add(start);
+  }
+  // Fills the program never saw, or order reports in another order than their fills: the
+  // report agrees with no reading of the one before, and may hold any fill seen so far.
+  if (starts.values.empty()) {
+    for (std::size_t point = span.first; point < sums.size(); ++point) starts.add(report.quantity - sums[point]);
+  }
+  if (span.before_summed) starts.range = {report.quantity - m_summed_most, report.quantity - m_summed_least};
+  return starts;
+}
+
+PositionHistory::Starts PositionHistory::last_starts(const std::vector<double>& sums,
+                                                     const ReportTimings& timings) const {
+  Starts starts = m_settled_starts;
+  for (std::size_t at = 0; at < m_reports.size(); ++at) {
+    const auto next = at + 1 < m_reports.size() ? std::optional(m_reports[at + 1].arrived_at) : std::nullopt;
+    starts = starts_of(m_reports[at], next, starts, sums, timings);
+  }
+  return starts;
 }
 
 void PositionHistory::settle(TimePoint now, const ReportTimings& timings) {
-  const auto points = possible_points(timings);
-  for (std::size_t report = points.size(); report-- > 0;) {
-    if (points[report].size() != 1 || now - m_reports[report].arrived_at <= timings.fill_report_delay) continue;
-    m_firm_quantity = m_reports[report].quantity;
-    m_fills.erase(m_fills.begin(), m_fills.begin() + static_cast<std::ptrdiff_t>(points[report].front()));
-    m_reports.erase(m_reports.begin(), m_reports.begin() + static_cast<std::ptrdiff_t>(report) + 1);
-    return;
+  if (m_reports.size() >= 2 && now - m_reports[1].arrived_at > timings.fill_report_delay) {
+    const std::vector<double> sums = fill_sums();
+    // A report whose span no later fill can enter reads as it will from now on.
+    while (m_reports.size() >= 2 && now - m_reports[1].arrived_at > timings.fill_report_delay) {
+      m_settled_starts = starts_of(m_reports[0], m_reports[1].arrived_at, m_settled_starts, sums, timings);
+      m_settled_quantity = m_reports[0].quantity;
+      m_reports.erase(m_reports.begin());
+    }
+  }
+  sum_up_fills(now, timings);
+}
+
+void PositionHistory::sum_up_fills(TimePoint now, const ReportTimings& timings) {
+  // Every report still to come holds what it held: a pushed one the fills seen before the
+  // age limit, one asked for the fills before it asked (one whose request is older than
+  // a summed-up fill is read over every total they made).
+  const TimePoint pushed_held_before = now - timings.report_age_limit;
+  std::size_t held_by_all = static_cast<std::size_t>(
+      std::ranges::partition_point(m_fills, [&](const Fill& fill) { return fill.seen_at < pushed_held_before; }) -
+      m_fills.begin());
+  for (std::size_t at = 0; at < m_reports.size(); ++at) {
+    const auto next = at + 1 < m_reports.size() ? std::optional(m_reports[at + 1].arrived_at) : std::nullopt;
+    held_by_all = std::min(held_by_all, span_of(m_reports[at], next, timings).first);
+  }
+  for (; held_by_all > 0; --held_by_all) {
+    m_summed_total += m_fills.front().change;
+    m_summed_least = std::min(m_summed_least, m_summed_total);
+    m_summed_most = std::max(m_summed_most, m_summed_total);
+    m_last_summed_seen_at = m_fills.front().seen_at;
+    m_fills.pop_front();
   }
 }
 
 double PositionHistory::unshown_fill(bool long_side, TimePoint now, const ReportTimings& timings) {
   settle(now, timings);
-  const auto points = possible_points(timings);
   const std::vector<double> sums = fill_sums();
-  const std::vector<std::size_t> firm_point{0};
-  const std::vector<std::size_t>& last_points = points.empty() ? firm_point : points.back();
-  // A long is read at its smallest, a short at its largest.
-  double cautious = long_side ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
-  for (const std::size_t point : last_points) {
-    const double unshown = sums.back() - sums[point];
-    cautious = long_side ? std::min(cautious, unshown) : std::max(cautious, unshown);
+  const Starts starts = last_starts(sums, timings);
+  const double reported = m_reports.empty() ? m_settled_quantity : m_reports.back().quantity;
+  // What each possible start, moved by every fill seen, leaves beyond the report.
+  const auto unshown = [&](double start) { return start + sums.back() - reported; };
+  std::vector<double> readings;
+  for (const double start : starts.values) readings.push_back(unshown(start));
+  if (starts.range) {
+    readings.push_back(unshown(starts.range->first));
+    readings.push_back(unshown(starts.range->second));
   }
-  // Never beyond the report on its side.
-  return long_side ? std::max(0.0, -cautious) : std::max(0.0, cautious);
+  // A long is read at its smallest, a short at its largest; never beyond the report on its side.
+  if (long_side) return std::max(0.0, -std::ranges::min(readings));
+  return std::max(0.0, std::ranges::max(readings));
 }
 
 }  // namespace kestrune::closing

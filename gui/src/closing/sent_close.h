@@ -5,6 +5,7 @@
 // against the position like any seen order, and its fills are fills like any other.
 #include <chrono>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ struct SentClose {
   // Set once the broker took the close, with the id of the order its answer named, if any.
   std::optional<std::chrono::steady_clock::time_point> taken_at;
   std::optional<std::string> order_id;
+  // How many orders the connection had reported when the close was recorded: an order first
+  // reported after that may be this close's own.
+  std::size_t orders_seen_before = 0;
 };
 
 }  // namespace kestrune::closing

@@ -1,5 +1,6 @@
 #include "refresh/refresh.h"
 
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -18,13 +19,14 @@ RefreshResult only_fetched_lists(RefreshResult result, broker::FetchedLists fetc
   return result;
 }
 
-void apply_to_current_account(app::GuiState& gui, RefreshResult result) {
+void apply_to_current_account(app::GuiState& gui, RefreshResult result,
+                              std::chrono::steady_clock::time_point requested_at) {
   gui.state.with([&](std::optional<state::AppState>& state) {
     if (!state) return;
     const std::string account_id = state->current_account_id().value_or("");
     // The applied flags are not needed: one "state-update" follows in any case.
     if (result.positions) {
-      app::apply_report(gui, *state, broker::event::Positions{account_id, std::move(*result.positions)});
+      app::apply_report(gui, *state, broker::event::Positions{account_id, std::move(*result.positions), requested_at});
     }
     if (result.orders) {
       gui.order_log_sender.with([&](const std::optional<app::OrderLogSender>& sender) {
@@ -41,6 +43,8 @@ void refresh_and_push(app::AppHandle& app, app::GuiState& gui, runtime::Runtime&
   auto broker = gui.broker.load();
   if (!broker) return;
 
+  // Taken before the job starts, so the positions it fetches hold every fill seen by then.
+  const auto requested_at = gui.close_watch.with([](const closing::CloseWatch& watch) { return watch.now(); });
   // The job owns what it uses: a join that gives up leaves it running on its own.
   auto fetched = runtime.run_blocking([broker, lines] { return run_refresh(*broker, lines); });
   if (!fetched) {
@@ -49,7 +53,7 @@ void refresh_and_push(app::AppHandle& app, app::GuiState& gui, runtime::Runtime&
   }
 
   RefreshResult result = only_fetched_lists(std::move(*fetched), broker->fetched_lists());
-  if (result.positions || result.orders) apply_to_current_account(gui, std::move(result));
+  if (result.positions || result.orders) apply_to_current_account(gui, std::move(result), requested_at);
 
   if (auto copy = gui.state.load()) app::emit_state_update(app, std::move(*copy));
 }

@@ -30,11 +30,11 @@ struct PlannedClose {
 
 std::string closing_side(double held) { return held > 0.0 ? "SELL" : "BUY"; }
 
-// Why nothing is left to close: what works against the position, else the fill it does not
-// show yet.
+// Why nothing is left to close: what works against the position, each order named once, else
+// the fill it does not show yet.
 std::string refusal_text(double held, const closing::HeldBack& held_back, const std::string& key) {
-  if (held_back.working > 0.0)
-    return closing_side(held) + " " + text::real_plain(held_back.working) + " " + key + " working";
+  const double working = held_back.working - held_back.also_seen;
+  if (working > 0.0) return closing_side(held) + " " + text::real_plain(working) + " " + key + " working";
   return closing_side(held) + " " + text::real_plain(held_back.unshown_fill) + " " + key + " filled";
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -49,16 +50,20 @@ auto has_frame(std::string message_id) {
 // adapter's timings in milliseconds and the order log in a temporary folder.
 class IbkrCommands {
  public:
-  explicit IbkrCommands(const fake_tws::FakeTws& fake)
+  explicit IbkrCommands(const fake_tws::FakeTws& fake, ibkr::IbkrConnectSettings ibkr = fast_ibkr(),
+                        app::AppSettings settings = {.event_wait = 20ms})
       : appdata("APPDATA", folder.path().string()),
         gui(std::make_shared<app::GuiState>(ibkr_config(fake))),
-        dispatcher{app::CommandContext{app,
-                                       gui,
-                                       runtime,
-                                       store,
-                                       product_connectors(store, {}, fast_ibkr()),
-                                       app::AppSettings{.event_wait = 20ms},
-                                       {}}} {}
+        dispatcher{app::CommandContext{
+            app, gui, runtime, store, product_connectors(store, {}, std::move(ibkr)), std::move(settings), {}}} {}
+
+  static ibkr::IbkrConnectSettings fast_ibkr() {
+    ibkr::IbkrConnectSettings settings;
+    settings.tws.connect_timeout = 2s;
+    settings.tws.fetch_quiet_timeout = 1s;
+    settings.threads = {.poll_slice = 5ms, .poll_slices = 2, .order_idle_sleep = 5ms};
+    return settings;
+  }
 
   app::CommandOutcome call(const std::string& command, const std::string& args = "{}") {
     const std::size_t before = replies.replies().size();
@@ -98,14 +103,6 @@ class IbkrCommands {
     config.broker.gateway_address = fake.address();
     config.account.id = "DU222";
     return config;
-  }
-
-  static ibkr::IbkrConnectSettings fast_ibkr() {
-    ibkr::IbkrConnectSettings settings;
-    settings.tws.connect_timeout = 2s;
-    settings.tws.fetch_quiet_timeout = 1s;
-    settings.threads = {.poll_slice = 5ms, .poll_slices = 2, .order_idle_sleep = 5ms};
-    return settings;
   }
 };
 
@@ -180,6 +177,53 @@ TEST(IbkrEndToEnd, APlacedLimitOrderComesBackAsStateUpdatesIsCancelledAndEveryVe
   const auto deadline = std::chrono::steady_clock::now() + 5s;
   while (placed_rows() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(placed_rows(), 3) << ::testing::PrintToString(logged_order_versions(commands.order_log()));
+}
+
+TEST(IbkrEndToEnd, APollAnsweredLongAfterACloseFilledSellsNothingAgain) {
+  // TWS takes the positions snapshot when the poll asks, fills the close just after, and
+  // answers 16 s after the fill. The program's clock is the test's.
+  const fake_tws::FakeTwsOptions options = paper_account();
+  fake_tws::FakeTws fake(options);
+  using Clock = std::chrono::steady_clock;
+  const auto now = std::make_shared<std::atomic<Clock::time_point>>(Clock::now());
+  const auto clock = [now] { return now->load(); };
+  const auto later = [&](Clock::duration by) { now->store(now->load() + by); };
+  auto ibkr = IbkrCommands::fast_ibkr();
+  // A held answer is slow, not silent.
+  ibkr.tws.fetch_quiet_timeout = 20s;
+  ibkr.threads.clock = clock;
+  IbkrCommands commands(fake, ibkr, {.event_wait = 20ms, .close_watch = {.clock = clock, .report_timings = {}}});
+  ASSERT_EQ(commands.call("connect"), "null");
+
+  // The snapshot shows the position as before the close, at an average cost that tells its
+  // report apart on the page.
+  fake_tws::FakePosition before_the_close = options.data.positions[0];
+  before_the_close.average_cost = "150.75";
+  fake.hold_position_replies({before_the_close});
+  ASSERT_TRUE(fake.wait_for_held_position_reply(5s));
+  later(1s);
+  const std::string close_all = R"({"symbol":"AAPL","fraction":1})";
+  const auto placed = commands.call("close_symbol_position", close_all);
+  ASSERT_TRUE(placed && placed->starts_with("\"Order ")) << (placed ? *placed : placed.error());
+  const std::string order_id = placed->substr(7, placed->find(' ', 7) - 7);
+  // The fake holds the order once it has read the request.
+  ASSERT_TRUE(fake.wait_until(has_frame("3"), 5s));
+  const std::size_t before_fill = commands.app->events().size();
+  const auto deadline = Clock::now() + 5s;
+  while (!fake.fill_order(std::stoll(order_id), "150.5")) {
+    ASSERT_LT(Clock::now(), deadline);
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(commands.wait_for_update_with(before_fill, R"("filledQuantity":100.0)"));
+
+  later(16s);
+  const std::size_t before_reply = commands.app->events().size();
+  ASSERT_TRUE(fake.release_position_reply());
+  ASSERT_TRUE(commands.wait_for_update_with(before_reply, "150.75"));
+  EXPECT_EQ(commands.call("close_symbol_position", close_all),
+            app::CommandOutcome(std::unexpected("SELL 100 AAPL filled")));
+  EXPECT_EQ(fake.received_with_id("3").size(), 1u);
+  ASSERT_EQ(commands.call("disconnect"), "null");
 }
 
 // An order entered at TWS itself, which TWS reports with order id 0, in DU222.

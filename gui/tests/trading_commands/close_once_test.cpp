@@ -33,6 +33,16 @@ model::Order of_account(model::Order placed, std::string account) {
   return placed;
 }
 
+// A row of the tables of reports: from a position of `held`, what happens (`then`), then
+// Close: its outcome and the order it sends, if any.
+struct CloseCase {
+  const char* name;
+  double held;
+  std::function<void()> then;
+  CommandOutcome outcome;
+  const char* sent;
+};
+
 class CloseOnce : public TradingFixture {
  protected:
   CloseOnce() = default;
@@ -86,16 +96,29 @@ class CloseOnce : public TradingFixture {
     report(broker::event::Orders{std::move(account), std::move(orders)});
   }
 
-  // The account's whole position list: AAPL at `held`, or none when flat.
-  void report_position(double held, std::string account = "A1") {
+  // The account's whole position list: AAPL at `held`, or none when flat; pushed, or the
+  // answer to a request sent at `asked`.
+  void report_position(double held, std::string account = "A1",
+                       std::optional<std::chrono::steady_clock::time_point> asked = {}) {
     std::vector<model::Position> positions;
     if (held != 0.0) positions.push_back(position("AAPL", held));
-    report(broker::event::Positions{std::move(account), std::move(positions)});
+    report(broker::event::Positions{std::move(account), std::move(positions), asked});
   }
 
   // The broker takes the next close as the order `id`, as dxTrade answers.
   void next_close_is_order(const std::string& id) {
     broker->script().place_order.then(std::string(R"({"orderId":)" + id + "}"));
+  }
+
+  // A close of `fraction` whose call the broker holds (to answer it as order 103) while the
+  // order stream reports order 103 for `quantity`, as IBKR's may.
+  void close_reported_before_its_reply(double fraction, double quantity) {
+    broker->script().place_order.then(std::string("Order 103 submitted"));
+    broker->hold("place_order");
+    ASSERT_TRUE(
+        call("close_symbol_position", R"({"symbol":"AAPL","fraction":)" + std::to_string(fraction) + "}", "first"));
+    ASSERT_TRUE(broker->wait_for_calls("place_order", 1, 5s));
+    report_orders({order("103", "SELL", quantity, "SUBMITTED")});
   }
 
   CommandOutcome close(double fraction = 1.0) {
@@ -108,6 +131,18 @@ class CloseOnce : public TradingFixture {
       if (call.starts_with("place_order(")) sent.push_back(call);
     }
     return sent;
+  }
+
+  // Close: its outcome, and the one order it sent (`sent` shares on `side`), or nothing sent.
+  void expect_close(double fraction, const CommandOutcome& outcome, const char* sent, const char* side = "SELL") {
+    const std::size_t before = orders_sent().size();
+    EXPECT_EQ(close(fraction), outcome);
+    if (sent) {
+      ASSERT_EQ(orders_sent().size(), before + 1);
+      EXPECT_EQ(orders_sent().back(), sell(sent, side));
+    } else {
+      EXPECT_EQ(orders_sent().size(), before);
+    }
   }
 
   static std::string sell(const char* quantity, const char* side = "SELL") {
@@ -167,6 +202,17 @@ TEST_F(CloseOnce, ACloseCountsWhileItWorksAndItsFillUntilAPositionReportShowsIt)
   EXPECT_EQ(orders_sent().size(), 1u);
 }
 
+TEST_F(CloseOnce, AFilledOrderReportedBeforeItsFillsCountsItsFill) {
+  // TWS may report a filled order before the status that carries its filled quantity.
+  next_close_is_order("77");
+  ASSERT_TRUE(close());
+  report_orders({order("77", "SELL", 100, "FILLED")});
+  EXPECT_EQ(close(), all_filled);
+  report_orders({order("77", "SELL", 100, "FILLED", 100)});
+  EXPECT_EQ(close(), all_filled);
+  EXPECT_EQ(orders_sent().size(), 1u);
+}
+
 TEST_F(CloseOnce, AReportFromBetweenTwoClosesFillsShowsTheFirstOnly) {
   // Half closed, then the rest: both fill. A report of 50 was taken between the two fills,
   // whether the first fill was reported alone before it or not.
@@ -210,13 +256,7 @@ TEST_F(CloseOnce, AReportTakenBeforeOrBetweenFillsNeverFreesWhatIsSoldAndNeverHo
   // may arrive just before its fill's order report. The close of 100 from a position of
   // `held` is order 77; its fills and other orders' fills follow, with position reports
   // taken anywhere between them; then Close again.
-  const struct {
-    const char* name;
-    double held;
-    std::function<void()> then;
-    CommandOutcome outcome;
-    const char* sent;
-  } cases[] = {
+  const CloseCase cases[] = {
       {"closed and bought back, the reports still at the old quantity", 100,
        [this] {
          report_orders({order("77", "SELL", 100, "FILLED", 100)});
@@ -285,16 +325,112 @@ TEST_F(CloseOnce, AReportTakenBeforeOrBetweenFillsNeverFreesWhatIsSoldAndNeverHo
     start_watch();
     broker->script().place_order.then(std::string("Order 77 submitted"));
     ASSERT_TRUE(close());
-    const std::size_t before = orders_sent().size();
     row.then();
-    EXPECT_EQ(close(), row.outcome);
-    if (row.sent) {
-      ASSERT_EQ(orders_sent().size(), before + 1);
-      EXPECT_EQ(orders_sent().back(), sell(row.sent, row.held > 0 ? "SELL" : "BUY"));
-    } else {
-      EXPECT_EQ(orders_sent().size(), before);
-    }
+    expect_close(1.0, row.outcome, row.sent, row.held > 0 ? "SELL" : "BUY");
   }
+}
+
+TEST_F(CloseOnce, LateOrderReportsAndSlowPositionRepliesNeitherSellAFillAgainNorHoldAnOpenPositionBack) {
+  // From a position of `held`, as the broker reports it: polls the program asked for (IBKR
+  // and the refresh) whose replies come late, order reports that come after the position
+  // that holds their fill, and dxTrade's pushes; then Close.
+  const auto close_filled = [this](const char* id, double quantity) {
+    report_orders({order(id, "SELL", quantity, "FILLED", quantity)});
+  };
+  const auto slow_poll_taken_before_the_fill = [this, close_filled](std::chrono::seconds reply_after) {
+    return [this, close_filled, reply_after] {
+      ASSERT_TRUE(close());
+      const auto asked = *now;
+      *now += 10ms;
+      close_filled("77", 100);
+      *now = asked + reply_after;
+      report_position(100, "A1", asked);
+    };
+  };
+  const auto buy_reported_after_the_poll = [this, close_filled](std::chrono::milliseconds status_after) {
+    return [this, close_filled, status_after] {
+      const auto asked = *now;
+      *now += 100ms;
+      report_position(150, "A1", asked);
+      *now += status_after;
+      report_orders({order("80", "BUY", 50, "FILLED", 50)});
+      ASSERT_TRUE(close());
+      ASSERT_EQ(orders_sent().back(), sell("150.0"));
+      close_filled("77", 150);
+    };
+  };
+  const CloseCase cases[] = {
+      {"a poll asked before the close's fill, its reply 16 s after it asked", 100, slow_poll_taken_before_the_fill(16s),
+       all_filled, nullptr},
+      {"a poll asked before the close's fill, its reply 29 s after it asked", 100, slow_poll_taken_before_the_fill(29s),
+       all_filled, nullptr},
+      {"a buy never reported, shown by a poll asked after the close's fill", 100,
+       [this, close_filled] {
+         ASSERT_TRUE(close());
+         close_filled("77", 100);
+         *now += 10ms;
+         const auto asked = *now;
+         *now += 16s;
+         report_position(100, "A1", asked);
+       },
+       placed, "100.0"},
+      {"a buy's Filled status 1.001 s after the poll that holds it, then the close filled", 100,
+       buy_reported_after_the_poll(1001ms), std::unexpected("SELL 150 AAPL filled"), nullptr},
+      {"a buy's Filled status 3 s after the poll that holds it, then the close filled", 100,
+       buy_reported_after_the_poll(3s), std::unexpected("SELL 150 AAPL filled"), nullptr},
+      {"a half close's Filled status 2.5 s after the poll that holds it", 100,
+       [this, close_filled] {
+         ASSERT_TRUE(close(0.5));
+         report_orders({order("77", "SELL", 50, "WORKING")});
+         const auto asked = *now;
+         *now += 100ms;
+         report_position(50, "A1", asked);
+         EXPECT_EQ(close(), CommandOutcome(std::unexpected("SELL 50 AAPL working")));
+         *now += 2500ms;
+         close_filled("77", 50);
+       },
+       placed, "50.0"},
+      {"a dxTrade order push 4.6 s after its position push, a minute later", 200,
+       [this, close_filled] {
+         report_orders({order("80", "SELL", 60, "WORKING")});
+         report_position(140);
+         *now += 4600ms;
+         close_filled("80", 60);
+         *now += 60s;
+       },
+       CommandOutcome("\"Order 77 submitted\""), "140.0"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    hold({position("AAPL", row.held)});
+    start_watch();
+    broker->script().place_order.then(std::string("Order 77 submitted"));
+    row.then();
+    expect_close(1.0, row.outcome, row.sent);
+  }
+}
+
+TEST_F(CloseOnce, ACloseWhoseOrderIsReportedBeforeTheBrokersReplyIsNamedOnce) {
+  close_reported_before_its_reply(1.0, 100);
+  EXPECT_EQ(close(), all_working);
+  // Another order counts and is named beside it.
+  report_orders({order("104", "SELL", 30, "SUBMITTED")});
+  EXPECT_EQ(close(), CommandOutcome(std::unexpected("SELL 130 AAPL working")));
+  broker->release("place_order");
+  ASSERT_TRUE(replies.wait_for(3));
+  EXPECT_EQ(replies.replies()[2].outcome, CommandOutcome("\"Order 103 submitted\""));
+  EXPECT_EQ(close(), CommandOutcome(std::unexpected("SELL 130 AAPL working")));
+  EXPECT_EQ(orders_sent().size(), 1u);
+}
+
+TEST_F(CloseOnce, AnOrderOfTheSameSizeReportedWhileACloseIsOutStillCountsBeside) {
+  // It may be another order: a half close of the rest is not sent until the reply names it.
+  close_reported_before_its_reply(0.5, 50);
+  EXPECT_FALSE(close(0.5));
+  broker->release("place_order");
+  ASSERT_TRUE(replies.wait_for(2));
+  ASSERT_EQ(close(0.5), placed);
+  EXPECT_EQ(orders_sent(), (std::vector{sell("50.0"), sell("50.0")}));
 }
 
 TEST_F(CloseOnce, APositionOpenedAgainOrGrownClosesAtOnceInFull) {
@@ -382,16 +518,9 @@ TEST_F(CloseOnce, SeenOrdersThatWorkAgainstThePositionAreTakenOff) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    const std::size_t before = orders_sent().size();
     // Resting when the connection started: the position holds what they filled.
     start_watch(row.orders, std::string(row.name) == "a close reported for another account" ? "B2" : "A1");
-    EXPECT_EQ(close(row.fraction), row.outcome);
-    if (row.sent) {
-      ASSERT_EQ(orders_sent().size(), before + 1);
-      EXPECT_EQ(orders_sent().back(), sell(row.sent));
-    } else {
-      EXPECT_EQ(orders_sent().size(), before);
-    }
+    expect_close(row.fraction, row.outcome, row.sent);
   }
 }
 
@@ -462,6 +591,33 @@ TEST_F(CloseOnceBriefly, AShownFillCountsPastTheLimitUntilThePositionShowsIt) {
   report_orders({order("77", "SELL", 100, "FILLED", 100)});
   *now += 60ms;
   EXPECT_EQ(close(), all_filled);
+}
+
+TEST(PositionHistory, ALongSessionOfFillsOfOneSizeKeepsOnlyWhatALaterReadingCanNeed) {
+  // Eight hours of 100 bought and sold in turn every second, polled every ten seconds, each
+  // reply 200 ms after its request: a few polls' worth is kept, and the readings stay right.
+  const closing::ReportTimings timings;
+  const std::chrono::steady_clock::time_point start;
+  closing::PositionHistory history(100);
+  double held = 100;
+  auto now = start;
+  for (int second = 1; second <= 8 * 3600; ++second) {
+    now = start + std::chrono::seconds(second);
+    const double change = second % 2 == 1 ? -100 : 100;
+    held += change;
+    history.fill(change, now);
+    if (second % 10 == 0) {
+      history.report(held, now + 300ms, now + 100ms);
+      history.settle(now + 300ms, timings);
+    }
+  }
+  EXPECT_LE(history.kept_fills(), 20u);
+  EXPECT_LE(history.kept_reports(), 2u);
+  now += 1s;
+  EXPECT_EQ(history.unshown_fill(true, now, timings), 0.0);
+  // The close's fill, not shown yet.
+  history.fill(-100, now);
+  EXPECT_EQ(history.unshown_fill(true, now, timings), 100.0);
 }
 
 TEST(PlacedOrderId, IsTheOrderTheBrokersAnswerNames) {
