@@ -16,7 +16,7 @@
 //
 //   scripts/with-xvfb.sh scripts/with-keyring.sh build-rel/bench/bench_order_path [--presses 50]
 //   scripts/with-xvfb.sh scripts/with-keyring.sh build-rel/bench/bench_order_path --load-seconds 300 [--orders 1000]
-//       [--outage-at 20]
+//       [--tick-ms 100] [--outage-at 20]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -167,7 +167,8 @@ std::optional<int> count_argument(const char* text) {
 }
 
 int usage(const char* program) {
-  std::fprintf(stderr, "usage: %s [--presses N] | --load-seconds S [--orders N] [--outage-at S]\n", program);
+  std::fprintf(stderr, "usage: %s [--presses N] | --load-seconds S [--orders N] [--tick-ms MS] [--outage-at S]\n",
+               program);
   return 2;
 }
 
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
   int presses = 50;
   std::optional<int> load_seconds;
   int earlier_orders = 1000;
+  std::chrono::milliseconds tick{100};
   std::optional<std::chrono::seconds> outage_at;
   for (int i = 1; i < argc; i += 2) {
     const std::string option = argv[i];
@@ -188,6 +190,8 @@ int main(int argc, char** argv) {
       load_seconds = *value;
     } else if (option == "--orders") {
       earlier_orders = *value;
+    } else if (option == "--tick-ms") {
+      tick = std::chrono::milliseconds(*value);
     } else if (option == "--outage-at") {
       outage_at = std::chrono::seconds(*value);
     } else {
@@ -195,7 +199,7 @@ int main(int argc, char** argv) {
     }
   }
   if (load_seconds) {
-    return bench::run_order_log_load(std::chrono::seconds(*load_seconds), earlier_orders, outage_at);
+    return bench::run_order_log_load(std::chrono::seconds(*load_seconds), earlier_orders, tick, outage_at);
   }
 
   Display* display = XOpenDisplay(nullptr);
