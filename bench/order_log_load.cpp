@@ -23,7 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto order_interval = 1s;
 constexpr auto outage_length = 15s;
 constexpr auto reconnect_into_outage = 5s;
 constexpr auto sample_interval = 1s;
@@ -189,10 +188,11 @@ struct Sample {
   std::int64_t rows_written;
 };
 
-void print_summary(const std::vector<Sample>& samples, std::int64_t versions_at_start, int earlier_orders,
+void print_summary(const std::vector<Sample>& samples, std::int64_t versions_at_start, const OrderLogLoad& load,
                    int orders_placed, std::optional<double> catch_up_seconds) {
-  std::printf("%d orders on the account at the start, %d placed and filled, one a second\n\n", earlier_orders,
-              orders_placed);
+  std::printf("%d orders on the account at the start, %d placed and filled, one every %lld s; a tick every %lld ms\n\n",
+              load.earlier_orders, orders_placed, static_cast<long long>(load.order_interval.count()),
+              static_cast<long long>(load.tick.count()));
   std::printf("%8s %12s %12s %12s %12s %10s %14s\n", "time (s)", "memory (MB)", "WebKit (MB)", "versions",
               "rows logged", "lag (s)", "rows written/s");
   for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -250,8 +250,8 @@ void print_summary(const std::vector<Sample>& samples, std::int64_t versions_at_
 
 }  // namespace
 
-int run_order_log_load(std::chrono::seconds duration, int earlier_orders, std::chrono::milliseconds tick,
-                       std::optional<std::chrono::seconds> outage_at) {
+int run_order_log_load(const OrderLogLoad& load) {
+  const auto& [duration, earlier_orders, tick, order_interval, outage_at] = load;
   e2e::TradingSession session(order_path_market(tick, static_cast<std::size_t>(earlier_orders)));
   const auto fail = [](const std::string& why) {
     std::fprintf(stderr, "bench_order_path (load): %s\n", why.c_str());
@@ -334,7 +334,7 @@ int run_order_log_load(std::chrono::seconds duration, int earlier_orders, std::c
   std::optional<double> catch_up;
   if (e2e::eventually(caught_up, 60s)) catch_up = seconds_between(last_order_at, Clock::now());
   if (samples.empty()) return fail("the run was shorter than one sample");
-  print_summary(samples, versions_at_start, earlier_orders, orders_placed, catch_up);
+  print_summary(samples, versions_at_start, load, orders_placed, catch_up);
   if (outage_at) {
     if (outage != Outage::over) return fail("the run ended before the outage did");
     const std::int64_t made = session.market().order_versions();

@@ -346,6 +346,8 @@ class PageLoadRun {
     row("memory at the end, WebKit (MB)", anchor.page_mb, load.page_mb);
     row("after 1 min, this process (MB/min)", anchor.native_growth, load.native_growth);
     row("after 1 min, WebKit (MB/min)", anchor.page_growth, load.page_growth);
+    // Out before the window and its threads are torn down.
+    std::fflush(stdout);
   }
 
   const Options m_options;

@@ -65,12 +65,13 @@ class GtkShell final : public Shell {
   ~GtkShell() override { m_windows.clear(); }
 
   void emit(std::string event, std::string payload_json) override {
-    post_to_page(delivery(std::move(event), std::move(payload_json)));
+    const std::string key = event;
+    post_value_to_page(key, Replaceable::no, delivery(std::move(event), std::move(payload_json)));
   }
 
   void emit_latest(std::string event, std::string payload_json) override {
     const std::string key = event;
-    post_latest_to_page(key, delivery(std::move(event), std::move(payload_json)));
+    post_value_to_page(key, Replaceable::yes, delivery(std::move(event), std::move(payload_json)));
   }
 
   void dispatch(std::function<void()> work) override { post_to_main_loop(std::move(work)); }

@@ -14,8 +14,10 @@ namespace {
 
 struct Entry {
   PageWork work;
-  // Set for an entry of post_latest_to_page: a newer one of the same key may replace it.
-  std::string latest_key;
+  // The key of a value for the page; empty for anything else.
+  std::string key;
+  // A newer value of the same key may take its place.
+  bool replaceable = false;
 };
 
 // Runs one entry at a time, in order; the next runs once the one before was handled.
@@ -25,8 +27,8 @@ class MainQueue {
     Entry replaced;
     {
       const std::scoped_lock lock(m_mutex);
-      const bool replaces = !entry.latest_key.empty() && !m_entries.empty() &&
-                            m_entries.back().latest_key == entry.latest_key;
+      const bool replaces = !entry.key.empty() && !m_entries.empty() && m_entries.back().replaceable &&
+                            m_entries.back().key == entry.key;
       if (replaces) {
         replaced = std::exchange(m_entries.back(), std::move(entry));
       } else {
@@ -93,10 +95,10 @@ void post_to_main_loop(std::function<void()> work) {
   });
 }
 
-void post_to_page(PageWork work) { main_queue().post({.work = std::move(work), .latest_key = {}}); }
+void post_to_page(PageWork work) { main_queue().post({.work = std::move(work), .key = {}, .replaceable = false}); }
 
-void post_latest_to_page(const std::string& key, PageWork work) {
-  main_queue().post({.work = std::move(work), .latest_key = key});
+void post_value_to_page(const std::string& key, Replaceable replaceable, PageWork work) {
+  main_queue().post({.work = std::move(work), .key = key, .replaceable = replaceable == Replaceable::yes});
 }
 
 }  // namespace kestrune::shell

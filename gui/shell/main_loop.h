@@ -5,7 +5,7 @@
 //
 // Work that hands something to a page holds the queue until the page has handled it, so
 // what the page is slower to take waits here, where a newer value can replace an older one
-// (post_latest_to_page), rather than inside the web view without end.
+// (post_value_to_page), rather than inside the web view without end.
 #include <functional>
 #include <string>
 
@@ -23,9 +23,11 @@ using PageWork = std::function<void(Handled handled)>;
 void post_to_main_loop(std::function<void()> work);
 void post_to_page(PageWork work);
 
-// As post_to_page, for a value the page shows as it stands now: while the last entry of the
-// queue is one posted here with the same `key`, `work` takes its place instead of queueing
-// behind it. Anything queued after an entry keeps it, so the order of everything else holds.
-void post_latest_to_page(const std::string& key, PageWork work);
+// Posts a value for the page under `key` (an event's name). A value posted as `replaceable`
+// shows only what stands now: while it is the last entry of the queue, the next value of the
+// same key, replaceable or not, takes its place instead of queueing behind it. Anything
+// queued after it keeps it, so the order of everything else holds.
+enum class Replaceable { no, yes };
+void post_value_to_page(const std::string& key, Replaceable replaceable, PageWork work);
 
 }  // namespace kestrune::shell

@@ -35,9 +35,9 @@ class Shell {
   virtual void emit(std::string event, std::string payload_json) = 0;
 
   // As emit, for a payload that shows values as they stand now: while it still waits for
-  // the page with nothing sent after it, a newer emit_latest of the same event takes its
-  // place. So a page slower than the values keeps up with the newest, and at most one of
-  // them waits.
+  // the page with nothing sent after it, the next event of the same name (sent either way)
+  // takes its place. So a page slower than the values keeps up with the newest, and at most
+  // one of them waits.
   virtual void emit_latest(std::string event, std::string payload_json) = 0;
 
   // Runs `work` on the main thread, after everything queued before it. From any thread.

@@ -15,8 +15,8 @@ enum class StateDelivery {
   // Delivered whatever follows: the state after a change the page keeps (orders, positions,
   // accounts) or one whose changes nobody knows.
   each,
-  // It changed only values the page shows as they stand now (quotes, metrics): a newer state
-  // sent the same way may take its place while it waits.
+  // It changed only values the page shows as they stand now (quotes, metrics): the next
+  // state may take its place while it waits.
   latest,
 };
 

@@ -1,6 +1,6 @@
 // A page slower than the values it shows: what the shell sends with emit_latest waits for
-// the page at most once, a newer one taking its place, while every other event and reply
-// reaches the page, in the order sent.
+// the page at most once, the next event of its name taking its place, while every other
+// event and reply reaches the page, in the order sent.
 #include <gtest/gtest.h>
 
 #include "shell_harness.h"
@@ -21,20 +21,22 @@ TEST(LatestDelivery, AWaitingValueIsReplacedByNewerOnesWhileEverythingElseKeepsI
     shell.emit_latest("state-update", numbered(1));
     shell.emit_latest("state-update", numbered(2));
     shell.emit_latest("state-update", numbered(3));
-    // A state the page must see, like the one after an order report.
+    // States the page must see, like those after an order report: the first takes the
+    // place of the quotes' state waiting before it, and neither is ever replaced.
     shell.emit("state-update", numbered(4));
-    shell.emit_latest("state-update", numbered(5));
+    shell.emit("state-update", numbered(5));
     shell.emit_latest("state-update", numbered(6));
-    shell.emit("connection-status", numbered(7));
-    shell.emit_latest("state-update", numbered(8));
+    shell.emit_latest("state-update", numbered(7));
+    shell.emit("connection-status", numbered(8));
+    shell.emit_latest("state-update", numbered(9));
     reply.resolve("null");
   });
   EXPECT_EQ(harness.run(), 0);
   ASSERT_FALSE(harness.timed_out());
   EXPECT_EQ(harness.report("failure"), json());
 
-  EXPECT_EQ(harness.report("received"), json::parse(R"([["state-update", 3], ["state-update", 4], ["state-update", 6],
-                                                         ["connection-status", 7], ["state-update", 8],
+  EXPECT_EQ(harness.report("received"), json::parse(R"([["state-update", 4], ["state-update", 5], ["state-update", 7],
+                                                         ["connection-status", 8], ["state-update", 9],
                                                          ["reply", null]])"));
 }
 

@@ -41,26 +41,33 @@ class MainQueue : public ::testing::Test {
 };
 
 TEST_F(MainQueue, AWaitingValueIsReplacedOnlyWhileNothingWasQueuedAfterIt) {
+  const auto quote = [&](std::string name) {
+    post_value_to_page("state-update", Replaceable::yes, handled_at_once(std::move(name)));
+  };
+  const auto orders = [&](std::string name) {
+    post_value_to_page("state-update", Replaceable::no, handled_at_once(std::move(name)));
+  };
   post_to_page(kept_by_the_page("reply"));
-  post_latest_to_page("state-update", handled_at_once("quote 1"));
-  post_latest_to_page("state-update", handled_at_once("quote 2"));
-  post_to_page(handled_at_once("orders"));
-  post_latest_to_page("state-update", handled_at_once("quote 3"));
-  post_latest_to_page("locates", handled_at_once("locates 1"));
+  quote("quote 1");
+  quote("quote 2");
+  orders("orders 1");  // takes the place of quote 2, and keeps its own
+  orders("orders 2");
+  quote("quote 3");
+  post_value_to_page("locates", Replaceable::yes, handled_at_once("locates 1"));
   post_to_main_loop([this] { ran.push_back("window title"); });
-  post_latest_to_page("state-update", handled_at_once("quote 4"));
+  quote("quote 4");
   run_what_is_due();
   ASSERT_EQ(ran, std::vector<std::string>{"reply"});
 
   // Still waiting for the page: the newest value takes the place of the one at the end.
-  post_latest_to_page("state-update", handled_at_once("quote 5"));
+  quote("quote 5");
   run_what_is_due();
   EXPECT_EQ(ran, std::vector<std::string>{"reply"});
 
   held();
   held();  // a second call changes nothing
   run_what_is_due();
-  EXPECT_EQ(ran, (std::vector<std::string>{"reply", "quote 2", "orders", "quote 3", "locates 1", "window title",
+  EXPECT_EQ(ran, (std::vector<std::string>{"reply", "orders 1", "orders 2", "quote 3", "locates 1", "window title",
                                            "quote 5"}));
 }
 
