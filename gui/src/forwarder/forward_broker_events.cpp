@@ -32,6 +32,11 @@ void queue_orders(app::GuiState& gui, const broker::event::Orders& orders) {
 }
 
 // Short-locate news goes to the page as it is, before the state takes it in.
+bool relayed_before_applying(const broker::BrokerEvent& event) {
+  return std::holds_alternative<broker::event::ShortLocateUpdate>(event) ||
+         std::holds_alternative<broker::event::ShortLocateDestinations>(event);
+}
+
 void relay_short_locates(app::AppHandle& app, const broker::BrokerEvent& event) {
   if (const auto* update = std::get_if<broker::event::ShortLocateUpdate>(&event)) {
     app::emit_short_locate_update(app, update->request);
@@ -136,7 +141,8 @@ void forward_broker_events(std::shared_ptr<app::AppHandle> app, broker::StreamSt
 
   // An event already received while the state before it was held back for its sake.
   std::optional<broker::BrokerEvent> taken_early;
-  // The state holds changes of values shown as they stand that no state-update carried yet.
+  // The state holds changes of values shown as they stand that no state-update carried yet;
+  // the next event publishes it whether or not it changes the state itself.
   bool state_held_back = false;
   const auto next_event = [&]() -> std::expected<broker::BrokerEvent, broker::RecvError> {
     if (!taken_early) return events.recv_for(event_wait);
@@ -152,10 +158,11 @@ void forward_broker_events(std::shared_ptr<app::AppHandle> app, broker::StreamSt
       const auto delivery = state_delivery_after(*received);
       const bool applied = handle_event(*app, *gui, stop, lines.trace, std::move(*received));
       if (applied && delivery == app::StateDelivery::latest) {
-        // The next event's state would take this one's place before the page saw it, so
-        // it is not built: a market faster than this loop costs one state per run of them.
+        // The state after the next event would take this one's place before the page saw
+        // it, so it is not built: a market faster than this loop costs one state per run of
+        // events. Only news the page gets before that state must follow this one.
         if (auto waiting = events.recv_for(std::chrono::nanoseconds::zero())) {
-          const bool replaces = state_delivery_after(*waiting) == app::StateDelivery::latest;
+          const bool replaces = !relayed_before_applying(*waiting);
           taken_early = std::move(*waiting);
           if (replaces) {
             state_held_back = true;

@@ -228,7 +228,9 @@ TEST_F(Forwarder, ShortLocateEventsCarryTheirJsonForms) {
 }
 
 // The forwarder falls behind a burst (the state is held by another task meanwhile), shaped
-// as IBKR reports: one order in each list, quotes and metrics around them.
+// as IBKR reports: one order in each list, quotes and metrics around them. A state of quotes
+// is built only where no later state takes its place first; a state after an order report
+// always is, and short-locate news keeps its place among the states.
 TEST_F(Forwarder, ABurstOfValuesShownAsTheyStandCostsOneStateWhileEveryOrderReportGetsItsOwn) {
   const std::vector<BrokerEvent> burst = {
       ev::PriceUpdate{last_price("AAPL", 1.0)},
@@ -238,14 +240,21 @@ TEST_F(Forwarder, ABurstOfValuesShownAsTheyStandCostsOneStateWhileEveryOrderRepo
       ev::AccountMetrics{"B2", metrics_with_equity(1.0)},  // not the current account: changes nothing
       ev::Orders{"A1", {order("O3")}},
       ev::PriceUpdate{last_price("AAPL", 4.0)},
+      ev::ShortLocateUpdate{locate_request()},
       ev::AccountMetrics{"A1", metrics_with_equity(5.0)},
   };
-  // The state each published update must carry: after the event at that index.
-  struct Published {
-    std::size_t after;
-    bool latest;
+  std::vector<state::AppState> states_after;
+  state::AppState state = state_on_a1();
+  for (const auto& event : burst) {
+    state.apply_event(event);
+    states_after.push_back(state);
+  }
+  const auto state_after = [&](std::size_t i, bool latest) {
+    return EmittedEvent{"state-update", app::json_text_of(app::StateUpdatePayload{states_after.at(i)}), latest};
   };
-  const std::vector<Published> published = {{1, true}, {2, false}, {4, true}, {5, false}, {7, true}};
+  std::string request_json;
+  text::JsonWriter writer(request_json);
+  model::write_json(writer, locate_request());
 
   start_tracing();
   gui->state.with([&](std::optional<state::AppState>&) {
@@ -253,17 +262,9 @@ TEST_F(Forwarder, ABurstOfValuesShownAsTheyStandCostsOneStateWhileEveryOrderRepo
   });
   const auto emitted = settle();
 
-  std::vector<EmittedEvent> expected;
-  state::AppState state = state_on_a1();
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < burst.size(); ++i) {
-    state.apply_event(burst[i]);
-    if (next < published.size() && published[next].after == i) {
-      expected.push_back({"state-update", app::json_text_of(app::StateUpdatePayload{state}), published[next].latest});
-      ++next;
-    }
-  }
-  EXPECT_EQ(emitted, expected);
+  EXPECT_EQ(emitted, (std::vector<EmittedEvent>{state_after(2, false), state_after(4, true), state_after(5, false),
+                                                state_after(6, true), {"short-locate-update", request_json},
+                                                state_after(7, false), state_after(8, true)}));
   std::vector<std::string> queued_orders;
   for (const auto& message : queued()) queued_orders.push_back(message.orders.at(0).order_id.value());
   EXPECT_EQ(queued_orders, (std::vector<std::string>{"O2", "O3"}));
