@@ -1,7 +1,7 @@
 #pragma once
-// An account state of the size a busy account holds: 500 working orders, 100 positions,
-// 300 instruments and 50 quotes. The state benchmarks write it, and the state tests pin
-// its JSON text.
+// An account state of the size a busy account holds: 500 working orders (or as many as
+// asked), 100 positions, 300 instruments and 50 quotes. The state benchmarks write it, and
+// the state tests pin its JSON text.
 #include <map>
 #include <string>
 #include <vector>
@@ -11,12 +11,12 @@
 
 namespace kestrune::bench {
 
-inline state::AppState large_state() {
+inline state::AppState large_state(int orders = 500) {
   state::AppState s;
   s.current_account = model::Account{"ACC-1", "ACC-1", true, "CASH", std::vector<std::string>{"STOCK"}, "USD"};
   s.accounts = {*s.current_account};
   s.metrics = model::AccountMetrics{1e5, 12.5, 1e5, 0.0, 0.0, 1e5, 1e5, 4e5, 1e5, 10.0, 20.0, 30.0};
-  for (int i = 0; i < 500; ++i) s.orders.push_back(bench_order(i));
+  for (int i = 0; i < orders; ++i) s.orders.push_back(bench_order(i));
   for (int i = 0; i < 100; ++i) {
     model::Position p;
     p.uid = "P" + std::to_string(i);

@@ -6,7 +6,6 @@
 #include <ctime>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,6 +14,7 @@
 
 #include "order_path_session.h"
 #include "polling.h"
+#include "process_use.h"
 #include "spread.h"
 
 namespace kestrune::bench {
@@ -23,7 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto order_interval = 1s;
 constexpr auto outage_length = 15s;
 constexpr auto reconnect_into_outage = 5s;
 constexpr auto sample_interval = 1s;
@@ -32,16 +31,6 @@ constexpr auto version_poll = 10ms;
 
 double seconds_between(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
-}
-
-// The resident memory of process `pid` in MB, from /proc.
-double resident_mb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0.0;
 }
 
 // Counts in orders.db through a read-only connection of the run's own; nothing before the
@@ -189,6 +178,8 @@ class VersionTimeline {
 struct Sample {
   double at_seconds;
   double resident_mb;
+  // WebKit's processes below the program.
+  double page_mb;
   std::int64_t versions;
   std::int64_t rows;
   double lag_seconds;
@@ -197,16 +188,17 @@ struct Sample {
   std::int64_t rows_written;
 };
 
-void print_summary(const std::vector<Sample>& samples, std::int64_t versions_at_start, int earlier_orders,
+void print_summary(const std::vector<Sample>& samples, std::int64_t versions_at_start, const OrderLogLoad& load,
                    int orders_placed, std::optional<double> catch_up_seconds) {
-  std::printf("%d orders on the account at the start, %d placed and filled, one a second\n\n", earlier_orders,
-              orders_placed);
-  std::printf("%8s %12s %12s %12s %10s %14s\n", "time (s)", "memory (MB)", "versions", "rows logged", "lag (s)",
-              "rows written/s");
+  std::printf("%d orders on the account at the start, %d placed and filled, one every %lld s; a tick every %lld ms\n\n",
+              load.earlier_orders, orders_placed, static_cast<long long>(load.order_interval.count()),
+              static_cast<long long>(load.tick.count()));
+  std::printf("%8s %12s %12s %12s %12s %10s %14s\n", "time (s)", "memory (MB)", "WebKit (MB)", "versions",
+              "rows logged", "lag (s)", "rows written/s");
   for (std::size_t i = 0; i < samples.size(); ++i) {
     if (i % 30 != 0 && i + 1 != samples.size()) continue;
     const Sample& s = samples[i];
-    std::printf("%8.0f %12.1f %12lld %12lld %10.2f %14lld\n", s.at_seconds, s.resident_mb,
+    std::printf("%8.0f %12.1f %12.1f %12lld %12lld %10.2f %14lld\n", s.at_seconds, s.resident_mb, s.page_mb,
                 static_cast<long long>(s.versions), static_cast<long long>(s.rows), s.lag_seconds,
                 static_cast<long long>(s.rows_written));
   }
@@ -238,6 +230,17 @@ void print_summary(const std::vector<Sample>& samples, std::int64_t versions_at_
   std::printf("memory (MB): first %.1f, middle %.1f, last %.1f, most %.1f; second half %+.2f MB/min\n",
               samples.front().resident_mb, middle.resident_mb, last.resident_mb, most_memory,
               (last.resident_mb - middle.resident_mb) / half_minutes);
+  std::vector<std::pair<double, double>> program_after_a_minute;
+  std::vector<std::pair<double, double>> webkit_after_a_minute;
+  for (const Sample& s : samples) {
+    if (s.at_seconds < 60.0) continue;
+    program_after_a_minute.emplace_back(s.at_seconds, s.resident_mb);
+    webkit_after_a_minute.emplace_back(s.at_seconds, s.page_mb);
+  }
+  std::printf("memory after the first minute (least squares): program %+.2f MB/min, WebKit %+.2f MB/min "
+              "(WebKit first %.1f, last %.1f MB)\n",
+              mb_per_minute(program_after_a_minute), mb_per_minute(webkit_after_a_minute), samples.front().page_mb,
+              last.page_mb);
   if (catch_up_seconds) {
     std::printf("after the last order, the log held every pushed version within %.2f s\n", *catch_up_seconds);
   } else {
@@ -247,9 +250,9 @@ void print_summary(const std::vector<Sample>& samples, std::int64_t versions_at_
 
 }  // namespace
 
-int run_order_log_load(std::chrono::seconds duration, int earlier_orders,
-                       std::optional<std::chrono::seconds> outage_at) {
-  e2e::TradingSession session(order_path_market(100ms, static_cast<std::size_t>(earlier_orders)));
+int run_order_log_load(const OrderLogLoad& load) {
+  const auto& [duration, earlier_orders, tick, order_interval, outage_at] = load;
+  e2e::TradingSession session(order_path_market(tick, static_cast<std::size_t>(earlier_orders)));
   const auto fail = [](const std::string& why) {
     std::fprintf(stderr, "bench_order_path (load): %s\n", why.c_str());
     return 1;
@@ -317,9 +320,10 @@ int run_order_log_load(std::chrono::seconds duration, int earlier_orders,
       const std::int64_t rows = log.rows().value_or(0);
       const auto counted_at = Clock::now();
       const std::int64_t written = log.rows_written().value_or(written_before);
-      samples.push_back({seconds_between(start, counted_at), resident_mb(session.program().pid()), timeline.latest(),
-                         rows, timeline.lag_seconds(rows, counted_at),
-                         written - std::exchange(written_before, written)});
+      const auto program = session.program().pid();
+      samples.push_back({seconds_between(start, counted_at), resident_mb(program),
+                         use_of_processes_below(program).resident_mb, timeline.latest(), rows,
+                         timeline.lag_seconds(rows, counted_at), written - std::exchange(written_before, written)});
       next_sample += sample_interval;
     }
     std::this_thread::sleep_for(version_poll);
@@ -330,7 +334,7 @@ int run_order_log_load(std::chrono::seconds duration, int earlier_orders,
   std::optional<double> catch_up;
   if (e2e::eventually(caught_up, 60s)) catch_up = seconds_between(last_order_at, Clock::now());
   if (samples.empty()) return fail("the run was shorter than one sample");
-  print_summary(samples, versions_at_start, earlier_orders, orders_placed, catch_up);
+  print_summary(samples, versions_at_start, load, orders_placed, catch_up);
   if (outage_at) {
     if (outage != Outage::over) return fail("the run ended before the outage did");
     const std::int64_t made = session.market().order_versions();

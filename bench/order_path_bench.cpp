@@ -16,7 +16,7 @@
 //
 //   scripts/with-xvfb.sh scripts/with-keyring.sh build-rel/bench/bench_order_path [--presses 50]
 //   scripts/with-xvfb.sh scripts/with-keyring.sh build-rel/bench/bench_order_path --load-seconds 300 [--orders 1000]
-//       [--outage-at 20]
+//       [--tick-ms 100] [--order-every 1] [--outage-at 20]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -167,7 +167,10 @@ std::optional<int> count_argument(const char* text) {
 }
 
 int usage(const char* program) {
-  std::fprintf(stderr, "usage: %s [--presses N] | --load-seconds S [--orders N] [--outage-at S]\n", program);
+  std::fprintf(stderr,
+               "usage: %s [--presses N] | --load-seconds S [--orders N] [--tick-ms MS] [--order-every S] "
+               "[--outage-at S]\n",
+               program);
   return 2;
 }
 
@@ -176,8 +179,7 @@ int usage(const char* program) {
 int main(int argc, char** argv) {
   int presses = 50;
   std::optional<int> load_seconds;
-  int earlier_orders = 1000;
-  std::optional<std::chrono::seconds> outage_at;
+  bench::OrderLogLoad load{};
   for (int i = 1; i < argc; i += 2) {
     const std::string option = argv[i];
     const auto value = i + 1 < argc ? count_argument(argv[i + 1]) : std::nullopt;
@@ -187,15 +189,20 @@ int main(int argc, char** argv) {
     } else if (option == "--load-seconds") {
       load_seconds = *value;
     } else if (option == "--orders") {
-      earlier_orders = *value;
+      load.earlier_orders = *value;
+    } else if (option == "--tick-ms") {
+      load.tick = std::chrono::milliseconds(*value);
+    } else if (option == "--order-every") {
+      load.order_interval = std::chrono::seconds(*value);
     } else if (option == "--outage-at") {
-      outage_at = std::chrono::seconds(*value);
+      load.outage_at = std::chrono::seconds(*value);
     } else {
       return usage(argv[0]);
     }
   }
   if (load_seconds) {
-    return bench::run_order_log_load(std::chrono::seconds(*load_seconds), earlier_orders, outage_at);
+    load.duration = std::chrono::seconds(*load_seconds);
+    return bench::run_order_log_load(load);
   }
 
   Display* display = XOpenDisplay(nullptr);

@@ -2,9 +2,9 @@
 // dispatcher and event forwarder behind it, a FakeBroker at the connect seam holding 500
 // session orders and 100 positions. Quotes of one symbol enter the forwarder at a steady
 // rate, each stamped with the wall clock; the page's probe (page_load_probe.js) logs when
-// each "state-update" has been handled and how long each frame took. The anchor is the
-// same page with quotes paused (one quote a second, to time a lone update). Run it by hand
-// on an X server:
+// each "state-update" has been handled and how long each frame took, and each second the
+// run reads the memory of this process and of WebKit's. The anchor is the same page with
+// quotes paused (one quote a second, to time a lone update). Run it by hand on an X server:
 //
 //   scripts/with-xvfb.sh build-rel/bench/bench_page_load [--seconds 60] [--rate 50] [--orders 500] [--positions 100]
 //
@@ -16,14 +16,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +30,7 @@
 #include "fake_broker/fake_broker.h"
 #include "memory_credential_backend.h"
 #include "page_load_page.h"
+#include "process_use.h"
 #include "runtime/runtime.h"
 #include "scoped_env.h"
 #include "shell/app_context.h"
@@ -63,42 +60,7 @@ double cpu_seconds_of_this_process() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// CPU time of every live process below this one: WebKit's web and network processes.
-double cpu_seconds_of_page_processes() {
-  std::map<long, long> parent_of;
-  std::map<long, double> cpu_of;
-  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream file(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(file, line)) continue;
-    // The fields after the command name, which is in parentheses and may hold blanks.
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string skip;
-    long parent = 0;
-    double user = 0;
-    double system = 0;
-    fields >> skip >> parent;
-    for (int i = 0; i < 9; ++i) fields >> skip;
-    fields >> user >> system;
-    const long pid = std::stol(name);
-    parent_of[pid] = parent;
-    cpu_of[pid] = (user + system) / ticks;
-  }
-  const long self = getpid();
-  double total = 0;
-  for (const auto& [pid, cpu] : cpu_of) {
-    for (long up = parent_of[pid]; up > 1; up = parent_of.contains(up) ? parent_of[up] : 0) {
-      if (up == self) {
-        total += cpu;
-        break;
-      }
-    }
-  }
-  return total;
-}
+double cpu_seconds_of_page_processes() { return bench::use_of_processes_below(getpid()).cpu_seconds; }
 
 struct Options {
   std::chrono::seconds duration{60};
@@ -116,12 +78,12 @@ Options read_options(int argc, char** argv) {
       options.duration = std::chrono::seconds(value);
     } else if (name == "--rate" && value > 0) {
       options.rate = value;
-    } else if (name == "--orders" && value > 0 && value <= 500) {
+    } else if (name == "--orders" && value > 0 && value <= 5000) {
       options.orders = static_cast<std::size_t>(value);
     } else if (name == "--positions" && value > 0 && value <= 100) {
       options.positions = static_cast<std::size_t>(value);
     } else {
-      std::fprintf(stderr, "usage: %s [--seconds N] [--rate PER_SECOND] [--orders 1-500] [--positions 1-100]\n",
+      std::fprintf(stderr, "usage: %s [--seconds N] [--rate PER_SECOND] [--orders 1-5000] [--positions 1-100]\n",
                    argv[0]);
       std::exit(2);
     }
@@ -138,17 +100,36 @@ struct Phase {
   std::vector<std::int64_t> sent;
   double native_cpu = 0;
   double page_cpu = 0;
+  // (seconds into the phase, MB) each second: this process, and WebKit's processes.
+  std::vector<std::pair<double, double>> native_memory;
+  std::vector<std::pair<double, double>> page_memory;
 };
 
 struct Figures {
   bench::Spread latency;  // ms from entering the forwarder to the page having handled it
   std::size_t unapplied = 0;
-  double late_over_early = 0;  // median latency of the last tenth over the first tenth
+  double early = 0;            // median latency of the first tenth
+  double late = 0;             // and of the last tenth
+  double late_over_early = 0;
   bench::Spread frames;        // ms between frames
   double frames_per_second = 0;
   double native_cpu_share = 0;
   double page_cpu_share = 0;
+  // Memory at the phase's end and its growth after its first minute (MB, MB a minute).
+  double native_mb = 0;
+  double page_mb = 0;
+  double native_growth = 0;
+  double page_growth = 0;
 };
+
+// Samples after the first minute, when the page and the caches have settled.
+std::vector<std::pair<double, double>> after_first_minute(const std::vector<std::pair<double, double>>& samples) {
+  std::vector<std::pair<double, double>> later;
+  for (const auto& sample : samples) {
+    if (sample.first >= 60.0) later.push_back(sample);
+  }
+  return later;
+}
 
 class PageLoadRun {
  public:
@@ -204,8 +185,7 @@ class PageLoadRun {
 
   // The large state, cut to the orders and positions asked for.
   state::AppState bench_state() const {
-    state::AppState state = bench::large_state();
-    state.orders.resize(m_options.orders);
+    state::AppState state = bench::large_state(static_cast<int>(m_options.orders));
     state.positions.resize(m_options.positions);
     return state;
   }
@@ -266,6 +246,14 @@ class PageLoadRun {
     phase.start_us = wall_micros();
     const auto start = Clock::now();
     const auto end = start + m_options.duration;
+    std::jthread memory_sampler([&phase, start](std::stop_token stop) {
+      for (auto next = start; !stop.stop_requested(); next += std::chrono::seconds(1)) {
+        std::this_thread::sleep_until(next);
+        const double at = std::chrono::duration<double>(Clock::now() - start).count();
+        phase.native_memory.emplace_back(at, bench::resident_mb(getpid()));
+        phase.page_memory.emplace_back(at, bench::use_of_processes_below(getpid()).resident_mb);
+      }
+    });
     std::int64_t n = 0;
     for (auto next = start; next < end; next += period, ++n) {
       std::this_thread::sleep_until(next);
@@ -276,6 +264,8 @@ class PageLoadRun {
       phase.sent.push_back(stamp);
     }
     std::this_thread::sleep_until(end);
+    memory_sampler.request_stop();
+    memory_sampler.join();
     phase.end_us = wall_micros();
     phase.native_cpu = cpu_seconds_of_this_process() - native_before;
     phase.page_cpu = cpu_seconds_of_page_processes() - page_before;
@@ -305,8 +295,16 @@ class PageLoadRun {
     if (tenth > 0) {
       const auto early = bench::spread_of({latencies.begin(), latencies.begin() + tenth});
       const auto late = bench::spread_of({latencies.end() - tenth, latencies.end()});
+      figures.early = early.median;
+      figures.late = late.median;
       figures.late_over_early = late.median / early.median;
     }
+    if (!phase.native_memory.empty()) {
+      figures.native_mb = phase.native_memory.back().second;
+      figures.page_mb = phase.page_memory.back().second;
+    }
+    figures.native_growth = bench::mb_per_minute(after_first_minute(phase.native_memory));
+    figures.page_growth = bench::mb_per_minute(after_first_minute(phase.page_memory));
     std::vector<double> frame_times;
     for (const auto& [at, delta] : m_frames) {
       if (at >= phase.start_us && at < phase.end_us) frame_times.push_back(delta);
@@ -335,6 +333,8 @@ class PageLoadRun {
     row("forwarder to page, median (ms)", anchor.latency.median, load.latency.median);
     row("forwarder to page, p99 (ms)", anchor.latency.p99, load.latency.p99);
     row("forwarder to page, max (ms)", anchor.latency.max, load.latency.max);
+    row("forwarder to page, first tenth median", anchor.early, load.early);
+    row("forwarder to page, last tenth median", anchor.late, load.late);
     row("backlog: last tenth / first tenth", anchor.late_over_early, load.late_over_early);
     row("frames per second", anchor.frames_per_second, load.frames_per_second);
     row("frame time, median (ms)", anchor.frames.median, load.frames.median);
@@ -342,6 +342,12 @@ class PageLoadRun {
     row("frame time, max (ms)", anchor.frames.max, load.frames.max);
     row("native CPU (% of a core)", anchor.native_cpu_share, load.native_cpu_share);
     row("page processes CPU (% of a core)", anchor.page_cpu_share, load.page_cpu_share);
+    row("memory at the end, this process (MB)", anchor.native_mb, load.native_mb);
+    row("memory at the end, WebKit (MB)", anchor.page_mb, load.page_mb);
+    row("after 1 min, this process (MB/min)", anchor.native_growth, load.native_growth);
+    row("after 1 min, WebKit (MB/min)", anchor.page_growth, load.page_growth);
+    // Out before the window and its threads are torn down.
+    std::fflush(stdout);
   }
 
   const Options m_options;

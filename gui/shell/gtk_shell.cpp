@@ -65,9 +65,13 @@ class GtkShell final : public Shell {
   ~GtkShell() override { m_windows.clear(); }
 
   void emit(std::string event, std::string payload_json) override {
-    post_to_main_loop([links = m_links, event = std::move(event), payload = std::move(payload_json)] {
-      for (const auto& link : *links) link->deliver_event(event, payload);
-    });
+    const std::string key = event;
+    post_value_to_page(key, Replaceable::no, delivery(std::move(event), std::move(payload_json)));
+  }
+
+  void emit_latest(std::string event, std::string payload_json) override {
+    const std::string key = event;
+    post_value_to_page(key, Replaceable::yes, delivery(std::move(event), std::move(payload_json)));
   }
 
   void dispatch(std::function<void()> work) override { post_to_main_loop(std::move(work)); }
@@ -86,6 +90,18 @@ class GtkShell final : public Shell {
   }
 
  private:
+  // Hands the event to every page, handled once every page has handled it.
+  PageWork delivery(std::string event, std::string payload_json) const {
+    return [links = m_links, event = std::move(event), payload = std::move(payload_json)](Handled handled) {
+      auto pages_left = std::make_shared<std::size_t>(links->size() + 1);
+      const Handled page_done = [pages_left, handled = std::move(handled)] {
+        if (--*pages_left == 0) handled();
+      };
+      for (const auto& link : *links) link->deliver_event(event, payload, page_done);
+      page_done();
+    };
+  }
+
   void on_window_destroyed() {
     if (--m_open_windows == 0) g_main_loop_quit(m_loop.get());
   }

@@ -5,6 +5,7 @@
 //
 // Replies, events, dispatched work and window changes all travel through one queue onto
 // the main thread, so the page receives replies and events in the order they were sent.
+// The queue hands the page one reply or event at a time, the next once it was handled.
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +33,12 @@ class Shell {
   // receive `payload_json` parsed. From any thread; an event sent before the page listens
   // is lost.
   virtual void emit(std::string event, std::string payload_json) = 0;
+
+  // As emit, for a payload that shows values as they stand now: while it still waits for
+  // the page with nothing sent after it, the next event of the same name (sent either way)
+  // takes its place. So a page slower than the values keeps up with the newest, and at most
+  // one of them waits.
+  virtual void emit_latest(std::string event, std::string payload_json) = 0;
 
   // Runs `work` on the main thread, after everything queued before it. From any thread.
   virtual void dispatch(std::function<void()> work) = 0;

@@ -28,7 +28,9 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
 // the main thread in order with everything else sent.
 Reply reply_to(std::shared_ptr<PageLink> link, std::string call_id) {
   return Reply([link = std::move(link), call_id = std::move(call_id)](Reply::Outcome outcome) {
-    post_to_main_loop([link, call_id, outcome = std::move(outcome)] { link->deliver_reply(call_id, outcome); });
+    post_to_page([link, call_id, outcome = std::move(outcome)](Handled handled) {
+      link->deliver_reply(call_id, outcome, std::move(handled));
+    });
   });
 }
 
@@ -104,6 +106,7 @@ ShellWindow::ShellWindow(const WindowConfig& config, FrameSecret secret, WebKitW
   g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
   m_link = std::make_shared<PageLink>(window, m_view);
   g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   m_builtins = std::make_unique<BuiltinCommands>(config.label, permissions, m_link);
 }
 
@@ -132,7 +135,11 @@ void ShellWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptR
 // A new page has replaced the old one, whose listeners went with it. The new page's calls
 // come only after this, since its scripts run once the load is committed.
 void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<ShellWindow*>(self)->m_link->listeners().clear();
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<ShellWindow*>(self)->m_link->page_gone();
+}
+
+void ShellWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+  static_cast<ShellWindow*>(self)->m_link->page_gone();
 }
 
 void ShellWindow::on_destroy(GtkWidget*, gpointer self) {

@@ -38,6 +38,8 @@ class ShellWindow {
   static void on_script_message(WebKitUserContentManager* content, WebKitJavascriptResult* message, gpointer self);
   static void on_destroy(GtkWidget* window, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
   void handle_call(JSCValue* message);
 
   std::string m_start_page;

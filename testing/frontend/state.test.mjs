@@ -285,3 +285,31 @@ test("hotkeys-updated reloads the hotkey table", async () => {
     await page.close();
   }
 });
+
+// An IBKR report holds one order, so each state lists only the order reported last; the quote
+// states after it list the same one. The page keeps every order it has seen: this is why the
+// native side never lets a newer state take the place of one that follows an order report.
+test("states that each list one order, quotes between them: every order stays in the orders table", async () => {
+  const page = await openPage();
+  try {
+    const reported = ["9001", "9002", "9003", "9004"];
+    let last = 187.5;
+    for (const id of reported) {
+      const order = { ...STATE_UPDATE.state.orders[0], orderId: id, orderChainId: id, orderCode: "OC-" + id };
+      const state = { ...STATE_UPDATE.state, orders: [order] };
+      await page.emit("state-update", { state });
+      for (let quote = 0; quote < 2; quote += 1) {
+        last += 0.01;
+        const prices = { ...state.prices, AAPL: { ...state.prices.AAPL, last } };
+        await page.emit("state-update", { state: { ...state, prices } });
+      }
+    }
+    const shown = await page.run(() => ({
+      count: document.getElementById("ord-count").textContent,
+      sessionOrders: [...sessionOrders.keys()].sort(),
+    }));
+    assert.deepEqual(shown, { count: String(reported.length), sessionOrders: reported });
+  } finally {
+    await page.close();
+  }
+});

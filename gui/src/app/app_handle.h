@@ -23,6 +23,9 @@ class AppHandle {
   virtual ~AppHandle() = default;
   // Sends an event to the page. An event that cannot be delivered is lost; nobody retries.
   virtual void emit(std::string event, std::string payload_json) = 0;
+  // As emit, for a payload of values the page shows as they stand now: the next event of the
+  // same name takes its place while it waits for the page with nothing sent after it.
+  virtual void emit_latest(std::string event, std::string payload_json) = 0;
   // The window with this label; null when there is none.
   virtual std::shared_ptr<AppWindow> window(std::string_view label) = 0;
 };

@@ -1,6 +1,8 @@
 #include "forwarder/forward_broker_events.h"
 
+#include <chrono>
 #include <cstddef>
+#include <expected>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,6 +11,7 @@
 #include "app/apply_report.h"
 #include "app/native_events.h"
 #include "app/short_locate_events.h"
+#include "forwarder/state_delivery.h"
 #include "log/stderr_line.h"
 #include "order_log/queue_order_log.h"
 #include "text/debug_text.h"
@@ -29,6 +32,11 @@ void queue_orders(app::GuiState& gui, const broker::event::Orders& orders) {
 }
 
 // Short-locate news goes to the page as it is, before the state takes it in.
+bool relayed_before_applying(const broker::BrokerEvent& event) {
+  return std::holds_alternative<broker::event::ShortLocateUpdate>(event) ||
+         std::holds_alternative<broker::event::ShortLocateDestinations>(event);
+}
+
 void relay_short_locates(app::AppHandle& app, const broker::BrokerEvent& event) {
   if (const auto* update = std::get_if<broker::event::ShortLocateUpdate>(&event)) {
     app::emit_short_locate_update(app, update->request);
@@ -79,7 +87,7 @@ bool apply(app::GuiState& gui, const std::stop_token& stop, const LineSink& trac
 }
 
 // Sends the state as it is now, including what other tasks changed since the apply.
-void publish(app::AppHandle& app, app::GuiState& gui, const LineSink& trace) {
+void publish(app::AppHandle& app, app::GuiState& gui, const LineSink& trace, app::StateDelivery delivery) {
   auto copy = gui.state.load();
   if (!copy) return;
   if (trace) {
@@ -87,14 +95,15 @@ void publish(app::AppHandle& app, app::GuiState& gui, const LineSink& trace) {
           " metrics=" + flag(copy->metrics.has_value()) + " positions=" + std::to_string(copy->positions.size()) +
           " orders=" + std::to_string(copy->orders.size()));
   }
-  app::emit_state_update(app, std::move(*copy));
+  app::emit_state_update(app, std::move(*copy), delivery);
 }
 
-void handle_event(app::AppHandle& app, app::GuiState& gui, const std::stop_token& stop, const LineSink& trace,
+// True when the event changed what the page shows.
+bool handle_event(app::AppHandle& app, app::GuiState& gui, const std::stop_token& stop, const LineSink& trace,
                   broker::BrokerEvent event) {
   if (const auto* orders = std::get_if<broker::event::Orders>(&event)) queue_orders(gui, *orders);
   relay_short_locates(app, event);
-  if (apply(gui, stop, trace, std::move(event))) publish(app, gui, trace);
+  return apply(gui, stop, trace, std::move(event));
 }
 
 // The broker's side closed the stream on its own, so the connection is dead. Only the
@@ -130,12 +139,41 @@ void forward_broker_events(std::shared_ptr<app::AppHandle> app, broker::StreamSt
   // Nobody ever waits for the broker's thread; it runs on until its own end.
   if (thread.joinable()) thread.detach();
 
+  // An event already received while the state before it was held back for its sake.
+  std::optional<broker::BrokerEvent> taken_early;
+  // The state holds changes of values shown as they stand that no state-update carried yet;
+  // the next event publishes it whether or not it changes the state itself.
+  bool state_held_back = false;
+  const auto next_event = [&]() -> std::expected<broker::BrokerEvent, broker::RecvError> {
+    if (!taken_early) return events.recv_for(event_wait);
+    broker::BrokerEvent event = std::move(*taken_early);
+    taken_early.reset();
+    return event;
+  };
   while (true) {
-    auto received = events.recv_for(event_wait);
+    auto received = next_event();
     if (received) {
       // A stopped connection's event is dropped unhandled.
       if (stop.stop_requested()) return;
-      handle_event(*app, *gui, stop, lines.trace, std::move(*received));
+      const auto delivery = state_delivery_after(*received);
+      const bool applied = handle_event(*app, *gui, stop, lines.trace, std::move(*received));
+      if (applied && delivery == app::StateDelivery::latest) {
+        // The state after the next event would take this one's place before the page saw
+        // it, so it is not built: a market faster than this loop costs one state per run of
+        // events. Only news the page gets before that state must follow this one.
+        if (auto waiting = events.recv_for(std::chrono::nanoseconds::zero())) {
+          const bool replaces = !relayed_before_applying(*waiting);
+          taken_early = std::move(*waiting);
+          if (replaces) {
+            state_held_back = true;
+            continue;
+          }
+        }
+      }
+      if (applied || state_held_back) {
+        publish(*app, *gui, lines.trace, applied ? delivery : app::StateDelivery::latest);
+      }
+      state_held_back = false;
     } else if (received.error() == broker::RecvError::Closed) {
       report_lost_stream(*app, *gui, stop, lines.stream_lost);
       return;

@@ -22,6 +22,10 @@ void ShellAppHandle::emit(std::string event, std::string payload_json) {
   m_shell.emit(std::move(event), std::move(payload_json));
 }
 
+void ShellAppHandle::emit_latest(std::string event, std::string payload_json) {
+  m_shell.emit_latest(std::move(event), std::move(payload_json));
+}
+
 std::shared_ptr<app::AppWindow> ShellAppHandle::window(std::string_view label) {
   auto window = m_shell.window(label);
   if (!window) return nullptr;

@@ -18,6 +18,8 @@ namespace kestrune::app {
 struct EmittedEvent {
   std::string event;
   std::string payload_json;
+  // Sent by emit_latest: a newer one may take its place on the way to the page.
+  bool latest = false;
   friend bool operator==(const EmittedEvent&, const EmittedEvent&) = default;
 };
 
@@ -62,11 +64,10 @@ class FakeApp : public AppHandle {
   }
 
   void emit(std::string event, std::string payload_json) override {
-    {
-      std::lock_guard guard(m_mutex);
-      m_events.push_back({std::move(event), std::move(payload_json)});
-    }
-    m_emitted.notify_all();
+    record({std::move(event), std::move(payload_json), false});
+  }
+  void emit_latest(std::string event, std::string payload_json) override {
+    record({std::move(event), std::move(payload_json), true});
   }
 
   std::shared_ptr<AppWindow> window(std::string_view label) override {
@@ -88,6 +89,14 @@ class FakeApp : public AppHandle {
   }
 
  private:
+  void record(EmittedEvent event) {
+    {
+      std::lock_guard guard(m_mutex);
+      m_events.push_back(std::move(event));
+    }
+    m_emitted.notify_all();
+  }
+
   mutable std::mutex m_mutex;
   mutable std::condition_variable m_emitted;
   std::map<std::string, std::shared_ptr<FakeWindow>> m_windows;

@@ -44,6 +44,12 @@ model::AccountMetrics metrics_with_equity(double equity) {
   return metrics;
 }
 
+model::Instrument instrument(std::string symbol) {
+  model::Instrument instrument;
+  instrument.symbol = std::move(symbol);
+  return instrument;
+}
+
 // On account A1 (B2 beside it), with one position and one order.
 state::AppState state_on_a1() {
   state::AppState state;
@@ -157,6 +163,8 @@ struct KindCase {
   std::vector<std::string> emitted;
   // Account ids of the order lists queued for the order log.
   std::vector<std::string> queued_for = {};
+  // The state after it shows only values as they stand, so a newer one may replace it.
+  bool replaceable_state = false;
 };
 
 void PrintTo(const KindCase& row, std::ostream* out) { *out << row.name; }
@@ -174,6 +182,7 @@ TEST_P(EventKinds, QueueRelayApplyAndPublishAsTheKindRequires) {
     // Nothing else changes the state meanwhile, so each update carries the state as it is now.
     if (event.event == "state-update") {
       EXPECT_EQ(event.payload_json, state_update_payload());
+      EXPECT_EQ(event.latest, row.replaceable_state);
     }
   }
   std::vector<std::string> queued_for;
@@ -192,8 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"ShortLocateUpdate", ev::ShortLocateUpdate{locate_request()}, {"short-locate-update", "state-update"}},
         KindCase{
             "ShortLocateDestinations", ev::ShortLocateDestinations{{"LOC1", "LOC2"}}, {"short-locate-destinations"}},
-        KindCase{"PriceUpdate", ev::PriceUpdate{last_price("AAPL", 1.5)}, {"state-update"}},
-        KindCase{"AccountMetrics", ev::AccountMetrics{"A1", metrics_with_equity(10.0)}, {"state-update"}},
+        KindCase{"PriceUpdate", ev::PriceUpdate{last_price("AAPL", 1.5)}, {"state-update"}, {}, true},
+        KindCase{"AccountMetrics", ev::AccountMetrics{"A1", metrics_with_equity(10.0)}, {"state-update"}, {}, true},
+        KindCase{"Instruments", ev::Instruments{{instrument("AAPL")}}, {"state-update"}, {}, true},
         KindCase{"AccountSwitched", ev::AccountSwitched{"B2"}, {"state-update"}},
         KindCase{"OrderRejectionOfAKnownOrder", ev::OrderRejection{"O1", "", "no"}, {"state-update"}},
         KindCase{"Heartbeat", ev::Heartbeat{}, {}},
@@ -215,6 +225,49 @@ TEST_F(Forwarder, ShortLocateEventsCarryTheirJsonForms) {
   ASSERT_EQ(emitted.size(), 3u);
   EXPECT_EQ(emitted[0], (EmittedEvent{"short-locate-update", request_json}));
   EXPECT_EQ(emitted[2], (EmittedEvent{"short-locate-destinations", R"(["LOC1","LOC\"2"])"}));
+}
+
+// The forwarder falls behind a burst (the state is held by another task meanwhile), shaped
+// as IBKR reports: one order in each list, quotes and metrics around them. A state of quotes
+// is built only where no later state takes its place first; a state after an order report
+// always is, and short-locate news keeps its place among the states.
+TEST_F(Forwarder, ABurstOfValuesShownAsTheyStandCostsOneStateWhileEveryOrderReportGetsItsOwn) {
+  const std::vector<BrokerEvent> burst = {
+      ev::PriceUpdate{last_price("AAPL", 1.0)},
+      ev::PriceUpdate{last_price("AAPL", 2.0)},
+      ev::Orders{"A1", {order("O2")}},
+      ev::PriceUpdate{last_price("AAPL", 3.0)},
+      ev::AccountMetrics{"B2", metrics_with_equity(1.0)},  // not the current account: changes nothing
+      ev::Orders{"A1", {order("O3")}},
+      ev::PriceUpdate{last_price("AAPL", 4.0)},
+      ev::ShortLocateUpdate{locate_request()},
+      ev::AccountMetrics{"A1", metrics_with_equity(5.0)},
+  };
+  std::vector<state::AppState> states_after;
+  state::AppState state = state_on_a1();
+  for (const auto& event : burst) {
+    state.apply_event(event);
+    states_after.push_back(state);
+  }
+  const auto state_after = [&](std::size_t i, bool latest) {
+    return EmittedEvent{"state-update", app::json_text_of(app::StateUpdatePayload{states_after.at(i)}), latest};
+  };
+  std::string request_json;
+  text::JsonWriter writer(request_json);
+  model::write_json(writer, locate_request());
+
+  start_tracing();
+  gui->state.with([&](std::optional<state::AppState>&) {
+    for (const auto& event : burst) send(event);
+  });
+  const auto emitted = settle();
+
+  EXPECT_EQ(emitted, (std::vector<EmittedEvent>{state_after(2, false), state_after(4, true), state_after(5, false),
+                                                state_after(6, true), {"short-locate-update", request_json},
+                                                state_after(7, false), state_after(8, true)}));
+  std::vector<std::string> queued_orders;
+  for (const auto& message : queued()) queued_orders.push_back(message.orders.at(0).order_id.value());
+  EXPECT_EQ(queued_orders, (std::vector<std::string>{"O2", "O3"}));
 }
 
 TEST_F(Forwarder, EmptyOrdersQueueNothingButEmptyTheState) {
@@ -298,7 +351,7 @@ TEST_F(Forwarder, AStreamClosedByTheBrokerMarksTheCurrentConnectionDown) {
 
   // Events already sent are handled first.
   EXPECT_EQ(app->events(), (std::vector<EmittedEvent>{
-                               {"state-update", state_update_payload()},
+                               {"state-update", state_update_payload(), true},
                                {"connection-status", R"({"connected":false,"account":null,"status":"Disconnected"})"},
                            }));
   EXPECT_FALSE(gui->connected.load());
