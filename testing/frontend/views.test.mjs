@@ -461,12 +461,15 @@ test("the broker named and Cancel on orders entered at TWS follow the connection
     await page.emit("state-update", { state });
     assert.deepEqual(await shown(), ibkrLook);
 
-    // The next connection is the saved broker's.
+    // The next connection is the saved broker's, with orders of its own.
+    await page.page.click("#connect-btn");
+    await page.idle();
     await page.emit("connection-status", readFixture("connection_status_disconnected.json"));
     await page.page.click("#connect-btn");
     await page.idle();
     await page.emit("connection-status", CONNECTED);
-    await page.emit("state-update", { state });
+    const orders = state.orders.map((order) => ({ ...order, orderChainId: "dx-" + order.orderChainId }));
+    await page.emit("state-update", { state: { ...state, orders } });
     assert.deepEqual(await shown(), { status: "dxTrade", cancels: { AAPL: true, MSFT: true, TSLA: true } });
   } finally {
     await page.close();

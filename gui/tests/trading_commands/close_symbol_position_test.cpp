@@ -121,7 +121,7 @@ TEST_F(CloseSymbolPosition, APriceSideOtherThanBuyOrSellIsRefused) {
   } cases[] = {
       {R"("sell")", "Price side must be BUY or SELL"},
       {R"("")", "Price side must be BUY or SELL"},
-      {"7", "Invalid argument \"priceSide\" of command close_symbol_position: TBD"},
+      {"7", "Invalid argument \"priceSide\" of command close_symbol_position: expected a string, found the number 7"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.side);
