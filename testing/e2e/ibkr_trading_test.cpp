@@ -509,11 +509,12 @@ TEST_F(IbkrEnteredAtTws, ItsRowOffersNoCancel) {
       << session.config_text() << session.failure();
 
   // To the other paper account and back, each switch refreshed from TWS: the connection is
-  // still IBKR's, so the order entered at TWS still offers no Cancel.
-  for (const char* pick : {"Down", "Up"}) {
+  // still IBKR's, so the order entered at TWS still offers no Cancel. The account select
+  // comes just before the order bar's symbol field and keeps the focus after a switch.
+  for (const char* keys : {"b shift+Tab Down", "Up"}) {
     const std::size_t refreshes = session.received_count("16");
-    session.window().press(std::string("b shift+Tab ") + pick);
-    ASSERT_TRUE(eventually([&] { return session.received_count("16") > refreshes; }, 20s)) << pick;
+    session.window().press(keys);
+    ASSERT_TRUE(eventually([&] { return session.received_count("16") > refreshes; }, 20s)) << keys;
   }
   ASSERT_TRUE(eventually(
       [&] {
