@@ -214,9 +214,9 @@ $("account-select").addEventListener("change", handleAccountSwitch);
 
 // ---------------------------------------------------------------- native events
 
-// The connected look: dot, status text, button, order bar and account list.
-// The broker named is the connection's, taken when it was made: a configuration form saved
-// or changed since (an account switch announces the connection again) names the next one.
+// The connected look: dot, status text, button, order bar and account list. The broker
+// named is the connection's, taken when it was made: a configuration form saved or changed
+// since (an account switch announces the connection again) names the next one.
 function showConnectionLook(isConnected) {
   $("status-dot").className = isConnected ? "connected" : "disconnected";
   setStatus(isConnected ? currentBrokerLabel : "Disconnected");
