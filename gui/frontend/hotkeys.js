@@ -185,13 +185,15 @@ async function sendHotkeyOrder(binding, symbol, side, orderType) {
 
 // Without a quote the close goes out with no price, which the native side sends at market.
 // A press while a close of the symbol is still out, from a hotkey or the positions table,
-// does nothing: the position it would close is the one already being closed.
+// does nothing: the position it would close is the one already being closed. The side the
+// price was made for goes along: the native side refuses a price made for the other side.
 async function closeHotkeyPosition(binding, symbol, fraction, doing, done) {
   await positionCloses.run(symbol, async () => {
-    const price = getLimitPrice(symbol, getPositionSide(symbol), binding.price_offset);
+    const priceSide = getPositionSide(symbol);
+    const price = getLimitPrice(symbol, priceSide, binding.price_offset);
     setOrderStatus(doing + " " + symbol + (price ? " @ " + price : "") + "...");
     await reportOrderCall(
-      () => invoke("close_symbol_position", { symbol, fraction, price }),
+      () => invoke("close_symbol_position", { symbol, fraction, price, priceSide }),
       (reply) => closeStatusText(reply, done + " " + symbol),
     );
   });

@@ -214,15 +214,12 @@ $("account-select").addEventListener("change", handleAccountSwitch);
 
 // ---------------------------------------------------------------- native events
 
-// The connected look: dot, status text, button, order bar and account list.
+// The connected look: dot, status text, button, order bar and account list. The broker
+// named is the connection's, taken when it was made: a configuration form saved or changed
+// since (an account switch announces the connection again) names the next one.
 function showConnectionLook(isConnected) {
   $("status-dot").className = isConnected ? "connected" : "disconnected";
-  if (isConnected) {
-    currentBrokerLabel = brokerLabel();
-    setStatus(currentBrokerLabel);
-  } else {
-    setStatus("Disconnected");
-  }
+  setStatus(isConnected ? currentBrokerLabel : "Disconnected");
   const button = $("connect-btn");
   button.textContent = isConnected ? "Disconnect" : "Connect";
   button.className = isConnected ? "connected" : "";
@@ -295,6 +292,8 @@ async function init() {
   } catch (error) {
     console.error("Failed to load theme:", error);
   }
+  // A connection held or under way when the page loads is the configured broker's.
+  currentBrokerLabel = brokerLabel();
   showSplash();
   try {
     const reply = await invoke("get_state");

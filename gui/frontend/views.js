@@ -225,13 +225,15 @@ function closeStatusText(reply, closedText) {
   return typeof reply?.status === "string" ? reply.status : closedText;
 }
 
-// Closes the whole position of the symbol with a limit order 0.05 inside the quote.
+// Closes the whole position of the symbol with a limit order 0.05 inside the quote, made for
+// the side the page sees; the native side refuses it when the position closes on the other.
 async function handleClosePosition(symbol) {
   const key = symbol.toUpperCase();
   await positionCloses.run(key, async () => {
-    const price = getLimitPrice(symbol, getPositionSide(key), 0.05);
+    const priceSide = getPositionSide(key);
+    const price = getLimitPrice(symbol, priceSide, 0.05);
     try {
-      const reply = await invoke("close_symbol_position", { symbol, fraction: 1, price });
+      const reply = await invoke("close_symbol_position", { symbol, fraction: 1, price, priceSide });
       $("ob-status").textContent = closeStatusText(reply, "Closed " + symbol);
     } catch (error) {
       $("ob-status").textContent = "Close error: " + error;

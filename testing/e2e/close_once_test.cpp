@@ -1,7 +1,8 @@
 // A position closes once however fast the trader asks twice: a double click on a row's
 // Close, or the close key pressed twice, leaves the position flat with one closing order at
 // the platform, whose fills come 800 ms after an order, as in the demo. A position opened
-// again after a close has filled closes at once, in full.
+// again after a close has filled closes at once, in full. A close key pressed while the page
+// does not show a new position yet never sells at the buy's side of the quote.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -98,8 +99,7 @@ class DoubleClose : public ::testing::Test {
         << session.failure();
     const std::size_t refreshes = session.requests_to(history).size();
     session.window().press("alt+r");
-    ASSERT_TRUE(eventually([&] { return session.requests_to(history).size() > refreshes; }, 20s))
-        << session.failure();
+    ASSERT_TRUE(eventually([&] { return session.requests_to(history).size() > refreshes; }, 20s)) << session.failure();
     EXPECT_EQ(orders_for(symbol).size(), 1u) << symbol;
     EXPECT_EQ(session.market().held(symbol), 0.0) << symbol;
   }
@@ -154,6 +154,37 @@ TEST_F(DoubleClose, APositionOpenedAgainClosesAtOnceInFull) {
   EXPECT_EQ(json::parse(closes[1].body).value("quantity", 0.0), -100.0);
   EXPECT_LT(closes[1].received_at - fills.back().at, 1s);
   EXPECT_TRUE(eventually([&] { return held() == 0.0; }, 20s)) << held();
+}
+
+// The close key pressed over and over from the moment a buy fills at the market, so that
+// presses land before the program, then the page, shows the new position. A close priced for
+// a buy (the bid and the offset, above the ask) would rest; what goes out is priced from the
+// ask less the offset, about 10 below the buy's price at the ask and the offset, and fills.
+// A press priced by a page still behind is refused ("Position changed, press again") and
+// sends nothing.
+TEST_F(DoubleClose, ACloseKeyPressedBeforeThePageShowsANewPositionSellsBelowTheAsk) {
+  const auto held = [&] { return session.market().held("AAPL"); };
+  ASSERT_TRUE(press_until_closing("AAPL", "shift+x", 0ms)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return held() == 0.0; }, 20s)) << session.failure();
+
+  ASSERT_TRUE(session.press_until("shift+b", [&] { return !orders_for("AAPL", "OPENING").empty(); }))
+      << session.failure();
+  const double bought_at = json::parse(orders_for("AAPL", "OPENING").at(0).body).value("limitPrice", 0.0);
+  ASSERT_TRUE(eventually([&] { return held() == 100.0; }, 20s)) << session.failure();
+  ASSERT_TRUE(session.press_until(
+      "shift+x", [&] { return orders_for("AAPL").size() == 2; }, 20ms))
+      << session.failure();
+
+  const json close = json::parse(orders_for("AAPL").at(1).body);
+  EXPECT_EQ(close.value("orderSide", ""), "SELL");
+  EXPECT_EQ(close.value("quantity", 0.0), -100.0);
+  EXPECT_LT(close.value("limitPrice", 0.0), bought_at - 5.0) << "bought at " << bought_at;
+  EXPECT_TRUE(eventually([&] { return held() == 0.0; }, 20s)) << held();
+  // Every press has reached the platform once a refresh pressed after them has: one close.
+  const std::size_t refreshes = session.requests_to(history).size();
+  session.window().press("alt+r");
+  ASSERT_TRUE(eventually([&] { return session.requests_to(history).size() > refreshes; }, 20s)) << session.failure();
+  EXPECT_EQ(orders_for("AAPL").size(), 2u);
 }
 
 }  // namespace

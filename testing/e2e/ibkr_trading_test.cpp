@@ -465,7 +465,7 @@ TEST_F(IbkrCloseWorking, IsRefusedAfterTwsReportsAnotherOrder) {
 
 // An order entered at TWS itself, which TWS reports with order id 0, shows in the orders table
 // without a Cancel: TWS cancels it only there. An order with an id of its own beside it keeps
-// its Cancel.
+// its Cancel. Settings saved for another broker meanwhile change neither.
 class IbkrEnteredAtTws : public IbkrCloseWorking {
  protected:
   // The TSLA close resting at TWS was entered there.
@@ -499,6 +499,33 @@ TEST_F(IbkrEnteredAtTws, ItsRowOffersNoCancel) {
   EXPECT_FALSE(row_button(program, "TSLA", "Cancel").has_value());
   EXPECT_TRUE(row_button(program, "MSFT", "Cancel").has_value());
   EXPECT_TRUE(session.fake().received_with_id("4").empty());
+
+  // The dialog saved with dxTrade while connected: it opens on the gateway field, the broker
+  // choice is the field before it, and Up picks dxTrade, whose address field follows.
+  ASSERT_TRUE(session.window().press_and_see_change("Escape", 10s));
+  session.window().press("shift+Tab Up Tab Return");
+  ASSERT_TRUE(
+      eventually([&] { return session.config_text().find("broker_type = \"dxtrade\"") != std::string::npos; }, 20s))
+      << session.config_text() << session.failure();
+
+  // To the other paper account and back, each switch refreshed from TWS: the connection is
+  // still IBKR's, so the order entered at TWS still offers no Cancel. The account select
+  // comes just before the order bar's symbol field and keeps the focus after a switch.
+  for (const char* keys : {"b shift+Tab Down", "Up"}) {
+    const std::size_t refreshes = session.received_count("16");
+    session.window().press(keys);
+    ASSERT_TRUE(eventually([&] { return session.received_count("16") > refreshes; }, 20s)) << keys;
+  }
+  ASSERT_TRUE(eventually(
+      [&] {
+        page = page_text(program);
+        return !line_with(page, {entered_row}).empty() && !line_with(page, {other_row, "\tCancel"}).empty();
+      },
+      20s))
+      << page << session.failure();
+  picture("ibkr_entered_at_tws_after_saving_dxtrade");
+  EXPECT_EQ(line_with(page, {entered_row, "Cancel"}), "") << page;
+  EXPECT_FALSE(row_button(program, "TSLA", "Cancel").has_value());
 }
 
 // A position closed and bought back while every position report still reads the quantity

@@ -167,7 +167,7 @@ test("the default bindings send their orders from the keyboard", async () => {
     ]);
 
     const close = await effectsOf(page, () => page.page.keyboard.press("Shift+KeyX"));
-    assert.deepEqual(close.calls, [["close_symbol_position", { symbol: "AAPL", fraction: 1, price: 187.5 }]]);
+    assert.deepEqual(close.calls, [["close_symbol_position", { symbol: "AAPL", fraction: 1, price: 187.5, priceSide: "SELL" }]]);
     assert.equal(await page.text("ob-status"), "Closed AAPL");
   } finally {
     await page.close();
@@ -225,7 +225,7 @@ test("every action: its status while the call is out, the call, and the texts of
       binding: { action: "close_position", quantity: null, price_offset: null },
       symbol: "AAPL",
       command: "close_symbol_position",
-      args: { symbol: "AAPL", fraction: 1, price: 187.5 },
+      args: { symbol: "AAPL", fraction: 1, price: 187.5, priceSide: "SELL" },
       doing: "Closing AAPL @ 187.5" + IN_FLIGHT,
       done: "Closed AAPL",
     },
@@ -235,16 +235,24 @@ test("every action: its status while the call is out, the call, and the texts of
       symbol: "TSLA",
       quote: { symbol: "TSLA", bid: 250.2, ask: 250.4, last: 250.3 },
       command: "close_symbol_position",
-      args: { symbol: "TSLA", fraction: 0.5, price: 250.3 },
+      args: { symbol: "TSLA", fraction: 0.5, price: 250.3, priceSide: "BUY" },
       doing: "Closing half TSLA @ 250.3" + IN_FLIGHT,
       done: "Closed half TSLA",
+    },
+    {
+      name: "close with no position shown is priced as a buy and says so",
+      binding: { action: "close_position", quantity: null, price_offset: null },
+      command: "close_symbol_position",
+      args: { symbol: "XYZ", fraction: 1, price: 1, priceSide: "BUY" },
+      doing: "Closing XYZ @ 1" + IN_FLIGHT,
+      done: "Closed XYZ",
     },
     {
       name: "close without a quote goes out without a price",
       binding: { action: "close_position", quantity: null, price_offset: 0.05 },
       symbol: "QQQ",
       command: "close_symbol_position",
-      args: { symbol: "QQQ", fraction: 1, price: null },
+      args: { symbol: "QQQ", fraction: 1, price: null, priceSide: "BUY" },
       doing: "Closing QQQ" + IN_FLIGHT,
       done: "Closed QQQ",
     },

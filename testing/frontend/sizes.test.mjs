@@ -220,19 +220,21 @@ test("the order bar's controls keep their places whatever the status line holds,
       for (const text of [
         "",
         "Close error: SELL 100 AAPL working",
-        "Cancel error: from TWS: cancel it there",
+        "Cancel error: entered at TWS, cancel there",
+        "Close error: Position changed, press again",
+        "Error: Position changed, press again",
         "Close error: SELL 100000 BRK.B working, 100000 filled",
       ]) {
         await page.run((statusText) => (document.getElementById("ob-status").textContent = statusText), text);
         shown.push(await page.run(readControlsRow));
       }
-      const [empty, refusal, cancelRefusal, longer] = shown;
+      const [empty, refusal, cancelRefusal, stalePrice, stalePriceByKey, longer] = shown;
       assert.deepEqual(refusal.boxes, empty.boxes, `${width} px`);
       assert.deepEqual(longer.boxes, empty.boxes, `${width} px`);
       // A refusal reads whole; a longer text ends in an ellipsis.
       assert.deepEqual(
-        [empty.fits, refusal.cut, cancelRefusal.cut, longer.cut],
-        [true, false, false, true],
+        [empty.fits, refusal.cut, cancelRefusal.cut, stalePrice.cut, stalePriceByKey.cut, longer.cut],
+        [true, false, false, false, false, true],
         `${width} px`,
       );
     }

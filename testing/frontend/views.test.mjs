@@ -426,6 +426,56 @@ test("an IBKR order entered at TWS shows without Cancel; other rows and every dx
   }
 });
 
+// A settings form saved with another broker while connected names the next connection's
+// broker: the header and the rows of orders entered at TWS keep the connection's.
+test("the broker named and Cancel on orders entered at TWS follow the connection, not a form saved meanwhile", async () => {
+  const ours = { ...IBKR_STATE_UPDATE.state.orders[0], orderId: "7", orderChainId: "7", instrument: "TSLA" };
+  const state = { ...IBKR_STATE_UPDATE.state, orders: [...IBKR_STATE_UPDATE.state.orders, ours] };
+  const stored = (broker) => ({ value: { ...readFixture("config_payload.json"), broker_type: broker } });
+  const page = await openPage({ replies: { get_config: stored("ibkr") } });
+  const shown = async () => ({
+    status: await page.text("status-text"),
+    cancels: Object.fromEntries(
+      (await tableRows(page, "orders-body")).map((row) => [row.cells[0], row.cells.at(-1) === "Cancel"]),
+    ),
+  });
+  const ibkrLook = { status: "IBKR", cancels: { AAPL: false, MSFT: false, TSLA: true } };
+  try {
+    await page.dismissSplash();
+    await page.page.click("#connect-btn");
+    await page.idle();
+    await page.emit("connection-status", CONNECTED);
+    await page.emit("state-update", { state });
+    assert.deepEqual(await shown(), ibkrLook);
+
+    // The dialog saved with dxTrade, then an account switch, which announces the connection
+    // again.
+    await page.setReply("get_config", stored("dxtrade"));
+    await page.run(() => openConfigModal());
+    await page.idle();
+    await page.page.click("#cfg-save");
+    await page.idle();
+    assert.equal(await page.run(() => document.getElementById("cfg-broker").value), "dxtrade");
+    await page.run(() => handleAccountSwitch());
+    await page.emit("connection-status", CONNECTED);
+    await page.emit("state-update", { state });
+    assert.deepEqual(await shown(), ibkrLook);
+
+    // The next connection is the saved broker's, with orders of its own.
+    await page.page.click("#connect-btn");
+    await page.idle();
+    await page.emit("connection-status", readFixture("connection_status_disconnected.json"));
+    await page.page.click("#connect-btn");
+    await page.idle();
+    await page.emit("connection-status", CONNECTED);
+    const orders = state.orders.map((order) => ({ ...order, orderChainId: "dx-" + order.orderChainId }));
+    await page.emit("state-update", { state: { ...state, orders } });
+    assert.deepEqual(await shown(), { status: "dxTrade", cancels: { AAPL: true, MSFT: true, TSLA: true } });
+  } finally {
+    await page.close();
+  }
+});
+
 test("a focused Close or Cancel keeps the keyboard focus while the tables are redrawn", async () => {
   const page = await openPage();
   try {
@@ -603,7 +653,8 @@ test("Close: the whole position at 0.05 inside the quote on the closing side, th
     ];
     for (const [symbol, price, outcome, status] of cases) {
       await page.page.click(closeButton(symbol));
-      assert.deepEqual((await page.calls()).at(-1), ["close_symbol_position", { symbol, fraction: 1, price }]);
+      const priceSide = symbol === "TSLA" ? "BUY" : "SELL";
+      assert.deepEqual((await page.calls()).at(-1), ["close_symbol_position", { symbol, fraction: 1, price, priceSide }]);
       await page.settle("close_symbol_position", outcome);
       assert.equal(await page.text("ob-status"), status, symbol);
     }

@@ -51,7 +51,8 @@ broker::Result<std::string> IbkrBroker::cancel_order(const std::string&, const s
   // The page cancels by chain id. That of an order entered at TWS is its perm id; its order
   // id is 0, which no cancel takes, so it is refused rather than sent for the order whose id
   // equals the perm id: the trader cancels it at TWS.
-  if (m_tws_entered.holds(order_id)) return std::unexpected(broker::BrokerError::refused("from TWS: cancel it there"));
+  if (m_tws_entered.holds(order_id))
+    return std::unexpected(broker::BrokerError::refused("entered at TWS, cancel there"));
   const auto id = parse_order_id(order_id);
   if (!id) return std::unexpected(broker::BrokerError::config("Invalid order ID: " + order_id));
   auto client = current_client();

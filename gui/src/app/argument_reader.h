@@ -40,6 +40,7 @@ class ArgumentReader {
   double number(std::string_view key) { return required(key, as_number); }
   // Absent and null both mean none.
   std::optional<double> optional_number(std::string_view key) { return optional(key, as_number); }
+  std::optional<std::string> optional_text(std::string_view key) { return optional(key, as_text); }
   template <class Integer = std::int64_t>
   Integer integer(std::string_view key) {
     return required(key, as_integer<Integer>);

@@ -29,7 +29,10 @@ ClosePositionArgs ClosePositionArgs::read(ArgumentReader& in) {
 }
 
 CloseSymbolPositionArgs CloseSymbolPositionArgs::read(ArgumentReader& in) {
-  return {.symbol = in.text("symbol"), .fraction = in.number("fraction"), .price = in.optional_number("price")};
+  return {.symbol = in.text("symbol"),
+          .fraction = in.number("fraction"),
+          .price = in.optional_number("price"),
+          .price_side = in.optional_text("priceSide")};
 }
 
 SubscribeQuotesArgs SubscribeQuotesArgs::read(ArgumentReader& in) { return {.symbols = in.text_list("symbols")}; }

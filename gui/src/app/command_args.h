@@ -62,6 +62,7 @@ struct CloseSymbolPositionArgs {
   std::string symbol;
   double fraction = 0.0;
   std::optional<double> price;
+  std::optional<std::string> price_side;
   static CloseSymbolPositionArgs read(ArgumentReader& in);
 };
 

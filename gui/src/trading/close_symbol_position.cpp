@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "app/broker_call.h"
 #include "text/json_writer.h"
@@ -30,10 +34,14 @@ struct PlannedClose {
 
 std::string closing_side(double held) { return held > 0.0 ? "SELL" : "BUY"; }
 
-// Why nothing is left to close: what works against the position, each order named once, else
-// the fill it does not show yet.
+// Shares of orders that work against the position, each order counted once: a sent close
+// and a seen order that may be the same one are both held back but named as one.
+double working_named_once(const closing::HeldBack& held_back) { return held_back.working - held_back.also_seen; }
+
+// Why nothing is left to close: what works against the position, else the fill it does not
+// show yet.
 std::string refusal_text(double held, const closing::HeldBack& held_back, const std::string& key) {
-  const double working = held_back.working - held_back.also_seen;
+  const double working = working_named_once(held_back);
   if (working > 0.0) return closing_side(held) + " " + text::real_plain(working) + " " + key + " working";
   return closing_side(held) + " " + text::real_plain(held_back.unshown_fill) + " " + key + " filled";
 }
@@ -41,10 +49,23 @@ std::string refusal_text(double held, const closing::HeldBack& held_back, const 
 // What held back the part of a close that was not sent.
 std::string held_back_text(const closing::HeldBack& held_back) {
   std::string text;
-  if (held_back.working > 0.0) text = text::real_plain(held_back.working) + " working";
+  const double working = working_named_once(held_back);
+  if (working > 0.0) text = text::real_plain(working) + " working";
   if (held_back.unshown_fill > 0.0)
     text += (text.empty() ? "" : ", ") + text::real_plain(held_back.unshown_fill) + " filled";
   return text;
+}
+
+// The page prices a close from its own view of the position, which right after a fill that
+// opens or turns it may still show the other side: a price made for a buy would rest as a
+// sell far through the quote (or the reverse). The quote and the offset are the page's, so
+// the close is refused rather than priced here; a press once the page shows the position is
+// priced for its side.
+constexpr std::string_view priced_for_other_side_text = "Position changed, press again";
+
+std::expected<void, std::string> check_price_side(const std::optional<std::string>& price_side) {
+  if (!price_side || *price_side == "BUY" || *price_side == "SELL") return {};
+  return std::unexpected("Price side must be BUY or SELL");
 }
 
 // Looks the position up and takes off what already works against it in one look at the
@@ -68,6 +89,8 @@ std::expected<PlannedClose, std::string> plan_close(const app::CommandContext& c
       const closing::HeldBack held_back = watch.held_back(close_key, held, context.settings.unsettled_close_limit);
       const double open = std::fabs(held) - held_back.unshown_fill - held_back.working;
       if (!(open > 0.0)) return std::unexpected(refusal_text(held, held_back, key));
+      if (args.price && args.price_side && *args.price_side != closing_side(held))
+        return std::unexpected(std::string(priced_for_other_side_text));
       const double quantity = std::min(wanted, open);
       const std::uint64_t serial = watch.add(close_key, quantity);
       return PlannedClose{.key = std::move(close_key),
@@ -100,6 +123,7 @@ app::CommandOutcome reduced_close_reply(const PlannedClose& close, const std::st
 app::CommandOutcome close_symbol_position(const app::CommandContext& context,
                                           const app::CloseSymbolPositionArgs& args) {
   if (auto price = check_price("Limit price", args.price); !price) return std::unexpected(std::move(price.error()));
+  if (auto side = check_price_side(args.price_side); !side) return std::unexpected(std::move(side.error()));
 
   std::string key = text::to_upper_case(args.symbol);
   const auto planned = plan_close(context, key, args);

@@ -13,7 +13,15 @@ namespace kestrune::trading {
 // (CloseWatch): when none are left nothing is sent and the error says why ("SELL 100 AAPL
 // working", "SELL 100 AAPL filled"); when fewer than asked are left, the reply is an object
 // whose "status" says what was sent and what held the rest back, beside the broker's
-// "reply". Writes no lines.
+// "reply".
+//
+// Arguments: `symbol`, `fraction`, `price` (null or absent for a market order) and the
+// optional `priceSide`, "BUY" or "SELL": the closing side the caller made `price` for. A
+// limit close whose `priceSide` is not the side the position as looked up closes on is
+// refused with "Position changed, press again" before anything is recorded or sent, so a
+// caller whose view of the position is behind never rests a close at a price for the other
+// side. Without `priceSide` the price is sent as given; any other text than "BUY" or "SELL"
+// is refused ("Price side must be BUY or SELL"). Writes no lines.
 app::CommandOutcome close_symbol_position(const app::CommandContext& context, const app::CloseSymbolPositionArgs& args);
 
 }  // namespace kestrune::trading

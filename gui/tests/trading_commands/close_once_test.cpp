@@ -3,6 +3,7 @@
 // event forwarder, one event at a time, as both brokers deliver them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -421,6 +422,23 @@ TEST_F(CloseOnce, ACloseWhoseOrderIsReportedBeforeTheBrokersReplyIsNamedOnce) {
   EXPECT_EQ(replies.replies()[2].outcome, CommandOutcome("\"Order 103 submitted\""));
   EXPECT_EQ(close(), CommandOutcome(std::unexpected("SELL 130 AAPL working")));
   EXPECT_EQ(orders_sent().size(), 1u);
+}
+
+TEST_F(CloseOnce, ACloseThatSendsLessNamesAnOrderReportedBeforeTheBrokersReplyOnce) {
+  hold({position("AAPL", 300)});
+  start_watch();
+  close_reported_before_its_reply(1.0 / 3.0, 100);
+  // The close and the order reported may be one or two: both are held back, one is named.
+  ASSERT_TRUE(call("close_symbol_position", R"({"symbol":"AAPL","fraction":1})", "second"));
+  ASSERT_TRUE(broker->wait_for_calls("place_order", 2, 5s));
+  broker->release("place_order");
+  ASSERT_TRUE(replies.wait_for(2));
+  const auto logged = replies.replies();
+  const auto second = std::ranges::find(logged, std::string("second"), &LoggedReply::tag);
+  ASSERT_NE(second, logged.end());
+  EXPECT_EQ(second->outcome,
+            CommandOutcome(R"({"status":"SELL 100 AAPL sent, 100 working","reply":"fake: order placed"})"));
+  EXPECT_EQ(orders_sent(), (std::vector{sell("100.0"), sell("100.0")}));
 }
 
 TEST_F(CloseOnce, AnOrderOfTheSameSizeReportedWhileACloseIsOutStillCountsBeside) {

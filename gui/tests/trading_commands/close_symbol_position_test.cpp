@@ -44,7 +44,8 @@ TEST_F(CloseSymbolPosition, ClosesThePositionOrAFractionOfItInWholeShares) {
 TEST_F(CloseSymbolPosition, AFractionThatIsNoNumberClosesOneShare) {
   hold({position("AAPL", 100)});
   connect();
-  EXPECT_TRUE(trading::close_symbol_position(context, {.symbol = "AAPL", .fraction = std::nan(""), .price = {}}));
+  EXPECT_TRUE(trading::close_symbol_position(
+      context, {.symbol = "AAPL", .fraction = std::nan(""), .price = {}, .price_side = {}}));
   EXPECT_EQ(broker->calls().back(),
             R"(place_order("AAPL", "SELL", "MARKET", 1.0, None, None, "DAY", Some("CLOSING"), None))");
 }
@@ -55,6 +56,80 @@ TEST_F(CloseSymbolPosition, SendsALimitOrderAtTheGivenPriceForTheUpperCasedSymbo
   ASSERT_TRUE(outcome_of("close_symbol_position", close_json("aapl", 1.0, R"(,"price":151.25)")));
   EXPECT_EQ(broker->calls().back(),
             R"(place_order("AAPL", "BUY", "LIMIT", 20.0, Some(151.25), None, "DAY", Some("CLOSING"), Some("7")))");
+}
+
+// The page prices a close from its own view of the position, which right after a fill may be
+// flat or on the other side while the state holds the position: a price made for the other
+// side is never sent, whether the Close button (whole, offset 0.05) or a close key (whole or
+// half) made it. Where the sides agree the price goes out as given; without a price the
+// close goes at market whatever the page saw.
+TEST_F(CloseSymbolPosition, APriceMadeForTheOtherSideIsRefusedAndNothingIsHeldBack) {
+  const struct {
+    double held;
+    double fraction;
+    std::optional<double> price;
+    const char* price_side;
+    CommandOutcome outcome;
+    const char* sent;
+  } cases[] = {
+      // Long in the state, the page flat or short: it priced a buy at the bid.
+      {100, 1.0, 187.5, "BUY", std::unexpected("Position changed, press again"), nullptr},
+      {100, 0.5, 187.5, "BUY", std::unexpected("Position changed, press again"), nullptr},
+      // Short in the state, the page long: it priced a sell at the ask.
+      {-100, 1.0, 188.1, "SELL", std::unexpected("Position changed, press again"), nullptr},
+      {-100, 0.5, 188.1, "SELL", std::unexpected("Position changed, press again"), nullptr},
+      // The sides agree (a short the page sees flat is bought, as the page priced it).
+      {100, 1.0, 188.1, "SELL", "\"fake: order placed\"", R"("SELL", "LIMIT", 100.0, Some(188.1))"},
+      {-100, 0.5, 187.5, "BUY", "\"fake: order placed\"", R"("BUY", "LIMIT", 50.0, Some(187.5))"},
+      // No price: at market on the state's side.
+      {100, 1.0, std::nullopt, "BUY", "\"fake: order placed\"", R"("SELL", "MARKET", 100.0, None)"},
+  };
+  connect();
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::to_string(row.held) + " priced for " + row.price_side);
+    hold({position("AAPL", row.held)});
+    gui->close_watch.store({});
+    const std::string price = row.price ? text::real_json(*row.price) : "null";
+    const std::size_t before = broker->calls().size();
+    EXPECT_EQ(outcome_of("close_symbol_position",
+                         close_json("aapl", row.fraction,
+                                    R"(,"price":)" + price + R"(,"priceSide":")" + row.price_side + R"(")")),
+              row.outcome);
+    if (!row.sent) {
+      EXPECT_EQ(broker->calls().size(), before);
+      // The refused close holds nothing back: the next press, priced for the right side, sends it all.
+      const char* side = row.held > 0 ? "SELL" : "BUY";
+      ASSERT_TRUE(outcome_of("close_symbol_position",
+                             close_json("aapl", 1.0, R"(,"priceSide":")" + std::string(side) + R"(","price":150.0)")));
+      EXPECT_EQ(broker->calls().back(),
+                "place_order(\"AAPL\", \"" + std::string(side) +
+                    "\", \"LIMIT\", 100.0, Some(150.0), None, \"DAY\", Some(\"CLOSING\"), None)");
+    } else {
+      ASSERT_EQ(broker->calls().size(), before + 1);
+      EXPECT_EQ(broker->calls().back(),
+                std::string("place_order(\"AAPL\", ") + row.sent + R"(, None, "DAY", Some("CLOSING"), None))");
+    }
+  }
+}
+
+TEST_F(CloseSymbolPosition, APriceSideOtherThanBuyOrSellIsRefused) {
+  hold({position("AAPL", 100)});
+  connect();
+  const struct {
+    const char* side;
+    const char* error;
+  } cases[] = {
+      {R"("sell")", "Price side must be BUY or SELL"},
+      {R"("")", "Price side must be BUY or SELL"},
+      {"7", "Invalid argument \"priceSide\" of command close_symbol_position: expected a string, found the number 7"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.side);
+    EXPECT_EQ(error_of("close_symbol_position",
+                       close_json("AAPL", 1.0, R"(,"price":150,"priceSide":)" + std::string(row.side))),
+              row.error);
+  }
+  EXPECT_TRUE(broker->calls().empty());
 }
 
 TEST_F(CloseSymbolPosition, FindsAPositionByItsCodeWhenNoSymbolMatches) {
@@ -100,7 +175,8 @@ TEST_F(CloseSymbolPosition, RefusesAnOrderItCannotSizeOrPrice) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.error);
     hold({position("AAPL", row.held)});
-    EXPECT_EQ(trading::close_symbol_position(context, {.symbol = "AAPL", .fraction = row.fraction, .price = row.price}),
+    EXPECT_EQ(trading::close_symbol_position(
+                  context, {.symbol = "AAPL", .fraction = row.fraction, .price = row.price, .price_side = {}}),
               CommandOutcome(std::unexpected(row.error)));
   }
   EXPECT_TRUE(broker->calls().empty());
