@@ -239,7 +239,7 @@ TEST(OrderLoggerRetry, ASetupFailingForNowAndThenForGoodEndsTheLoggerNamingTheKe
                                 "\n[order-logger] thread error: Failed to open orders DB: file is not a database\n"
                                 "[order-logger] kept rows not written at shutdown: 2\n");
     std::ifstream file(logger.db, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), not_a_database);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(file), {}) == not_a_database) << "the file changed";
   }
 }
 

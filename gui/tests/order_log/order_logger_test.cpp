@@ -248,6 +248,9 @@ TEST_F(OrderLoggerTest, AFileThatIsNotTheProgramsEndsTheLoggerWithOneLineAndIsLe
        "Failed to create orders table: there is already an index named orders"},
       {"a view named orders", "CREATE TABLE other (x); CREATE VIEW orders AS SELECT x FROM other",
        "Failed to create orders table: there is already a view named orders"},
+      {"a view named orders, in WAL mode",
+       "PRAGMA journal_mode=WAL; CREATE TABLE other (x); CREATE VIEW orders AS SELECT x FROM other",
+       "Failed to create orders table: there is already a view named orders"},
       {"a table of other columns", "CREATE TABLE orders (ticket INTEGER PRIMARY KEY, note TEXT)",
        "Failed to create orders table: there is already a table named orders with other columns"},
       // Rows written into it would never replace the row of their version.
@@ -264,7 +267,7 @@ TEST_F(OrderLoggerTest, AFileThatIsNotTheProgramsEndsTheLoggerWithOneLineAndIsLe
     if (c.schema.empty()) {
       std::ofstream(path) << std::string(4096, 'x');
     } else {
-      // In SQLite's default journal mode, with a row of its own.
+      // With a row of its own; closed, so no journal is left beside it.
       OrdersFile other(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
       other.execute(c.schema);
       other.execute("CREATE TABLE IF NOT EXISTS other (x); INSERT INTO other VALUES ('kept')");
@@ -279,7 +282,8 @@ TEST_F(OrderLoggerTest, AFileThatIsNotTheProgramsEndsTheLoggerWithOneLineAndIsLe
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[order-logger] thread error: " + c.error + "\n");
     // The receiving end is gone, so later orders are dropped at the sender.
     EXPECT_FALSE(sender.send(OrderLogOrders{"ACC-1", {logged_order("2", 1)}}));
-    EXPECT_EQ(file_bytes(path), before);
+    // Compared whole, without printing thousands of bytes when they differ.
+    EXPECT_TRUE(file_bytes(path) == before) << "the file changed";
     for (const char* beside : {"-wal", "-shm", "-journal"}) {
       EXPECT_FALSE(std::filesystem::exists(path.string() + beside)) << beside;
     }
