@@ -56,7 +56,8 @@ OrderLogBacklog OrderLogRelay::hand_over(Ticket ticket, OrderLogBacklog backlog)
   if (m_running.upper_bound(ticket) == m_running.end()) return backlog;
   m_left.rows.insert(m_left.rows.end(), std::make_move_iterator(backlog.rows.begin()),
                      std::make_move_iterator(backlog.rows.end()));
-  m_left.failing = m_left.failing || backlog.failing;
+  // The line still standing is the earlier logger's.
+  if (m_left.failing == OrderLogFailure::none) m_left.failing = backlog.failing;
   return {};
 }
 

@@ -8,36 +8,13 @@
 #include <thread>
 
 #include "config/private_folders.h"
+#include "order_log/orders_table.h"
 #include "text/json_writer.h"
 
 namespace kestrune::order_log {
 namespace {
 
-// Files written by earlier versions rely on this table exactly as it stands.
 // Plain literals: the detached logger may still use them while the process exits.
-constexpr const char* create_table_sql = R"(CREATE TABLE IF NOT EXISTS orders (
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  logged_at TEXT NOT NULL DEFAULT (datetime('now')),
-  account_id TEXT,
-  order_id TEXT,
-  order_chain_id TEXT,
-  version INTEGER,
-  instrument TEXT,
-  side TEXT,
-  order_type TEXT,
-  status TEXT,
-  final_status INTEGER,
-  quantity REAL,
-  limit_price REAL,
-  average_price REAL,
-  filled_quantity REAL,
-  tif TEXT,
-  issue_time TEXT,
-  transaction_time TEXT,
-  raw_json TEXT,
-  UNIQUE(order_id, version)
-))";
-
 // A row with the order id and version of an earlier row replaces it; SQLite counts NULLs
 // as distinct, so an order without either always adds a row.
 constexpr const char* insert_sql = R"(INSERT OR REPLACE INTO orders (
@@ -144,6 +121,13 @@ std::expected<OrderLogDatabase, SqliteError> OrderLogDatabase::open(const std::f
   create_private_file(path);
   auto database = open_connection(path, settings, std::move(stop));
   if (!database) return std::unexpected(step_failed("Failed to open orders DB: ", database.error()));
+  // Looked at before anything is written: a file that holds something else by the table's
+  // name is not this program's, and is left as it is, its journal mode included.
+  auto foreign = foreign_orders(*database);
+  if (!foreign) return std::unexpected(step_failed("Failed to open orders DB: ", foreign.error()));
+  if (*foreign) {
+    return std::unexpected(step_failed("Failed to create orders table: ", SqliteError{**foreign, SQLITE_ERROR}));
+  }
   if (auto wal = database->execute("PRAGMA journal_mode=WAL;"); !wal) {
     return std::unexpected(step_failed("Failed to set WAL mode: ", wal.error()));
   }
@@ -153,7 +137,7 @@ std::expected<OrderLogDatabase, SqliteError> OrderLogDatabase::open(const std::f
   if (auto synchronous = database->execute("PRAGMA synchronous=NORMAL;"); !synchronous) {
     return std::unexpected(step_failed("Failed to set synchronous mode: ", synchronous.error()));
   }
-  if (auto table = database->execute(create_table_sql); !table) {
+  if (auto table = create_orders_table(*database); !table) {
     return std::unexpected(step_failed("Failed to create orders table: ", table.error()));
   }
   return OrderLogDatabase(std::move(*database));

@@ -17,17 +17,19 @@ std::string column_text(std::optional<std::int64_t> value) { return value ? std:
 OrderLogWriter::OrderLogWriter(std::filesystem::path db_path, const app::OrderLogSettings& settings, WriteStop stop)
     : m_db_path(std::move(db_path)), m_settings(settings), m_stop(std::move(stop)), m_kept(settings.kept_rows_limit) {}
 
-std::expected<void, std::string> OrderLogWriter::start() {
-  auto database = OrderLogDatabase::open(m_db_path, m_settings, m_stop);
-  if (!database && !database.error().passing()) return std::unexpected(database.error().text);
-  use(std::move(database));
-  return {};
+bool OrderLogWriter::start() {
+  use(OrderLogDatabase::open(m_db_path, m_settings, m_stop));
+  return !m_refusal;
 }
 
 bool OrderLogWriter::use(std::expected<OrderLogDatabase, SqliteError> database) {
   if (!database) {
-    fail_for_now("[order-logger] setup error, retrying: " + database.error().text);
-    m_retry_at = Clock::now() + m_settings.retry_interval;
+    if (database.error().passing()) {
+      fail_for_now(app::OrderLogFailure::setup, "[order-logger] setup error, retrying: " + database.error().text);
+      m_retry_at = Clock::now() + m_settings.retry_interval;
+    } else {
+      m_refusal = database.error().text;
+    }
     return false;
   }
   m_database.emplace(std::move(*database));
@@ -38,7 +40,8 @@ bool OrderLogWriter::use(std::expected<OrderLogDatabase, SqliteError> database) 
 void OrderLogWriter::take_over(app::OrderLogBacklog backlog) {
   if (backlog.rows.empty()) return;
   for (app::KeptOrderRow& row : backlog.rows) m_kept.keep(std::move(row));
-  m_failing = m_failing || backlog.failing;
+  // A spell of this writer's own had its line first.
+  if (m_failing == app::OrderLogFailure::none) m_failing = backlog.failing;
   m_retry_at = Clock::now();
 }
 
@@ -72,6 +75,7 @@ std::optional<OrderLogWriter::Clock::time_point> OrderLogWriter::retry_time() co
 }
 
 bool OrderLogWriter::retry() {
+  if (m_refusal) return false;
   if (!m_database) {
     // A writer that must stop opens nothing either.
     if (m_stop()) {
@@ -97,8 +101,10 @@ bool OrderLogWriter::retry() {
   }
   report_dropped();
   const std::size_t written_again = std::exchange(m_written_again, 0);
-  if (std::exchange(m_failing, false)) {
-    log::write_stderr_line("[order-logger] insert recovered, kept rows written: " + std::to_string(written_again));
+  if (const auto failed = std::exchange(m_failing, app::OrderLogFailure::none); failed != app::OrderLogFailure::none) {
+    log::write_stderr_line(std::string("[order-logger] ") +
+                           (failed == app::OrderLogFailure::setup ? "setup" : "insert") +
+                           " recovered, kept rows written: " + std::to_string(written_again));
   }
   return true;
 }
@@ -130,13 +136,13 @@ std::expected<void, SqliteError> OrderLogWriter::write_kept_row(const app::KeptO
 }
 
 void OrderLogWriter::fail_write_for_now(const SqliteError& error) {
-  fail_for_now("[order-logger] insert error: " + error.text);
+  fail_for_now(app::OrderLogFailure::insert, "[order-logger] insert error: " + error.text);
   if (error.read_only()) m_database.reset();
 }
 
-void OrderLogWriter::fail_for_now(const std::string& line) {
-  if (m_failing) return;
-  m_failing = true;
+void OrderLogWriter::fail_for_now(app::OrderLogFailure failure, const std::string& line) {
+  if (m_failing != app::OrderLogFailure::none) return;
+  m_failing = failure;
   m_written_again = 0;
   log::write_stderr_line(line);
 }

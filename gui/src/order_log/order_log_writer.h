@@ -5,7 +5,8 @@
 // written again before the next message and at a retry time of their own, until the file
 // takes them; a file not open yet, or found read-only, is opened again at that time. A row
 // the file refuses for good is dropped with a line naming it, and the rows after it are
-// written.
+// written. A setup the file refuses for good, at the start or at a later try, ends the
+// writing: the writer opens and writes nothing more.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -35,9 +36,13 @@ class OrderLogWriter {
 
   // Sets the file up, with the started line. A failure the file may get over begins a spell
   // of failures with its line: the writer keeps what it is sent and sets the file up again
-  // at the retry time. Any other failure is the setup error's text, and the writer cannot
-  // log.
-  [[nodiscard]] std::expected<void, std::string> start();
+  // at the retry time. False when the file refused the setup for good: the writer cannot
+  // log, and `refusal` says why.
+  [[nodiscard]] bool start();
+
+  // The setup error's text once the file refused the setup for good, at the start or at a
+  // later try; from then on the writer only keeps what it is sent.
+  [[nodiscard]] const std::optional<std::string>& refusal() const { return m_refusal; }
 
   // Rows an earlier logger left unwritten, before anything else: they go before every row
   // this writer is sent, and are due to be tried at once.
@@ -55,7 +60,7 @@ class OrderLogWriter {
 
   // Opens the file when it is not open, then writes the kept rows, oldest first, until one
   // fails or the writer must stop. True when none is left; the line saying they are all
-  // written comes when the last one is.
+  // written comes when the last one is. False at once after a refusal.
   bool retry();
 
   // What is still unwritten when the log ends; rows dropped past the keep limit are counted
@@ -64,15 +69,15 @@ class OrderLogWriter {
 
  private:
   // Takes the file when it was set up; otherwise the setup is a failure for now, tried
-  // again at the retry time.
+  // again at the retry time, or a refusal.
   bool use(std::expected<OrderLogDatabase, SqliteError> database);
   void keep(const std::string& account_id, std::span<const model::Order> orders);
   std::expected<void, SqliteError> write_kept_row(const app::KeptOrderRow& row);
   // A write the file may take later; a connection that found the file read-only is closed,
   // so that the retry opens the file again.
   void fail_write_for_now(const SqliteError& error);
-  // The first failure of a spell writes `line`.
-  void fail_for_now(const std::string& line);
+  // The first failure of a spell writes `line`, and its kind names the spell's end.
+  void fail_for_now(app::OrderLogFailure failure, const std::string& line);
   void report_refused(const model::Order& order, const SqliteError& error);
   void report_dropped();
 
@@ -84,12 +89,14 @@ class OrderLogWriter {
   std::optional<OrderLogDatabase> m_database;
   // The started line was written.
   bool m_started = false;
+  std::optional<std::string> m_refusal;
   KeptRows m_kept;
   Clock::time_point m_retry_at;
   // The table's newest row id when rows were last kept; stands in when it cannot be read.
   std::optional<std::int64_t> m_newest_row_id;
-  // The spell's first line was written and the rows are not all written since.
-  bool m_failing = false;
+  // What failed first in the spell whose first line was written, while the rows are not
+  // all written since.
+  app::OrderLogFailure m_failing = app::OrderLogFailure::none;
   // Kept rows written since writing began to fail.
   std::size_t m_written_again = 0;
 };

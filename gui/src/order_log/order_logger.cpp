@@ -14,13 +14,13 @@
 namespace kestrune::order_log {
 namespace {
 
-// The next orders to write; nothing after Shutdown or once the channel has closed. While
-// rows are kept, the wait ends at their retry time to write them again; otherwise the
-// logger has nothing else to do and waits as long as it takes (in long slices: the channel
-// receives only with a limit).
+// The next orders to write; nothing after Shutdown, once the channel has closed or once
+// the file has refused the setup for good. While rows are kept, the wait ends at their
+// retry time to write them again; otherwise the logger has nothing else to do and waits as
+// long as it takes (in long slices: the channel receives only with a limit).
 std::optional<app::OrderLogOrders> next_orders(broker::Receiver<app::OrderLogMessage>& messages,
                                                OrderLogWriter& writer) {
-  while (true) {
+  while (!writer.refusal()) {
     const auto retry_at = writer.retry_time();
     auto message = messages.recv_for(retry_at ? *retry_at - std::chrono::steady_clock::now()
                                               : std::chrono::steady_clock::duration(std::chrono::hours(1)));
@@ -31,19 +31,19 @@ std::optional<app::OrderLogOrders> next_orders(broker::Receiver<app::OrderLogMes
     if (message.error() == broker::RecvError::Closed) return std::nullopt;
     if (retry_at && std::chrono::steady_clock::now() >= *retry_at) writer.retry();
   }
+  return std::nullopt;
 }
 
-// The log from its turn to its end: what it leaves unwritten.
-app::OrderLogBacklog write_log(OrderLogWriter& writer, broker::Receiver<app::OrderLogMessage>& messages,
-                               app::OrderLogRelay& relay, app::OrderLogRelay::Ticket ticket, const WriteStop& stop) {
+// The log from its turn to its end.
+void write_log(OrderLogWriter& writer, broker::Receiver<app::OrderLogMessage>& messages, app::OrderLogRelay& relay,
+               app::OrderLogRelay::Ticket ticket, const WriteStop& stop) {
   writer.take_over(relay.wait_for_turn(ticket));
   while (auto orders = next_orders(messages, writer)) writer.write(*orders);
   // Nothing more comes, but the file may take the kept rows yet.
-  while (!stop() && writer.keeps_rows()) {
+  while (!stop() && writer.keeps_rows() && !writer.refusal()) {
     relay.wait(ticket, *writer.retry_time());
     writer.retry();
   }
-  return writer.take_backlog();
 }
 
 }  // namespace
@@ -55,15 +55,17 @@ void run_order_logger(const std::filesystem::path& db_path, broker::Receiver<app
   broker::Receiver<app::OrderLogMessage> inbox = std::move(messages);
   const WriteStop stop = [&relay, ticket] { return relay.must_stop(ticket); };
   app::OrderLogBacklog unwritten;
+  bool refused = false;
   try {
     OrderLogWriter writer(db_path, settings, stop);
-    if (auto started = writer.start(); !started) {
-      log::write_stderr_line("[order-logger] thread error: " + started.error());
-      // What earlier loggers left stays for the next one.
-      relay.leave(ticket);
-      return;
+    // Refused at the start, it has taken nothing over: what earlier loggers left stays for
+    // the next one.
+    if (writer.start()) write_log(writer, inbox, relay, ticket, stop);
+    if (const auto& refusal = writer.refusal()) {
+      refused = true;
+      log::write_stderr_line("[order-logger] thread error: " + *refusal);
     }
-    unwritten = write_log(writer, inbox, relay, ticket, stop);
+    unwritten = writer.take_backlog();
   } catch (...) {
     relay.leave(ticket);
     throw;
@@ -71,7 +73,8 @@ void run_order_logger(const std::filesystem::path& db_path, broker::Receiver<app
   if (const auto lost = relay.hand_over(ticket, std::move(unwritten)); !lost.rows.empty()) {
     log::write_stderr_line("[order-logger] kept rows not written at shutdown: " + std::to_string(lost.rows.size()));
   }
-  log::write_stderr_line("[order-logger] shutting down");
+  // A refused file ends the log with its thread-error line instead.
+  if (!refused) log::write_stderr_line("[order-logger] shutting down");
   relay.leave(ticket);
 }
 

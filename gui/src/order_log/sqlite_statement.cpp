@@ -74,4 +74,22 @@ std::expected<std::optional<std::int64_t>, SqliteError> SqliteStatement::query_i
   return outcome;
 }
 
+std::expected<std::vector<std::string>, SqliteError> SqliteStatement::query_texts() {
+  std::expected<std::vector<std::string>, SqliteError> outcome;
+  if (auto bind_error = take_bind_error()) {
+    outcome = std::unexpected(std::move(*bind_error));
+  } else {
+    int result = SQLITE_OK;
+    while ((result = sqlite3_step(m_statement.get())) == SQLITE_ROW) {
+      // The text first, then its length in bytes, which the text's conversion sets.
+      const unsigned char* text = sqlite3_column_text(m_statement.get(), 0);
+      const auto length = static_cast<std::size_t>(sqlite3_column_bytes(m_statement.get(), 0));
+      outcome->emplace_back(text != nullptr ? std::string(reinterpret_cast<const char*>(text), length) : std::string());
+    }
+    if (result != SQLITE_DONE) outcome = std::unexpected(error_of(m_statement.get(), result));
+  }
+  reset();
+  return outcome;
+}
+
 }  // namespace kestrune::order_log

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "order_log/sqlite_error.h"
 
@@ -33,6 +34,10 @@ class SqliteStatement {
   // Runs a query of one integer column with the values bound and makes it ready for the
   // next values: the first row's value, or none when there is no row.
   [[nodiscard]] std::expected<std::optional<std::int64_t>, SqliteError> query_integer();
+
+  // Runs a query of one column with the values bound and makes it ready for the next
+  // values: every row's value as text, in the order of the rows; NULL as the empty text.
+  [[nodiscard]] std::expected<std::vector<std::string>, SqliteError> query_texts();
 
  private:
   friend class SqliteDatabase;

@@ -151,7 +151,8 @@ TEST_F(OrderLogAcrossConnections, TheWindowsCloseAfterADisconnectNamesWhatTheEnd
 // The configuration folder is taken by a file at the connect, so the logger cannot set
 // "orders.db" up: the connect succeeds all the same, and every version of the connection
 // waits for the file; once the folder can be made they are written, once each, in the order
-// they came, with one line when the setup fails and one when the kept rows are written.
+// they came, with one line when the setup fails and one when it recovered and the kept rows
+// are written.
 TEST_F(OrderLogAcrossConnections, AConnectWhoseFileCannotBeSetUpYetSucceedsAndItsVersionsWaitForTheFile) {
   std::ofstream(orders_db().parent_path()) << "a file where the folder goes";
   ::testing::internal::CaptureStderr();
@@ -170,9 +171,9 @@ TEST_F(OrderLogAcrossConnections, AConnectWhoseFileCannotBeSetUpYetSucceedsAndIt
   EXPECT_EQ(wait_for_logged(each_once), each_once);
   EXPECT_TRUE(order_log::shut_down_order_log(*gui, 2s));
   EXPECT_EQ(app::lines_without_counts(::testing::internal::GetCapturedStderr(), "[order-logger]"),
-            (std::vector<std::string>{setup_error, "[order-logger] started, db=" + orders_db().string(),
-                                      "[order-logger] insert recovered, kept rows written: ",
-                                      "[order-logger] shutting down"}));
+            (std::vector<std::string>{
+                setup_error, "[order-logger] started, db=" + orders_db().string(),
+                "[order-logger] setup recovered, kept rows written: ", "[order-logger] shutting down"}));
 }
 
 // A connect that replaces a connection whose logger keeps rows under a lock has started its

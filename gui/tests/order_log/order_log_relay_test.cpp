@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = app::OrderLogRelay::Clock;
 
-app::OrderLogBacklog backlog_of(std::vector<const char*> order_ids, bool failing) {
+app::OrderLogBacklog backlog_of(std::vector<const char*> order_ids, app::OrderLogFailure failing) {
   app::OrderLogBacklog backlog{{}, failing};
   for (const char* id : order_ids) backlog.rows.push_back({"ACC-1", logged_order(id)});
   return backlog;
@@ -38,17 +38,19 @@ TEST(OrderLogRelay, ALaterLoggerTakesOverWhatTheEarlierOnesLeftOnceTheyAllHaveLe
   EXPECT_FALSE(relay.must_stop(third));
 
   auto turn = std::async(std::launch::async, [&] { return relay.wait_for_turn(third); });
-  EXPECT_TRUE(relay.hand_over(first, backlog_of({"1", "2"}, false)).rows.empty());
+  EXPECT_TRUE(relay.hand_over(first, backlog_of({"1", "2"}, app::OrderLogFailure::setup)).rows.empty());
   relay.leave(first);
   EXPECT_EQ(turn.wait_for(50ms), std::future_status::timeout);  // the second still runs
-  EXPECT_TRUE(relay.hand_over(second, backlog_of({"3"}, true)).rows.empty());
+  EXPECT_TRUE(relay.hand_over(second, backlog_of({"3"}, app::OrderLogFailure::insert)).rows.empty());
   relay.leave(second);
 
   const app::OrderLogBacklog taken = turn.get();
   EXPECT_EQ(order_ids(taken), (std::vector<std::string>{"1", "2", "3"}));
-  EXPECT_TRUE(taken.failing);
+  // The failure whose line came first is the one still standing.
+  EXPECT_EQ(taken.failing, app::OrderLogFailure::setup);
   // The last logger has none after it: what it leaves comes back to be named.
-  EXPECT_EQ(order_ids(relay.hand_over(third, backlog_of({"4"}, true))), std::vector<std::string>{"4"});
+  EXPECT_EQ(order_ids(relay.hand_over(third, backlog_of({"4"}, app::OrderLogFailure::insert))),
+            std::vector<std::string>{"4"});
   relay.leave(third);
   EXPECT_EQ(relay.drop_left(), 0u);
   EXPECT_TRUE(relay.wait_for_all(Clock::now()));
@@ -103,7 +105,7 @@ TEST(OrderLogRelay, PastTheDeadlineALaterLoggerDoesNotWaitForItsTurn) {
   relay.close_by(Clock::now() + 20ms);
   EXPECT_TRUE(relay.wait_for_turn(later).rows.empty());
   EXPECT_FALSE(relay.wait_for_all(Clock::now()));
-  EXPECT_TRUE(relay.hand_over(earlier, backlog_of({"1"}, true)).rows.empty());
+  EXPECT_TRUE(relay.hand_over(earlier, backlog_of({"1"}, app::OrderLogFailure::insert)).rows.empty());
   relay.leave(earlier);
   relay.leave(later);
   EXPECT_EQ(relay.drop_left(), 1u);

@@ -2,11 +2,13 @@
 // second connection of the test holds, as another process would. What was refused is kept
 // in order and written once the lock goes, each version once, never over newer content,
 // also when the next connection's writer takes it over; a row the file refuses for good is
-// dropped with a line of its own.
+// dropped with a line of its own. And a setup that fails for now, then recovers or is
+// refused for good.
 #include "order_log/order_log_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "order_log_messages.h"
@@ -233,8 +235,52 @@ TEST(OrderLogWriter, AStopEndsAWriteBackBetweenTwoRows) {
   ASSERT_EQ(left.rows.size(), 2u);
   EXPECT_EQ(left.rows[0].order.order_id, "2");
   EXPECT_EQ(left.rows[1].order.order_id, "3");
-  EXPECT_TRUE(left.failing);
+  EXPECT_EQ(left.failing, app::OrderLogFailure::insert);
   EXPECT_FALSE(log.writer.retry_time());
+}
+
+// The folder's path is a file at the start, so the setup fails for now while versions come.
+// Then the folder can be made: the setup recovers and the kept rows are written, with the
+// line that says so. Or it holds a file that is no database: the file refuses the setup for
+// good, the writer tries nothing more and the rows stay kept, to be named or taken over.
+TEST(OrderLogWriter, ASetupFailingForNowEitherRecoversWithItsLineOrIsRefusedForGoodKeepingTheRows) {
+  const std::string setup_error =
+      "[order-logger] setup error, retrying: Failed to create DB directory: Not a directory\n";
+  for (const bool for_good : {false, true}) {
+    SCOPED_TRACE(for_good ? "then for good" : "then recovered");
+    config::TempFolder folder;
+    const std::filesystem::path db = folder.path() / "kestrune" / "orders.db";
+    std::ofstream(db.parent_path()) << "a file";
+    OrderLogWriter writer(db, {}, [] { return false; });
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(writer.start());
+    writer.write(message_of({logged_order("1", 1), logged_order("2", 1)}));
+    writer.write(message_of({logged_order("1", 2)}));
+
+    std::filesystem::remove(db.parent_path());
+    if (!for_good) {
+      EXPECT_TRUE(writer.retry());
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), setup_error + "[order-logger] started, db=" + db.string() +
+                                                            "\n[order-logger] setup recovered, kept rows written: 3\n");
+      EXPECT_EQ(OrdersFile(db).rows("SELECT order_id, version, status FROM orders ORDER BY id"),
+                (std::vector<SqlRow>{row("1", 1), row("2", 1), row("1", 2)}));
+      continue;
+    }
+    std::filesystem::create_directory(db.parent_path());
+    std::ofstream(db) << std::string(4096, 'x');
+    EXPECT_FALSE(writer.retry());
+    EXPECT_EQ(writer.refusal(), "Failed to open orders DB: file is not a database");
+    writer.write(message_of({logged_order("3", 1)}));
+    EXPECT_FALSE(writer.retry());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), setup_error);
+
+    // A writer on a file that takes the rows writes them, and names what had failed.
+    LockableLog next;
+    next.writer.take_over(writer.take_backlog());
+    EXPECT_TRUE(next.writer.retry());
+    EXPECT_EQ(next.rows(), (std::vector<SqlRow>{row("1", 1), row("2", 1), row("1", 2), row("3", 1)}));
+    EXPECT_EQ(next.lines(), "[order-logger] setup recovered, kept rows written: 4\n");
+  }
 }
 
 }  // namespace

@@ -3,12 +3,13 @@
 // further message, and the window's close ends it in time even while the lock stays or
 // while a long backlog is being written back. And while the file cannot be opened or set
 // up yet, or takes no writes: what it is sent waits for the file, and is written once it
-// can be.
+// can be, or named when the file then refuses the setup for good.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 
 #include "captured_stderr.h"
 #include "order_log/order_log_database.h"
@@ -140,8 +141,8 @@ TEST(OrderLoggerRetry, TheWindowsCloseEndsALongWriteBackBetweenTwoRowsWithItsLin
 
 // A file the logger cannot open or set up at first, or that takes no writes, and then can:
 // the versions sent meanwhile wait, and are written once each, in the order they came,
-// before those sent later; one line says the setup or the writes fail, one that the kept
-// rows are written.
+// before those sent later; one line says the setup or the writes fail, one that the setup
+// or the writes recovered and the kept rows are written.
 TEST(OrderLoggerRetry, VersionsSentWhileTheFileCannotBeSetUpOrWrittenAreWrittenOnceItCan) {
   struct Case {
     const char* name;
@@ -189,7 +190,8 @@ TEST(OrderLoggerRetry, VersionsSentWhileTheFileCannotBeSetUpOrWrittenAreWrittenO
     logger.send({logged_order("1", 2)});
     c.mend(logger, disk);
     // How many rows were kept depends on how far the logger got before the mend.
-    const std::string recovered = "[order-logger] insert recovered, kept rows written: ";
+    const std::string recovered =
+        std::string("[order-logger] ") + (c.setup_fails ? "setup" : "insert") + " recovered, kept rows written: ";
     ASSERT_TRUE(e2e::eventually([&] { return app::captured_stderr_so_far().contains(recovered); }, 10s));
     logger.send({logged_order("3", 1)});
 
@@ -204,6 +206,40 @@ TEST(OrderLoggerRetry, VersionsSentWhileTheFileCannotBeSetUpOrWrittenAreWrittenO
                                    {"3", std::int64_t{1}}}));
     // Each row was inserted once.
     EXPECT_EQ(file.rows("SELECT seq FROM sqlite_sequence"), std::vector<SqlRow>{{std::int64_t{4}}});
+  }
+}
+
+// The setup fails for now (a full disk), then for good (the file is replaced by one that is
+// no database): one line names the new cause, the rows kept meanwhile are named, and the
+// logger ends by itself, also after a disconnect, leaving the file as it was.
+TEST(OrderLoggerRetry, ASetupFailingForNowAndThenForGoodEndsTheLoggerNamingTheKeptRows) {
+  for (const bool disconnected : {false, true}) {
+    SCOPED_TRACE(disconnected ? "after a disconnect" : "while connected");
+    TestDiskVfs disk;
+    RunningLogger logger({.busy_timeout = 0ms, .retry_interval = 10ms}, [&](RunningLogger&) { disk.set_full(true); });
+    // Queued before the file changes, so both are kept before the refusal.
+    logger.send({logged_order("1", 1), logged_order("2", 1)});
+    if (disconnected) {
+      logger.gui.order_log_sender.with(
+          [](const std::optional<app::OrderLogSender>& sender) { sender->channel.send(app::OrderLogShutdown{}); });
+    }
+    const std::string setup_error =
+        "[order-logger] setup error, retrying: Failed to set WAL mode: database or disk is full";
+    ASSERT_TRUE(e2e::eventually([&] { return shows(setup_error); }, 10s));
+    // Replaced in one step: the full disk keeps the logger from setting up the empty file it
+    // made, and no try sees the file half written.
+    const std::string not_a_database(4096, 'x');
+    const std::filesystem::path other = logger.folder.path() / "other.db";
+    std::ofstream(other) << not_a_database;
+    std::filesystem::rename(other, logger.db);
+
+    EXPECT_TRUE(logger.gui.order_log_relay->wait_for_all(std::chrono::steady_clock::now() + 10s));
+    EXPECT_TRUE(logger.close_window(10s));
+    EXPECT_EQ(logger.lines, setup_error +
+                                "\n[order-logger] thread error: Failed to open orders DB: file is not a database\n"
+                                "[order-logger] kept rows not written at shutdown: 2\n");
+    std::ifstream file(logger.db, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(file), {}) == not_a_database) << "the file changed";
   }
 }
 

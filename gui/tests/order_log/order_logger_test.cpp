@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "logger_alone.h"
@@ -227,35 +228,87 @@ TEST_F(OrderLoggerTest, AWriteWaitsForAnotherWriterOnlyUpToTheBusyTimeoutAndIsTr
   EXPECT_EQ(other_writer.rows("SELECT count(*) FROM orders"), std::vector<SqlRow>{{std::int64_t{0}}});
 }
 
-// A file that is no database, or whose table name is taken, stays so: the logger ends. A
-// folder or file it cannot open yet is waited for (the retry tests).
-TEST_F(OrderLoggerTest, ASetupTheFileRefusesForGoodEndsTheLoggerWithOneLineAndNoRows) {
-  std::ofstream(folder.path() / "not-a-database.db") << std::string(4096, 'x');
-  {
-    // A file whose index already takes the table's name.
-    OrdersFile taken(folder.path() / "taken.db", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    taken.execute("CREATE TABLE other (x); CREATE INDEX orders ON other (x)");
-  }
+std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A file that is no database, or whose `orders` is not the table this program writes, stays
+// so: the logger ends at once with one line, and the file is left byte for byte as it was,
+// its journal mode included, with no journal beside it. A folder or file it cannot open yet
+// is waited for (the retry tests).
+TEST_F(OrderLoggerTest, AFileThatIsNotTheProgramsEndsTheLoggerWithOneLineAndIsLeftAsItWas) {
   const struct {
-    std::filesystem::path path;
+    const char* name;
+    std::string schema;  // of an SQLite file; none for a file that is no database
     std::string error;
   } cases[] = {
-      {folder.path() / "not-a-database.db", "Failed to set WAL mode: file is not a database"},
-      {folder.path() / "taken.db", "Failed to create orders table: there is already an index named orders"},
+      {"no database", "", "Failed to open orders DB: file is not a database"},
+      {"an index named orders", "CREATE TABLE other (x); CREATE INDEX orders ON other (x)",
+       "Failed to create orders table: there is already an index named orders"},
+      {"a view named orders", "CREATE TABLE other (x); CREATE VIEW orders AS SELECT x FROM other",
+       "Failed to create orders table: there is already a view named orders"},
+      {"a view named orders, in WAL mode",
+       "PRAGMA journal_mode=WAL; CREATE TABLE other (x); CREATE VIEW orders AS SELECT x FROM other",
+       "Failed to create orders table: there is already a view named orders"},
+      {"a table of other columns", "CREATE TABLE orders (ticket INTEGER PRIMARY KEY, note TEXT)",
+       "Failed to create orders table: there is already a table named orders with other columns"},
+      // Rows written into it would never replace the row of their version.
+      {"the columns without the UNIQUE constraint",
+       "CREATE TABLE Orders (id INTEGER PRIMARY KEY AUTOINCREMENT, logged_at TEXT NOT NULL DEFAULT "
+       "(datetime('now')), account_id TEXT, order_id TEXT, order_chain_id TEXT, version INTEGER, instrument TEXT, "
+       "side TEXT, order_type TEXT, status TEXT, final_status INTEGER, quantity REAL, limit_price REAL, "
+       "average_price REAL, filled_quantity REAL, tif TEXT, issue_time TEXT, transaction_time TEXT, raw_json TEXT)",
+       "Failed to create orders table: there is already a table named orders with other columns"},
   };
-  for (const auto& [path, error] : cases) {
-    SCOPED_TRACE(path);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path path = folder.path() / (std::string(c.name) + ".db");
+    if (c.schema.empty()) {
+      std::ofstream(path) << std::string(4096, 'x');
+    } else {
+      // With a row of its own; closed, so no journal is left beside it.
+      OrdersFile other(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+      other.execute(c.schema);
+      other.execute("CREATE TABLE IF NOT EXISTS other (x); INSERT INTO other VALUES ('kept')");
+    }
+    const std::string before = file_bytes(path);
+
     auto [sender, receiver] = broker::make_channel<OrderLogMessage>();
     sender.send(OrderLogOrders{"ACC-1", {logged_order("1", 1)}});
     testing::internal::CaptureStderr();
     run_logger_alone(path, std::move(receiver));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[order-logger] thread error: " + error + "\n");
+
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[order-logger] thread error: " + c.error + "\n");
     // The receiving end is gone, so later orders are dropped at the sender.
     EXPECT_FALSE(sender.send(OrderLogOrders{"ACC-1", {logged_order("2", 1)}}));
+    // Compared whole, without printing thousands of bytes when they differ.
+    EXPECT_TRUE(file_bytes(path) == before) << "the file changed";
+    for (const char* beside : {"-wal", "-shm", "-journal"}) {
+      EXPECT_FALSE(std::filesystem::exists(path.string() + beside)) << beside;
+    }
   }
-  OrdersFile taken(folder.path() / "taken.db");
-  EXPECT_EQ(taken.rows("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'orders'"),
-            std::vector<SqlRow>{{std::int64_t{0}}});
+}
+
+// A table this program declared, as any version of it did, is written on, also when it was
+// made by another tool in another layout and journal mode.
+TEST_F(OrderLoggerTest, AFileWithTheProgramsTableMadeElsewhereIsWrittenOn) {
+  {
+    OrdersFile made(db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    made.execute(
+        "create table ORDERS(id INTEGER PRIMARY KEY AUTOINCREMENT, logged_at TEXT NOT NULL DEFAULT "
+        "(datetime('now')), account_id TEXT, order_id TEXT, order_chain_id TEXT, version INTEGER, instrument TEXT, "
+        "side TEXT, order_type TEXT, status TEXT, final_status INTEGER, quantity REAL, limit_price REAL, "
+        "average_price REAL, filled_quantity REAL, tif TEXT, issue_time TEXT, transaction_time TEXT, raw_json TEXT, "
+        "unique (order_id, version))");
+    made.execute("INSERT INTO orders (account_id, order_id, version) VALUES ('ACC-0', '1', 1)");
+  }
+  EXPECT_EQ(run_logger({OrderLogOrders{"ACC-1", {logged_order("1", 1), logged_order("2", 1)}}}),
+            started_line() + "[order-logger] shutting down\n");
+
+  OrdersFile file(db);
+  EXPECT_EQ(file.rows("SELECT account_id, order_id FROM orders ORDER BY id"),
+            (std::vector<SqlRow>{{"ACC-1", "1"}, {"ACC-1", "2"}}));
 }
 
 TEST_F(OrderLoggerTest, MissingFoldersAreCreatedAndAnExistingLogIsKept) {

@@ -1,0 +1,99 @@
+#include "order_log/orders_table.h"
+
+#include <sqlite3.h>
+
+#include <vector>
+
+namespace kestrune::order_log {
+namespace {
+
+// Files written by earlier versions hold the table this statement made, and are written on
+// as they are; a file's table is this program's when it is declared as this makes it.
+// Plain literals: the detached logger may still use them while the process exits.
+constexpr const char* create_table_sql = R"(CREATE TABLE IF NOT EXISTS orders (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  logged_at TEXT NOT NULL DEFAULT (datetime('now')),
+  account_id TEXT,
+  order_id TEXT,
+  order_chain_id TEXT,
+  version INTEGER,
+  instrument TEXT,
+  side TEXT,
+  order_type TEXT,
+  status TEXT,
+  final_status INTEGER,
+  quantity REAL,
+  limit_price REAL,
+  average_price REAL,
+  filled_quantity REAL,
+  tif TEXT,
+  issue_time TEXT,
+  transaction_time TEXT,
+  raw_json TEXT,
+  UNIQUE(order_id, version)
+))";
+
+// What already goes by the table's name: tables, views and indexes share one set of names,
+// compared without case; a trigger's name stands apart.
+constexpr const char* orders_kind_sql =
+    "SELECT type FROM main.sqlite_master "
+    "WHERE name = 'orders' COLLATE NOCASE AND type IN ('table', 'view', 'index')";
+
+// The table's columns as declared (name, type, NOT NULL, default, primary key), the columns
+// of each of its UNIQUE constraints by their place (the name SQLite gives a constraint's
+// index holds the table's name as it was written), and whether its row ids are
+// AUTOINCREMENT (SQLite keeps that only in the table's statement): what a row written into
+// it holds, which earlier row it replaces, and that a later row has a higher id than any
+// before.
+constexpr const char* orders_shape_sql = R"(SELECT part FROM (
+  SELECT 0 AS section, '' AS constraint_name, cid AS position,
+         quote(name) || ' ' || quote(type) || ' ' || "notnull" || ' ' || quote(dflt_value) || ' ' || pk AS part
+    FROM pragma_table_info('orders', 'main')
+  UNION ALL
+  SELECT 1, list.name, info.seqno, 'UNIQUE ' || info.seqno || ' ' || quote(info.name)
+    FROM pragma_index_list('orders', 'main') AS list JOIN pragma_index_info(list.name, 'main') AS info
+   WHERE list.origin = 'u'
+  UNION ALL
+  SELECT 2, '', 0, 'AUTOINCREMENT ' || (sql LIKE '%AUTOINCREMENT%')
+    FROM main.sqlite_master WHERE type = 'table' AND name = 'orders' COLLATE NOCASE
+) ORDER BY section, constraint_name, position)";
+
+std::expected<std::vector<std::string>, SqliteError> query_texts(SqliteDatabase& database, const char* sql) {
+  auto query = database.prepare(sql);
+  if (!query) return std::unexpected(query.error());
+  return query->query_texts();
+}
+
+// This program's table as SQLite declares it, in a database of its own in memory.
+std::expected<std::vector<std::string>, SqliteError> own_shape() {
+  auto reference = SqliteDatabase::open(":memory:");
+  if (!reference) return std::unexpected(reference.error());
+  if (auto made = create_orders_table(*reference); !made) return std::unexpected(made.error());
+  return query_texts(*reference, orders_shape_sql);
+}
+
+// In SQLite's own words for a name already taken.
+std::string already_named_orders(const std::string& kind) {
+  return "there is already " + std::string(kind == "index" ? "an " : "a ") + kind + " named orders";
+}
+
+}  // namespace
+
+std::expected<std::optional<std::string>, SqliteError> foreign_orders(SqliteDatabase& database) {
+  auto kind = query_texts(database, orders_kind_sql);
+  if (!kind) return std::unexpected(kind.error());
+  if (kind->empty()) return std::nullopt;
+  if (kind->front() != "table") return already_named_orders(kind->front());
+  auto found = query_texts(database, orders_shape_sql);
+  if (!found) return std::unexpected(found.error());
+  auto own = own_shape();
+  if (!own) return std::unexpected(own.error());
+  if (*found != *own) return already_named_orders("table") + " with other columns";
+  return std::nullopt;
+}
+
+std::expected<void, SqliteError> create_orders_table(SqliteDatabase& database) {
+  return database.execute(create_table_sql);
+}
+
+}  // namespace kestrune::order_log
