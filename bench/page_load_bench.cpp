@@ -7,8 +7,13 @@
 // quotes paused (one quote a second, to time a lone update). Run it by hand on an X server:
 //
 //   scripts/with-xvfb.sh build-rel/bench/bench_page_load [--seconds 60] [--rate 50] [--orders 500] [--positions 100]
+//                                                      [--order-every-ms 0] [--key-every-ms 0]
 //
-// Fewer orders or positions show how the figures follow the size of the state.
+// Fewer orders or positions show how the figures follow the size of the state. With
+// --order-every-ms the load also pushes the whole order list with one new order that often,
+// as dxTrade does, and times each new order from entering the forwarder to the page having
+// handled a state holding it; with --key-every-ms it presses Shift (X test extension) that
+// often and times each press to the page's keydown listener.
 #include <gtk/gtk.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -16,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -37,6 +43,11 @@
 #include "shell/gtk_shell.h"
 #include "spread.h"
 #include "startup/shell_adapter.h"
+
+// Last: Xlib's macros (None, Bool, Status) must reach no header of ours.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -67,6 +78,8 @@ struct Options {
   int rate = 50;
   std::size_t orders = 500;
   std::size_t positions = 100;
+  std::chrono::milliseconds order_every{0};
+  std::chrono::milliseconds key_every{0};
 };
 
 Options read_options(int argc, char** argv) {
@@ -82,8 +95,14 @@ Options read_options(int argc, char** argv) {
       options.orders = static_cast<std::size_t>(value);
     } else if (name == "--positions" && value > 0 && value <= 100) {
       options.positions = static_cast<std::size_t>(value);
+    } else if (name == "--order-every-ms" && value >= 0) {
+      options.order_every = std::chrono::milliseconds(value);
+    } else if (name == "--key-every-ms" && value >= 0) {
+      options.key_every = std::chrono::milliseconds(value);
     } else {
-      std::fprintf(stderr, "usage: %s [--seconds N] [--rate PER_SECOND] [--orders 1-5000] [--positions 1-100]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--seconds N] [--rate PER_SECOND] [--orders 1-5000] [--positions 1-100] "
+                   "[--order-every-ms MS] [--key-every-ms MS]\n",
                    argv[0]);
       std::exit(2);
     }
@@ -98,6 +117,9 @@ struct Phase {
   std::int64_t start_us = 0;
   std::int64_t end_us = 0;
   std::vector<std::int64_t> sent;
+  // Wall clock (µs) of each new order entering the forwarder, and of each key press.
+  std::vector<std::pair<std::string, std::int64_t>> orders_sent;
+  std::vector<std::int64_t> keys_pressed;
   double native_cpu = 0;
   double page_cpu = 0;
   // (seconds into the phase, MB) each second: this process, and WebKit's processes.
@@ -108,10 +130,10 @@ struct Phase {
 struct Figures {
   bench::Spread latency;  // ms from entering the forwarder to the page having handled it
   std::size_t unapplied = 0;
-  double early = 0;            // median latency of the first tenth
-  double late = 0;             // and of the last tenth
+  double early = 0;  // median latency of the first tenth
+  double late = 0;   // and of the last tenth
   double late_over_early = 0;
-  bench::Spread frames;        // ms between frames
+  bench::Spread frames;  // ms between frames
   double frames_per_second = 0;
   double native_cpu_share = 0;
   double page_cpu_share = 0;
@@ -120,6 +142,14 @@ struct Figures {
   double page_mb = 0;
   double native_growth = 0;
   double page_growth = 0;
+  // ms from a new order entering the forwarder to the page having handled a state holding it.
+  bench::Spread order_delay;
+  double order_early = 0;
+  double order_late = 0;
+  std::size_t orders_never_shown = 0;
+  // ms from a key press to the page's keydown listener.
+  bench::Spread key_delay;
+  std::size_t keys_never_seen = 0;
 };
 
 // Samples after the first minute, when the page and the caches have settled.
@@ -221,6 +251,9 @@ class PageLoadRun {
       m_applied.emplace_back(pair[0].get<std::int64_t>(), pair[1].get<std::int64_t>());
     for (const auto& pair : samples.at("frames"))
       m_frames.emplace_back(pair[0].get<std::int64_t>(), pair[1].get<double>());
+    for (const auto& pair : samples.at("orders"))
+      m_order_rows.try_emplace(pair[0].get<std::string>(), pair[1].get<std::int64_t>());
+    for (const auto& at : samples.at("keys")) m_keydowns.push_back(at.get<std::int64_t>());
   }
 
   // Runs beside the window: the anchor, the load, time for the page to catch up, then closes.
@@ -254,9 +287,32 @@ class PageLoadRun {
         phase.page_memory.emplace_back(at, bench::use_of_processes_below(getpid()).resident_mb);
       }
     });
+    // The orders and the keys go with the load, not with the anchor.
+    const bool loaded = rate == m_options.rate;
+    Display* keyboard = loaded && m_options.key_every.count() > 0 ? XOpenDisplay(nullptr) : nullptr;
+    if (keyboard != nullptr) {
+      // No window manager: the focus follows the pointer, put over the window.
+      XTestFakeMotionEvent(keyboard, -1, 300, 300, 0);
+      XSetInputFocus(keyboard, PointerRoot, RevertToPointerRoot, CurrentTime);
+      XFlush(keyboard);
+    }
+    auto next_order = start + m_options.order_every;
+    auto next_key = start + m_options.key_every;
     std::int64_t n = 0;
     for (auto next = start; next < end; next += period, ++n) {
       std::this_thread::sleep_until(next);
+      if (loaded && m_options.order_every.count() > 0 && Clock::now() >= next_order) {
+        next_order += m_options.order_every;
+        push_new_order(sender, phase);
+      }
+      if (keyboard != nullptr && Clock::now() >= next_key) {
+        next_key += m_options.key_every;
+        const KeyCode shift = XKeysymToKeycode(keyboard, XK_Shift_L);
+        phase.keys_pressed.push_back(wall_micros());
+        XTestFakeKeyEvent(keyboard, shift, True, 0);
+        XTestFakeKeyEvent(keyboard, shift, False, 0);
+        XFlush(keyboard);
+      }
       const std::int64_t stamp = wall_micros();
       const double price = 150.0 + static_cast<double>(n % 100) / 100.0;
       sender.send(broker::event::PriceUpdate{
@@ -264,12 +320,26 @@ class PageLoadRun {
       phase.sent.push_back(stamp);
     }
     std::this_thread::sleep_until(end);
+    if (keyboard != nullptr) XCloseDisplay(keyboard);
     memory_sampler.request_stop();
     memory_sampler.join();
     phase.end_us = wall_micros();
     phase.native_cpu = cpu_seconds_of_this_process() - native_before;
     phase.page_cpu = cpu_seconds_of_page_processes() - page_before;
     m_phases.push_back(std::move(phase));
+  }
+
+  // The whole order list again, with one new order on top, as a dxTrade push brings it.
+  void push_new_order(const broker::Sender<broker::BrokerEvent>& sender, Phase& phase) {
+    if (m_pushed_orders.empty()) m_pushed_orders = bench_state().orders;
+    model::Order order = m_pushed_orders.front();
+    const std::string id = "bench-" + std::to_string(phase.orders_sent.size() + 1);
+    order.order_id = id;
+    order.order_chain_id = id;
+    order.order_code = id;
+    m_pushed_orders.insert(m_pushed_orders.begin(), std::move(order));
+    phase.orders_sent.emplace_back(id, wall_micros());
+    sender.send(broker::event::Orders{"ACC-1", m_pushed_orders});
   }
 
   // An event counts as shown once the page has handled a state holding it or a later quote.
@@ -310,6 +380,34 @@ class PageLoadRun {
       if (at >= phase.start_us && at < phase.end_us) frame_times.push_back(delta);
     }
     figures.frames = bench::spread_of(frame_times);
+    std::vector<double> order_delays;
+    for (const auto& [id, stamp] : phase.orders_sent) {
+      const auto shown = m_order_rows.find(id);
+      if (shown == m_order_rows.end()) {
+        ++figures.orders_never_shown;
+      } else {
+        order_delays.push_back(static_cast<double>(shown->second - stamp) / 1000.0);
+      }
+    }
+    figures.order_delay = bench::spread_of(order_delays);
+    if (const std::size_t order_tenth = order_delays.size() / 10; order_tenth > 0) {
+      figures.order_early = bench::spread_of({order_delays.begin(), order_delays.begin() + order_tenth}).median;
+      figures.order_late = bench::spread_of({order_delays.end() - order_tenth, order_delays.end()}).median;
+    }
+    std::vector<std::int64_t> keydowns = m_keydowns;
+    std::ranges::sort(keydowns);
+    std::vector<double> key_delays;
+    for (std::size_t i = 0; i < phase.keys_pressed.size(); ++i) {
+      const auto found = std::ranges::lower_bound(keydowns, phase.keys_pressed[i]);
+      const bool before_next =
+          i + 1 == phase.keys_pressed.size() || (found != keydowns.end() && *found < phase.keys_pressed[i + 1]);
+      if (found == keydowns.end() || !before_next) {
+        ++figures.keys_never_seen;
+      } else {
+        key_delays.push_back(static_cast<double>(*found - phase.keys_pressed[i]) / 1000.0);
+      }
+    }
+    figures.key_delay = bench::spread_of(key_delays);
     const double seconds = static_cast<double>(phase.end_us - phase.start_us) / 1e6;
     figures.frames_per_second = static_cast<double>(frame_times.size()) / seconds;
     figures.native_cpu_share = 100.0 * phase.native_cpu / seconds;
@@ -346,6 +444,22 @@ class PageLoadRun {
     row("memory at the end, WebKit (MB)", anchor.page_mb, load.page_mb);
     row("after 1 min, this process (MB/min)", anchor.native_growth, load.native_growth);
     row("after 1 min, WebKit (MB/min)", anchor.page_growth, load.page_growth);
+    if (!m_phases[1].orders_sent.empty()) {
+      row("new orders sent", 0, static_cast<double>(m_phases[1].orders_sent.size()));
+      row("new orders never shown", 0, static_cast<double>(load.orders_never_shown));
+      row("order to page, median (ms)", 0, load.order_delay.median);
+      row("order to page, p99 (ms)", 0, load.order_delay.p99);
+      row("order to page, max (ms)", 0, load.order_delay.max);
+      row("order to page, first tenth median", 0, load.order_early);
+      row("order to page, last tenth median", 0, load.order_late);
+    }
+    if (!m_phases[1].keys_pressed.empty()) {
+      row("keys pressed", 0, static_cast<double>(m_phases[1].keys_pressed.size()));
+      row("keys never seen by the page", 0, static_cast<double>(load.keys_never_seen));
+      row("key to keydown listener, median (ms)", 0, load.key_delay.median);
+      row("key to keydown listener, p99 (ms)", 0, load.key_delay.p99);
+      row("key to keydown listener, max (ms)", 0, load.key_delay.max);
+    }
     // Out before the window and its threads are torn down.
     std::fflush(stdout);
   }
@@ -365,6 +479,12 @@ class PageLoadRun {
   // (quote stamp, wall clock once handled) and (wall clock, ms since the last frame), in µs.
   std::vector<std::pair<std::int64_t, std::int64_t>> m_applied;
   std::vector<std::pair<std::int64_t, double>> m_frames;
+  // Each new order's id and the wall clock (µs) of the first state holding it the page
+  // handled; the wall clock of each keydown the page saw.
+  std::map<std::string, std::int64_t> m_order_rows;
+  std::vector<std::int64_t> m_keydowns;
+  // The order list the pushes bring, growing by one new order each.
+  std::vector<model::Order> m_pushed_orders;
   std::vector<Phase> m_phases;
   std::jthread m_feeder;
 };

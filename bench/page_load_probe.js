@@ -15,12 +15,31 @@
 
   let applied = [];
   let frames = [];
+  // The bench's new orders ([order id, wall clock] once a handled state held it) and keydowns.
+  let orders = [];
+  let keys = [];
+  const seenOrders = new Set();
 
   // Registered after the page's own listener, so it runs once the page has handled the event.
   bridge.listen("state-update", (event) => {
     const stamp = event.payload?.state?.prices?.[QUOTED]?.timestamp;
     if (stamp !== undefined) applied.push([stamp, wallMicros()]);
+    const now = wallMicros();
+    for (const order of event.payload?.state?.orders ?? []) {
+      const id = order.orderId;
+      if (typeof id === "string" && id.startsWith("bench-") && !seenOrders.has(id)) {
+        seenOrders.add(id);
+        orders.push([id, now]);
+      }
+    }
   });
+  window.addEventListener(
+    "keydown",
+    (event) => {
+      if (event.key === "Shift") keys.push(wallMicros());
+    },
+    true,
+  );
 
   let lastFrame = null;
   function logFrame(now) {
@@ -30,9 +49,11 @@
   }
 
   function sendSamples() {
-    const samples = { applied, frames };
+    const samples = { applied, frames, orders, keys };
     applied = [];
     frames = [];
+    orders = [];
+    keys = [];
     bridge.invoke("samples", samples).catch(() => {});
   }
 

@@ -99,12 +99,12 @@ class MainQueue {
     running->timer = g_timeout_add_full(
         G_PRIORITY_DEFAULT, static_cast<guint>(limit_ms),
         [](gpointer data) -> gboolean {
-          const auto& [queue, running, limit_ms] = *static_cast<Late*>(data);
-          running->timer = 0;
-          if (!std::exchange(running->handled, true)) {
+          const Late& due = *static_cast<Late*>(data);
+          due.running->timer = 0;
+          if (!std::exchange(due.running->handled, true)) {
             log::write_stderr_line("[shell] the page did not report a delivery handled within " +
-                                   std::to_string(limit_ms) + " ms; the next one goes ahead");
-            queue->schedule_next();
+                                   std::to_string(due.limit_ms) + " ms; the next one goes ahead");
+            due.queue->schedule_next();
           }
           return G_SOURCE_REMOVE;
         },

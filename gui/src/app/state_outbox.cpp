@@ -54,14 +54,15 @@ std::string state_update_text(const StateUpdatePayload& payload) {
 }  // namespace
 
 struct StateOutbox::Waiting {
-  explicit Waiting(std::optional<std::string> account)
-      : slot(std::string(state_update_event) + " " + std::to_string(next_run.fetch_add(1))), account(std::move(account)) {}
+  explicit Waiting(std::optional<std::string> run_account)
+      : slot(std::string(state_update_event) + " " + std::to_string(next_run.fetch_add(1))),
+        account(std::move(run_account)) {}
 
-  // Gives the text if `ticket` is still the state that waits: a replaced state's turn in
+  // Gives the text if `sent_as` is still the state that waits: a replaced state's turn in
   // the queue gives nothing, its orders having gone on with the newer one.
-  std::optional<std::string> take(std::uint64_t ticket) {
+  std::optional<std::string> take(std::uint64_t sent_as) {
     const std::scoped_lock lock(mutex);
-    if (ticket != this->ticket || !text) return std::nullopt;
+    if (sent_as != ticket || !text) return std::nullopt;
     orders.clear();
     orders.shrink_to_fit();
     return std::exchange(text, std::nullopt);

@@ -179,7 +179,9 @@ TEST_P(EventKinds, QueueRelayApplyAndPublishAsTheKindRequires) {
   EXPECT_EQ(names_of(emitted), row.emitted);
   for (const auto& event : emitted) {
     // Nothing else changes the state meanwhile, so each update carries the state as it is now.
-    if (event.event == "state-update") EXPECT_EQ(event.payload_json, state_update_payload());
+    if (event.event == "state-update") {
+      EXPECT_EQ(event.payload_json, state_update_payload());
+    }
   }
   std::vector<std::string> queued_for;
   for (const auto& message : queued()) queued_for.push_back(message.account_id);
@@ -258,12 +260,40 @@ TEST_F(Forwarder, ABurstOfValuesShownAsTheyStandCostsOneStateWhileEveryOrderRepo
   });
   const auto emitted = settle();
 
-  EXPECT_EQ(emitted, (std::vector<EmittedEvent>{state_after(2), state_after(4), state_after(5), state_after(6),
-                                                {"short-locate-update", request_json}, state_after(7),
+  EXPECT_EQ(emitted, (std::vector<EmittedEvent>{state_after(2),
+                                                state_after(4),
+                                                state_after(5),
+                                                state_after(6),
+                                                {"short-locate-update", request_json},
+                                                state_after(7),
                                                 state_after(8)}));
   std::vector<std::string> queued_orders;
   for (const auto& message : queued()) queued_orders.push_back(message.orders.at(0).order_id.value());
   EXPECT_EQ(queued_orders, (std::vector<std::string>{"O2", "O3"}));
+}
+
+// Quotes that keep coming faster than they are applied still bring a state once the interval
+// since the last one has passed: with none, every quote does; with a long one, only the last.
+TEST_F(Forwarder, QuotesThatStayAheadStillBringAStateEachInterval) {
+  for (const auto& [interval, states] : {std::pair{0ms, 3u}, std::pair{std::chrono::milliseconds(24h), 1u}}) {
+    SCOPED_TRACE(interval.count());
+    app = std::make_shared<app::FakeApp>();
+    fake = std::make_shared<fake_broker::FakeBroker>();
+    settings.state_interval = interval;
+    start_tracing();
+    gui->state.with([&](std::optional<state::AppState>&) {
+      for (const double last : {1.0, 2.0, 3.0}) send(ev::PriceUpdate{last_price("AAPL", last)});
+    });
+    const auto emitted = settle();
+    EXPECT_EQ(emitted.size(), states);
+    ASSERT_FALSE(emitted.empty());
+    EXPECT_EQ(emitted.back().payload_json, state_update_payload());
+    connection.request_stop();
+    events.reset();
+    ASSERT_TRUE(ended_within(5s));
+    connection = std::stop_source();
+    gui->stop_flag.store(connection);
+  }
 }
 
 TEST_F(Forwarder, EmptyOrdersQueueNothingButEmptyTheState) {

@@ -1,9 +1,8 @@
 // The one queue onto the main thread, on GLib's default main context without a window: an
 // entry the page has not handled yet holds everything behind it until the answer limit, and
 // at most one value of a slot waits, a newer one dropping it and going to the end.
-#include <gtest/gtest.h>
-
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <stdexcept>
