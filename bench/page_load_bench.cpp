@@ -14,11 +14,18 @@
 // as dxTrade does, and times each new order from entering the forwarder to the page having
 // handled a state holding it; with --key-every-ms it presses Shift (X test extension) that
 // often and times each press to the page's keydown listener.
+//
+// With --order-states N the quotes make way for states of orders, one after the other once
+// the page has drawn the one before: N states as dxTrade pushes them (the whole list with one
+// order new or changed) and N as IBKR reports them (the one order alone). For each, the time
+// from the shell's post to the page having handled it (the shell's own notion: the next entry
+// of its queue runs) and to the page having drawn the frame after it.
 #include <gtk/gtk.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -30,7 +37,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/event_payloads.h"
 #include "app/setup_app.h"
+#include "bench_orders.h"
 #include "bench_state.h"
 #include "commands/command_dispatcher.h"
 #include "fake_broker/fake_broker.h"
@@ -80,6 +89,7 @@ struct Options {
   std::size_t positions = 100;
   std::chrono::milliseconds order_every{0};
   std::chrono::milliseconds key_every{0};
+  int order_states = 0;
 };
 
 Options read_options(int argc, char** argv) {
@@ -99,10 +109,12 @@ Options read_options(int argc, char** argv) {
       options.order_every = std::chrono::milliseconds(value);
     } else if (name == "--key-every-ms" && value >= 0) {
       options.key_every = std::chrono::milliseconds(value);
+    } else if (name == "--order-states" && value > 0) {
+      options.order_states = value;
     } else {
       std::fprintf(stderr,
                    "usage: %s [--seconds N] [--rate PER_SECOND] [--orders 1-5000] [--positions 1-100] "
-                   "[--order-every-ms MS] [--key-every-ms MS]\n",
+                   "[--order-every-ms MS] [--key-every-ms MS] [--order-states N]\n",
                    argv[0]);
       std::exit(2);
     }
@@ -152,6 +164,15 @@ struct Figures {
   std::size_t keys_never_seen = 0;
 };
 
+// One stretch of states of orders: for each, its stamp, when it was posted to the page and
+// when the shell found it handled (µs, wall clock).
+struct OrderPhase {
+  std::string name;
+  std::vector<std::int64_t> stamps;
+  std::vector<std::int64_t> posted;
+  std::vector<std::int64_t> handled;
+};
+
 // Samples after the first minute, when the page and the caches have settled.
 std::vector<std::pair<double, double>> after_first_minute(const std::vector<std::pair<double, double>>& samples) {
   std::vector<std::pair<double, double>> later;
@@ -189,7 +210,7 @@ class PageLoadRun {
     auto shell = shell::create_gtk_shell(std::move(*context), handler, setup);
     if (!shell) return fail(shell.error());
     m_shell = std::move(*shell);
-    const auto limit = 2 * m_options.duration + time_limit_beyond_phases;
+    const auto limit = 2 * m_options.duration + time_limit_beyond_phases + 2 * m_options.order_states * 30s;
     g_timeout_add_seconds(
         static_cast<guint>(limit.count()),
         [](gpointer data) -> gboolean {
@@ -203,7 +224,11 @@ class PageLoadRun {
     if (m_gui) m_gui->stop_flag.with([](std::stop_source& stop) { stop.request_stop(); });
     if (m_feeder.joinable()) m_feeder.join();
     if (!m_failure.empty()) return fail(m_failure);
-    print_table();
+    if (m_options.order_states > 0) {
+      print_order_table();
+    } else {
+      print_table();
+    }
     return 0;
   }
 
@@ -254,6 +279,10 @@ class PageLoadRun {
     for (const auto& pair : samples.at("orders"))
       m_order_rows.try_emplace(pair[0].get<std::string>(), pair[1].get<std::int64_t>());
     for (const auto& at : samples.at("keys")) m_keydowns.push_back(at.get<std::int64_t>());
+    for (const auto& pair : samples.at("drawn")) m_drawn[pair[0].get<std::int64_t>()] = pair[1].get<std::int64_t>();
+    for (const auto& pair : samples.at("handlers"))
+      m_handler_micros[pair[0].get<std::int64_t>()] = pair[1].get<std::int64_t>();
+    m_sampled.notify_all();
   }
 
   // Runs beside the window: the anchor, the load, time for the page to catch up, then closes.
@@ -261,6 +290,9 @@ class PageLoadRun {
     auto sender = m_broker->take_event_sender(5s);
     if (!sender) {
       m_failure = "the event stream never started";
+    } else if (m_options.order_states > 0) {
+      std::vector<model::Order> orders = bench_state().orders;
+      if (run_order_phase("dxTrade: whole list", orders, true)) run_order_phase("IBKR: one order", orders, false);
     } else {
       run_phase(*sender, "quotes paused", 1);
       run_phase(*sender, "quotes at " + std::to_string(m_options.rate) + "/s", m_options.rate);
@@ -340,6 +372,95 @@ class PageLoadRun {
     m_pushed_orders.insert(m_pushed_orders.begin(), std::move(order));
     phase.orders_sent.emplace_back(id, wall_micros());
     sender.send(broker::event::Orders{"ACC-1", m_pushed_orders});
+  }
+
+  // The order of the next state, put into the session's `orders`: every other one new, the
+  // others a working order from the middle of the list cancelled. Both take a later time than
+  // any before, so each goes to the top of the page's table.
+  model::Order change_one_order(std::vector<model::Order>& orders, std::int64_t stamp) const {
+    const int seconds = static_cast<int>(stamp % 32000);
+    char time[64];
+    std::snprintf(time, sizeof time, "2025-03-05T%02d:%02d:%02dZ", 15 + seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    if (stamp % 2 == 0) {
+      model::Order order = bench::bench_order(static_cast<int>(orders.size()));
+      order.transaction_time = time;
+      orders.push_back(order);
+      return order;
+    }
+    model::Order& order = orders[(orders.size() / 2 + static_cast<std::size_t>(stamp) * 7) % orders.size()];
+    order.status = "CANCELLED";
+    order.final_status = true;
+    order.version = order.version.value_or(0) + 1;
+    order.transaction_time = time;
+    return order;
+  }
+
+  // Posts each state once the page has drawn the one before; false when the page stopped.
+  bool run_order_phase(std::string name, std::vector<model::Order>& orders, bool whole_lists) {
+    OrderPhase phase;
+    phase.name = std::move(name);
+    state::AppState state = bench_state();
+    bool ok = true;
+    for (int i = 0; ok && i < m_options.order_states; ++i) {
+      const std::int64_t stamp = ++m_order_stamps;
+      const model::Order changed = change_one_order(orders, stamp);
+      state.orders = whole_lists ? orders : std::vector{changed};
+      // The probe knows the state by its quote's stamp.
+      state.prices[std::string(quoted_symbol)].timestamp = stamp;
+      std::string payload = app::json_text_of(app::StateUpdatePayload{state});
+      const std::int64_t posted = wall_micros();
+      m_shell->emit("state-update", std::move(payload));
+      // The shell's queue runs this once the page has handled the state.
+      m_shell->dispatch([this, stamp] {
+        const std::scoped_lock lock(m_mutex);
+        m_handled[stamp] = wall_micros();
+        m_sampled.notify_all();
+      });
+      std::unique_lock lock(m_mutex);
+      ok = m_sampled.wait_for(lock, 120s, [&] { return m_handled.contains(stamp) && m_drawn.contains(stamp); });
+      if (!ok) m_failure = "the page did not draw state " + std::to_string(stamp) + " within 120 s";
+      phase.stamps.push_back(stamp);
+      phase.posted.push_back(posted);
+      phase.handled.push_back(m_handled[stamp]);
+      lock.unlock();
+      std::this_thread::sleep_for(100ms);
+    }
+    m_order_phases.push_back(std::move(phase));
+    return ok;
+  }
+
+  void print_order_table() const {
+    std::printf(
+        "%zu session orders at the start, %zu positions; %d states a phase, one order new or changed in each\n\n",
+        m_options.orders, m_options.positions, m_options.order_states);
+    std::printf("%-24s %22s %22s %22s\n", "phase (ms)", "post to handled", "post to frame drawn", "page's handler");
+    std::printf("%-24s %22s %22s %22s\n", "", "median / p99 / max", "median / p99 / max", "median / p99 / max");
+    const auto column = [](const std::vector<double>& values) {
+      const auto spread = bench::spread_of(values);
+      std::printf(" %8.1f /%6.1f /%6.1f", spread.median, spread.p99, spread.max);
+    };
+    for (const OrderPhase& phase : m_order_phases) {
+      std::vector<double> handled;
+      std::vector<double> drawn;
+      std::vector<double> handler;
+      for (std::size_t i = 0; i < phase.stamps.size(); ++i) {
+        const std::int64_t stamp = phase.stamps[i];
+        handled.push_back(static_cast<double>(phase.handled[i] - phase.posted[i]) / 1000.0);
+        if (const auto frame = m_drawn.find(stamp); frame != m_drawn.end()) {
+          drawn.push_back(static_cast<double>(frame->second - phase.posted[i]) / 1000.0);
+        }
+        if (const auto took = m_handler_micros.find(stamp); took != m_handler_micros.end()) {
+          handler.push_back(static_cast<double>(took->second) / 1000.0);
+        }
+      }
+      std::printf("%-24s", phase.name.c_str());
+      column(handled);
+      column(drawn);
+      column(handler);
+      std::printf("\n");
+    }
+    std::fflush(stdout);
   }
 
   // An event counts as shown once the page has handled a state holding it or a later quote.
@@ -486,6 +607,15 @@ class PageLoadRun {
   // The order list the pushes bring, growing by one new order each.
   std::vector<model::Order> m_pushed_orders;
   std::vector<Phase> m_phases;
+  // States of orders by their stamp: when the shell found each handled and when the page had
+  // drawn the frame after it, style and layout included (µs, wall clock).
+  std::int64_t m_order_stamps = 0;
+  std::map<std::int64_t, std::int64_t> m_handled;
+  std::map<std::int64_t, std::int64_t> m_drawn;
+  // How long the page's handler of each took (µs).
+  std::map<std::int64_t, std::int64_t> m_handler_micros;
+  std::condition_variable m_sampled;
+  std::vector<OrderPhase> m_order_phases;
   std::jthread m_feeder;
 };
 

@@ -450,29 +450,27 @@ function updateOrders(orders) {
   drawOrderRows(changed, inPlace);
 }
 
-// Builds the rows of `rebuilt` and puts them at their places, among the rows kept, unless the
-// body is to be filled afresh.
+// Builds the rows of `rebuilt` and puts them at their places among the rows kept, or fills
+// the body afresh unless `inPlace`.
 function drawOrderRows(rebuilt, inPlace) {
   const { latest } = orderEntries;
+  if (!inPlace) {
+    for (const entry of rebuilt) entry.row = orderRow(entry.order, entry.pnl);
+    showRows(ORDERS_TABLE, latest.map((entry) => entry.row));
+    orderEntries.shown = true;
+    return;
+  }
   showText($(ORDERS_TABLE.count), String(latest.length));
   $(ORDERS_TABLE.empty).style.display = latest.length === 0 ? "" : "none";
   const body = $(ORDERS_TABLE.body);
   keepingFocus(body, () => {
     for (const entry of rebuilt) {
-      if (inPlace) entry.row?.remove();
+      entry.row?.remove();
       entry.row = orderRow(entry.order, entry.pnl);
     }
-    if (inPlace) {
-      // From the bottom up, so the row each one goes before is already in place.
-      const places = [...rebuilt].map((entry) => placeOf(latest, entry, entryLatestFirst)).sort((a, b) => b - a);
-      for (const index of places) body.insertBefore(latest[index].row, latest[index + 1]?.row ?? null);
-      return;
-    }
-    body.replaceChildren();
-    const fragment = document.createDocumentFragment();
-    fragment.append(...latest.map((entry) => entry.row));
-    body.append(fragment);
-    orderEntries.shown = true;
+    // From the bottom up, so the row each one goes before is already in place.
+    const places = [...rebuilt].map((entry) => placeOf(latest, entry, entryLatestFirst)).sort((a, b) => b - a);
+    for (const index of places) body.insertBefore(latest[index].row, latest[index + 1]?.row ?? null);
   });
 }
 
