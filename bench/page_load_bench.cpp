@@ -7,15 +7,28 @@
 // quotes paused (one quote a second, to time a lone update). Run it by hand on an X server:
 //
 //   scripts/with-xvfb.sh build-rel/bench/bench_page_load [--seconds 60] [--rate 50] [--orders 500] [--positions 100]
+//                                                      [--order-every-ms 0] [--key-every-ms 0]
 //
-// Fewer orders or positions show how the figures follow the size of the state.
+// Fewer orders or positions show how the figures follow the size of the state. With
+// --order-every-ms the load also pushes the whole order list with one new order that often,
+// as dxTrade does, and times each new order from entering the forwarder to the page having
+// handled a state holding it; with --key-every-ms it presses Shift (X test extension) that
+// often and times each press to the page's keydown listener.
+//
+// With --order-states N the quotes make way for states of orders, one after the other once
+// the page has drawn the one before: N states as dxTrade pushes them (the whole list with one
+// order new or changed) and N as IBKR reports them (the one order alone). For each, the time
+// from the shell's post to the page having handled it (the shell's own notion: the next entry
+// of its queue runs) and to the page having drawn the frame after it.
 #include <gtk/gtk.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -24,7 +37,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/event_payloads.h"
 #include "app/setup_app.h"
+#include "bench_orders.h"
 #include "bench_state.h"
 #include "commands/command_dispatcher.h"
 #include "fake_broker/fake_broker.h"
@@ -37,6 +52,11 @@
 #include "shell/gtk_shell.h"
 #include "spread.h"
 #include "startup/shell_adapter.h"
+
+// Last: Xlib's macros (None, Bool, Status) must reach no header of ours.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -67,6 +87,9 @@ struct Options {
   int rate = 50;
   std::size_t orders = 500;
   std::size_t positions = 100;
+  std::chrono::milliseconds order_every{0};
+  std::chrono::milliseconds key_every{0};
+  int order_states = 0;
 };
 
 Options read_options(int argc, char** argv) {
@@ -82,8 +105,16 @@ Options read_options(int argc, char** argv) {
       options.orders = static_cast<std::size_t>(value);
     } else if (name == "--positions" && value > 0 && value <= 100) {
       options.positions = static_cast<std::size_t>(value);
+    } else if (name == "--order-every-ms" && value >= 0) {
+      options.order_every = std::chrono::milliseconds(value);
+    } else if (name == "--key-every-ms" && value >= 0) {
+      options.key_every = std::chrono::milliseconds(value);
+    } else if (name == "--order-states" && value > 0) {
+      options.order_states = value;
     } else {
-      std::fprintf(stderr, "usage: %s [--seconds N] [--rate PER_SECOND] [--orders 1-5000] [--positions 1-100]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--seconds N] [--rate PER_SECOND] [--orders 1-5000] [--positions 1-100] "
+                   "[--order-every-ms MS] [--key-every-ms MS] [--order-states N]\n",
                    argv[0]);
       std::exit(2);
     }
@@ -98,6 +129,9 @@ struct Phase {
   std::int64_t start_us = 0;
   std::int64_t end_us = 0;
   std::vector<std::int64_t> sent;
+  // Wall clock (µs) of each new order entering the forwarder, and of each key press.
+  std::vector<std::pair<std::string, std::int64_t>> orders_sent;
+  std::vector<std::int64_t> keys_pressed;
   double native_cpu = 0;
   double page_cpu = 0;
   // (seconds into the phase, MB) each second: this process, and WebKit's processes.
@@ -108,10 +142,10 @@ struct Phase {
 struct Figures {
   bench::Spread latency;  // ms from entering the forwarder to the page having handled it
   std::size_t unapplied = 0;
-  double early = 0;            // median latency of the first tenth
-  double late = 0;             // and of the last tenth
+  double early = 0;  // median latency of the first tenth
+  double late = 0;   // and of the last tenth
   double late_over_early = 0;
-  bench::Spread frames;        // ms between frames
+  bench::Spread frames;  // ms between frames
   double frames_per_second = 0;
   double native_cpu_share = 0;
   double page_cpu_share = 0;
@@ -120,6 +154,23 @@ struct Figures {
   double page_mb = 0;
   double native_growth = 0;
   double page_growth = 0;
+  // ms from a new order entering the forwarder to the page having handled a state holding it.
+  bench::Spread order_delay;
+  double order_early = 0;
+  double order_late = 0;
+  std::size_t orders_never_shown = 0;
+  // ms from a key press to the page's keydown listener.
+  bench::Spread key_delay;
+  std::size_t keys_never_seen = 0;
+};
+
+// One stretch of states of orders: for each, its stamp, when it was posted to the page and
+// when the shell found it handled (µs, wall clock).
+struct OrderPhase {
+  std::string name;
+  std::vector<std::int64_t> stamps;
+  std::vector<std::int64_t> posted;
+  std::vector<std::int64_t> handled;
 };
 
 // Samples after the first minute, when the page and the caches have settled.
@@ -159,7 +210,7 @@ class PageLoadRun {
     auto shell = shell::create_gtk_shell(std::move(*context), handler, setup);
     if (!shell) return fail(shell.error());
     m_shell = std::move(*shell);
-    const auto limit = 2 * m_options.duration + time_limit_beyond_phases;
+    const auto limit = 2 * m_options.duration + time_limit_beyond_phases + 2 * m_options.order_states * 30s;
     g_timeout_add_seconds(
         static_cast<guint>(limit.count()),
         [](gpointer data) -> gboolean {
@@ -173,7 +224,11 @@ class PageLoadRun {
     if (m_gui) m_gui->stop_flag.with([](std::stop_source& stop) { stop.request_stop(); });
     if (m_feeder.joinable()) m_feeder.join();
     if (!m_failure.empty()) return fail(m_failure);
-    print_table();
+    if (m_options.order_states > 0) {
+      print_order_table();
+    } else {
+      print_table();
+    }
     return 0;
   }
 
@@ -221,6 +276,13 @@ class PageLoadRun {
       m_applied.emplace_back(pair[0].get<std::int64_t>(), pair[1].get<std::int64_t>());
     for (const auto& pair : samples.at("frames"))
       m_frames.emplace_back(pair[0].get<std::int64_t>(), pair[1].get<double>());
+    for (const auto& pair : samples.at("orders"))
+      m_order_rows.try_emplace(pair[0].get<std::string>(), pair[1].get<std::int64_t>());
+    for (const auto& at : samples.at("keys")) m_keydowns.push_back(at.get<std::int64_t>());
+    for (const auto& pair : samples.at("drawn")) m_drawn[pair[0].get<std::int64_t>()] = pair[1].get<std::int64_t>();
+    for (const auto& pair : samples.at("handlers"))
+      m_handler_micros[pair[0].get<std::int64_t>()] = pair[1].get<std::int64_t>();
+    m_sampled.notify_all();
   }
 
   // Runs beside the window: the anchor, the load, time for the page to catch up, then closes.
@@ -228,6 +290,9 @@ class PageLoadRun {
     auto sender = m_broker->take_event_sender(5s);
     if (!sender) {
       m_failure = "the event stream never started";
+    } else if (m_options.order_states > 0) {
+      std::vector<model::Order> orders = bench_state().orders;
+      if (run_order_phase("dxTrade: whole list", orders, true)) run_order_phase("IBKR: one order", orders, false);
     } else {
       run_phase(*sender, "quotes paused", 1);
       run_phase(*sender, "quotes at " + std::to_string(m_options.rate) + "/s", m_options.rate);
@@ -254,9 +319,32 @@ class PageLoadRun {
         phase.page_memory.emplace_back(at, bench::use_of_processes_below(getpid()).resident_mb);
       }
     });
+    // The orders and the keys go with the load, not with the anchor.
+    const bool loaded = rate == m_options.rate;
+    Display* keyboard = loaded && m_options.key_every.count() > 0 ? XOpenDisplay(nullptr) : nullptr;
+    if (keyboard != nullptr) {
+      // No window manager: the focus follows the pointer, put over the window.
+      XTestFakeMotionEvent(keyboard, -1, 300, 300, 0);
+      XSetInputFocus(keyboard, PointerRoot, RevertToPointerRoot, CurrentTime);
+      XFlush(keyboard);
+    }
+    auto next_order = start + m_options.order_every;
+    auto next_key = start + m_options.key_every;
     std::int64_t n = 0;
     for (auto next = start; next < end; next += period, ++n) {
       std::this_thread::sleep_until(next);
+      if (loaded && m_options.order_every.count() > 0 && Clock::now() >= next_order) {
+        next_order += m_options.order_every;
+        push_new_order(sender, phase);
+      }
+      if (keyboard != nullptr && Clock::now() >= next_key) {
+        next_key += m_options.key_every;
+        const KeyCode shift = XKeysymToKeycode(keyboard, XK_Shift_L);
+        phase.keys_pressed.push_back(wall_micros());
+        XTestFakeKeyEvent(keyboard, shift, True, 0);
+        XTestFakeKeyEvent(keyboard, shift, False, 0);
+        XFlush(keyboard);
+      }
       const std::int64_t stamp = wall_micros();
       const double price = 150.0 + static_cast<double>(n % 100) / 100.0;
       sender.send(broker::event::PriceUpdate{
@@ -264,12 +352,115 @@ class PageLoadRun {
       phase.sent.push_back(stamp);
     }
     std::this_thread::sleep_until(end);
+    if (keyboard != nullptr) XCloseDisplay(keyboard);
     memory_sampler.request_stop();
     memory_sampler.join();
     phase.end_us = wall_micros();
     phase.native_cpu = cpu_seconds_of_this_process() - native_before;
     phase.page_cpu = cpu_seconds_of_page_processes() - page_before;
     m_phases.push_back(std::move(phase));
+  }
+
+  // The whole order list again, with one new order on top, as a dxTrade push brings it.
+  void push_new_order(const broker::Sender<broker::BrokerEvent>& sender, Phase& phase) {
+    if (m_pushed_orders.empty()) m_pushed_orders = bench_state().orders;
+    model::Order order = m_pushed_orders.front();
+    const std::string id = "bench-" + std::to_string(phase.orders_sent.size() + 1);
+    order.order_id = id;
+    order.order_chain_id = id;
+    order.order_code = id;
+    m_pushed_orders.insert(m_pushed_orders.begin(), std::move(order));
+    phase.orders_sent.emplace_back(id, wall_micros());
+    sender.send(broker::event::Orders{"ACC-1", m_pushed_orders});
+  }
+
+  // The order of the next state, put into the session's `orders`: every other one new, the
+  // others a working order from the middle of the list cancelled. Both take a later time than
+  // any before, so each goes to the top of the page's table.
+  model::Order change_one_order(std::vector<model::Order>& orders, std::int64_t stamp) const {
+    const int seconds = static_cast<int>(stamp % 32000);
+    char time[64];
+    std::snprintf(time, sizeof time, "2025-03-05T%02d:%02d:%02dZ", 15 + seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    if (stamp % 2 == 0) {
+      model::Order order = bench::bench_order(static_cast<int>(orders.size()));
+      order.transaction_time = time;
+      orders.push_back(order);
+      return order;
+    }
+    model::Order& order = orders[(orders.size() / 2 + static_cast<std::size_t>(stamp) * 7) % orders.size()];
+    order.status = "CANCELLED";
+    order.final_status = true;
+    order.version = order.version.value_or(0) + 1;
+    order.transaction_time = time;
+    return order;
+  }
+
+  // Posts each state once the page has drawn the one before; false when the page stopped.
+  bool run_order_phase(std::string name, std::vector<model::Order>& orders, bool whole_lists) {
+    OrderPhase phase;
+    phase.name = std::move(name);
+    state::AppState state = bench_state();
+    bool ok = true;
+    for (int i = 0; ok && i < m_options.order_states; ++i) {
+      const std::int64_t stamp = ++m_order_stamps;
+      const model::Order changed = change_one_order(orders, stamp);
+      state.orders = whole_lists ? orders : std::vector{changed};
+      // The probe knows the state by its quote's stamp.
+      state.prices[std::string(quoted_symbol)].timestamp = stamp;
+      std::string payload = app::json_text_of(app::StateUpdatePayload{state});
+      const std::int64_t posted = wall_micros();
+      m_shell->emit("state-update", std::move(payload));
+      // The shell's queue runs this once the page has handled the state.
+      m_shell->dispatch([this, stamp] {
+        const std::scoped_lock lock(m_mutex);
+        m_handled[stamp] = wall_micros();
+        m_sampled.notify_all();
+      });
+      std::unique_lock lock(m_mutex);
+      ok = m_sampled.wait_for(lock, 120s, [&] { return m_handled.contains(stamp) && m_drawn.contains(stamp); });
+      if (!ok) m_failure = "the page did not draw state " + std::to_string(stamp) + " within 120 s";
+      phase.stamps.push_back(stamp);
+      phase.posted.push_back(posted);
+      phase.handled.push_back(m_handled[stamp]);
+      lock.unlock();
+      std::this_thread::sleep_for(100ms);
+    }
+    m_order_phases.push_back(std::move(phase));
+    return ok;
+  }
+
+  void print_order_table() const {
+    std::printf(
+        "%zu session orders at the start, %zu positions; %d states a phase, one order new or changed in each\n\n",
+        m_options.orders, m_options.positions, m_options.order_states);
+    std::printf("%-24s %22s %22s %22s\n", "phase (ms)", "post to handled", "post to frame drawn", "page's handler");
+    std::printf("%-24s %22s %22s %22s\n", "", "median / p99 / max", "median / p99 / max", "median / p99 / max");
+    const auto column = [](const std::vector<double>& values) {
+      const auto spread = bench::spread_of(values);
+      std::printf(" %8.1f /%6.1f /%6.1f", spread.median, spread.p99, spread.max);
+    };
+    for (const OrderPhase& phase : m_order_phases) {
+      std::vector<double> handled;
+      std::vector<double> drawn;
+      std::vector<double> handler;
+      for (std::size_t i = 0; i < phase.stamps.size(); ++i) {
+        const std::int64_t stamp = phase.stamps[i];
+        handled.push_back(static_cast<double>(phase.handled[i] - phase.posted[i]) / 1000.0);
+        if (const auto frame = m_drawn.find(stamp); frame != m_drawn.end()) {
+          drawn.push_back(static_cast<double>(frame->second - phase.posted[i]) / 1000.0);
+        }
+        if (const auto took = m_handler_micros.find(stamp); took != m_handler_micros.end()) {
+          handler.push_back(static_cast<double>(took->second) / 1000.0);
+        }
+      }
+      std::printf("%-24s", phase.name.c_str());
+      column(handled);
+      column(drawn);
+      column(handler);
+      std::printf("\n");
+    }
+    std::fflush(stdout);
   }
 
   // An event counts as shown once the page has handled a state holding it or a later quote.
@@ -310,6 +501,34 @@ class PageLoadRun {
       if (at >= phase.start_us && at < phase.end_us) frame_times.push_back(delta);
     }
     figures.frames = bench::spread_of(frame_times);
+    std::vector<double> order_delays;
+    for (const auto& [id, stamp] : phase.orders_sent) {
+      const auto shown = m_order_rows.find(id);
+      if (shown == m_order_rows.end()) {
+        ++figures.orders_never_shown;
+      } else {
+        order_delays.push_back(static_cast<double>(shown->second - stamp) / 1000.0);
+      }
+    }
+    figures.order_delay = bench::spread_of(order_delays);
+    if (const std::size_t order_tenth = order_delays.size() / 10; order_tenth > 0) {
+      figures.order_early = bench::spread_of({order_delays.begin(), order_delays.begin() + order_tenth}).median;
+      figures.order_late = bench::spread_of({order_delays.end() - order_tenth, order_delays.end()}).median;
+    }
+    std::vector<std::int64_t> keydowns = m_keydowns;
+    std::ranges::sort(keydowns);
+    std::vector<double> key_delays;
+    for (std::size_t i = 0; i < phase.keys_pressed.size(); ++i) {
+      const auto found = std::ranges::lower_bound(keydowns, phase.keys_pressed[i]);
+      const bool before_next =
+          i + 1 == phase.keys_pressed.size() || (found != keydowns.end() && *found < phase.keys_pressed[i + 1]);
+      if (found == keydowns.end() || !before_next) {
+        ++figures.keys_never_seen;
+      } else {
+        key_delays.push_back(static_cast<double>(*found - phase.keys_pressed[i]) / 1000.0);
+      }
+    }
+    figures.key_delay = bench::spread_of(key_delays);
     const double seconds = static_cast<double>(phase.end_us - phase.start_us) / 1e6;
     figures.frames_per_second = static_cast<double>(frame_times.size()) / seconds;
     figures.native_cpu_share = 100.0 * phase.native_cpu / seconds;
@@ -346,6 +565,22 @@ class PageLoadRun {
     row("memory at the end, WebKit (MB)", anchor.page_mb, load.page_mb);
     row("after 1 min, this process (MB/min)", anchor.native_growth, load.native_growth);
     row("after 1 min, WebKit (MB/min)", anchor.page_growth, load.page_growth);
+    if (!m_phases[1].orders_sent.empty()) {
+      row("new orders sent", 0, static_cast<double>(m_phases[1].orders_sent.size()));
+      row("new orders never shown", 0, static_cast<double>(load.orders_never_shown));
+      row("order to page, median (ms)", 0, load.order_delay.median);
+      row("order to page, p99 (ms)", 0, load.order_delay.p99);
+      row("order to page, max (ms)", 0, load.order_delay.max);
+      row("order to page, first tenth median", 0, load.order_early);
+      row("order to page, last tenth median", 0, load.order_late);
+    }
+    if (!m_phases[1].keys_pressed.empty()) {
+      row("keys pressed", 0, static_cast<double>(m_phases[1].keys_pressed.size()));
+      row("keys never seen by the page", 0, static_cast<double>(load.keys_never_seen));
+      row("key to keydown listener, median (ms)", 0, load.key_delay.median);
+      row("key to keydown listener, p99 (ms)", 0, load.key_delay.p99);
+      row("key to keydown listener, max (ms)", 0, load.key_delay.max);
+    }
     // Out before the window and its threads are torn down.
     std::fflush(stdout);
   }
@@ -365,7 +600,22 @@ class PageLoadRun {
   // (quote stamp, wall clock once handled) and (wall clock, ms since the last frame), in µs.
   std::vector<std::pair<std::int64_t, std::int64_t>> m_applied;
   std::vector<std::pair<std::int64_t, double>> m_frames;
+  // Each new order's id and the wall clock (µs) of the first state holding it the page
+  // handled; the wall clock of each keydown the page saw.
+  std::map<std::string, std::int64_t> m_order_rows;
+  std::vector<std::int64_t> m_keydowns;
+  // The order list the pushes bring, growing by one new order each.
+  std::vector<model::Order> m_pushed_orders;
   std::vector<Phase> m_phases;
+  // States of orders by their stamp: when the shell found each handled and when the page had
+  // drawn the frame after it, style and layout included (µs, wall clock).
+  std::int64_t m_order_stamps = 0;
+  std::map<std::int64_t, std::int64_t> m_handled;
+  std::map<std::int64_t, std::int64_t> m_drawn;
+  // How long the page's handler of each took (µs).
+  std::map<std::int64_t, std::int64_t> m_handler_micros;
+  std::condition_variable m_sampled;
+  std::vector<OrderPhase> m_order_phases;
   std::jthread m_feeder;
 };
 

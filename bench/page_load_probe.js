@@ -1,7 +1,8 @@
 // The page's side of the load bench: connects as a trader would, waits until the large state
-// is drawn, then logs when each "state-update" has been handled (the quote stamp it carries
-// and the wall clock in microseconds) and the time between animation frames, and sends both
-// to the bench twice a second.
+// is drawn, then logs for each "state-update" (by the quote stamp it carries) when it has
+// been handled and when the frame after it was drawn (the wall clock in microseconds) and how
+// long the page's handler took, and the time between animation frames, and sends them to the
+// bench twice a second.
 "use strict";
 
 (() => {
@@ -15,12 +16,46 @@
 
   let applied = [];
   let frames = [];
+  let drawn = [];
+  let handlers = [];
+
+  // The page's handler of a state, timed: the page's listener finds it by its global name.
+  const pageHandler = onStateUpdate;
+  let handlerMicros = 0;
+  window.onStateUpdate = (state) => {
+    const start = performance.now();
+    pageHandler(state);
+    handlerMicros = Math.round((performance.now() - start) * 1000);
+  };
+  // The bench's new orders ([order id, wall clock] once a handled state held it) and keydowns.
+  let orders = [];
+  let keys = [];
+  const seenOrders = new Set();
 
   // Registered after the page's own listener, so it runs once the page has handled the event.
+  // A timer set in the next frame's callback runs once that frame is drawn.
   bridge.listen("state-update", (event) => {
     const stamp = event.payload?.state?.prices?.[QUOTED]?.timestamp;
-    if (stamp !== undefined) applied.push([stamp, wallMicros()]);
+    const now = wallMicros();
+    for (const order of event.payload?.state?.orders ?? []) {
+      const id = order.orderId;
+      if (typeof id === "string" && id.startsWith("bench-") && !seenOrders.has(id)) {
+        seenOrders.add(id);
+        orders.push([id, now]);
+      }
+    }
+    if (stamp === undefined) return;
+    applied.push([stamp, now]);
+    handlers.push([stamp, handlerMicros]);
+    requestAnimationFrame(() => setTimeout(() => drawn.push([stamp, wallMicros()]), 0));
   });
+  window.addEventListener(
+    "keydown",
+    (event) => {
+      if (event.key === "Shift") keys.push(wallMicros());
+    },
+    true,
+  );
 
   let lastFrame = null;
   function logFrame(now) {
@@ -30,9 +65,13 @@
   }
 
   function sendSamples() {
-    const samples = { applied, frames };
+    const samples = { applied, frames, drawn, handlers, orders, keys };
     applied = [];
     frames = [];
+    drawn = [];
+    handlers = [];
+    orders = [];
+    keys = [];
     bridge.invoke("samples", samples).catch(() => {});
   }
 

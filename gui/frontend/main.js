@@ -237,7 +237,7 @@ function clearDisconnectedViews() {
   resetMetrics();
   showRows(POSITIONS_TABLE, []);
   // The rows only: the session's orders come back with the next connection.
-  showRows(ORDERS_TABLE, []);
+  clearOrderRows();
   resetLocatePane();
   $("last-update").textContent = "--";
 }

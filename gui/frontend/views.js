@@ -42,21 +42,28 @@ const ORDERS_TABLE = { body: "orders-body", empty: "orders-empty", count: "ord-c
 
 // Swaps the rows into the table in two steps, the old rows out and the new ones in (rows
 // kept from the last draw among them), so each update lays the table out once however often
-// the state changes, and not at all when every row is the one already shown. A row button
-// that had the keyboard focus hands it to its counterpart in the new rows: a trader who
-// tabbed to Close or Cancel must not lose it to the next quote.
+// the state changes, and not at all when every row is the one already shown.
 function showRows(table, rows) {
   if (table.count) showText($(table.count), String(rows.length));
   $(table.empty).style.display = rows.length === 0 ? "" : "none";
   const body = $(table.body);
   const shown = body.children;
   if (rows.length === shown.length && rows.every((row, index) => row === shown[index])) return;
+  keepingFocus(body, () => {
+    body.replaceChildren();
+    const fragment = document.createDocumentFragment();
+    fragment.append(...rows);
+    body.append(fragment);
+  });
+}
+
+// Runs `change` on the rows of `body`. A row button that had the keyboard focus and lost it
+// with its row hands it to its counterpart in the new rows: a trader who tabbed to Close or
+// Cancel must not lose it to the next quote.
+function keepingFocus(body, change) {
   const focused = body.contains(document.activeElement) ? document.activeElement : null;
-  body.replaceChildren();
-  const fragment = document.createDocumentFragment();
-  fragment.append(...rows);
-  body.append(fragment);
-  if (focused?.dataset.row === undefined) return;
+  change();
+  if (focused === null || focused === document.activeElement || focused.dataset.row === undefined) return;
   const counterpart = [...body.querySelectorAll("button")].find(
     (button) => button.className === focused.className && button.dataset.row === focused.dataset.row,
   );
@@ -262,15 +269,6 @@ function isEnteredAtTws(order) {
   return currentBrokerLabel === brokerNames.ibkr && textOf(order.orderId) === "0";
 }
 
-// Time texts compare as text; the empty text is the smallest. Both sorts are stable.
-function earliestFirst(a, b) {
-  return orderTime(a).localeCompare(orderTime(b));
-}
-
-function latestFirst(a, b) {
-  return earliestFirst(b, a);
-}
-
 // A final order that filled some quantity of its symbol at a known price, with the given first-leg effect.
 function isFinalFill(order, positionEffect) {
   return (
@@ -342,33 +340,146 @@ function orderRow(order, pnl) {
   return row;
 }
 
-// The session's orders latest first, each with the P&L of a filled closing order, worked
-// out again only when the session's orders are no longer the ones they were worked out from.
-let rankedOrders = { from: [], shown: [] };
+// The orders table as drawn: an entry for each session order, with the time text it is
+// sorted by, its first-insertion number, its P&L and its row, listed latest first (the
+// table's order) and earliest first (the order of the P&L matching); equal times keep the
+// first-insertion order in both. A state moves, rebuilds and matches only the entries of
+// orders that changed, so its cost does not grow with the session beyond reading the state.
+const orderEntries = {
+  byKey: new Map(),
+  latest: [],
+  earliest: [],
+  inserted: 0,
+  // Whether the table's body holds the rows of `latest`; a disconnect empties it.
+  shown: false,
+};
+// The rows that Cancel marks while its call is out.
+ORDERS_TABLE.drawn = orderEntries.byKey;
 
-function rankOrders() {
-  const from = [...sessionOrders.values()];
-  const same = from.length === rankedOrders.from.length && from.every((order, i) => order === rankedOrders.from[i]);
-  if (same) return rankedOrders.shown;
-  const displayOrder = [...from].sort(latestFirst);
-  const pnlByChain = fifoPnl([...displayOrder].sort(earliestFirst));
-  const pnlOf = (order) => (textOf(order.orderChainId) ? pnlByChain.get(orderKey(order)) : undefined);
-  rankedOrders = { from, shown: displayOrder.map((order) => ({ order, pnl: pnlOf(order) })) };
-  return rankedOrders.shown;
+// Time texts compare as text (the empty text is the smallest), equal ones by first insertion.
+function entryLatestFirst(a, b) {
+  return b.time.localeCompare(a.time) || a.inserted - b.inserted;
+}
+
+function entryEarliestFirst(a, b) {
+  return a.time.localeCompare(b.time) || a.inserted - b.inserted;
+}
+
+// Where `entry` is or belongs in `entries`, sorted by `compare` (no two entries compare equal).
+function placeOf(entries, entry, compare) {
+  let low = 0;
+  let high = entries.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    if (compare(entries[middle], entry) < 0) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+// Puts the entries into both lists at their times, or takes them out at the times they were
+// put in with. Many at once are sorted in whole, cheaper than a search each.
+function placeEntries(moved) {
+  const { latest, earliest } = orderEntries;
+  if (moved.length > latest.length / 2) {
+    for (const entry of moved) entry.time = orderTime(entry.order);
+    orderEntries.latest = [...orderEntries.byKey.values()].sort(entryLatestFirst);
+    orderEntries.earliest = [...orderEntries.latest].sort(entryEarliestFirst);
+    return false;
+  }
+  for (const entry of moved) {
+    if (entry.row !== null) {
+      // At the time it was put in with.
+      latest.splice(placeOf(latest, entry, entryLatestFirst), 1);
+      earliest.splice(placeOf(earliest, entry, entryEarliestFirst), 1);
+    }
+    entry.time = orderTime(entry.order);
+    latest.splice(placeOf(latest, entry, entryLatestFirst), 0, entry);
+    earliest.splice(placeOf(earliest, entry, entryEarliestFirst), 0, entry);
+  }
+  return true;
+}
+
+// The entries whose P&L changed, after the matching of every session order again (plain
+// arithmetic over the list already in matching order).
+function matchEntries() {
+  const pnlByChain = fifoPnl(orderEntries.earliest.map((entry) => entry.order));
+  const changed = [];
+  for (const entry of orderEntries.latest) {
+    const pnl = textOf(entry.order.orderChainId) ? pnlByChain.get(entry.key) : undefined;
+    if (pnl !== entry.pnl) changed.push(entry);
+    entry.pnl = pnl;
+  }
+  return changed;
+}
+
+// Starts the entries again from the session's orders, which the disconnect and the account
+// switch empty; returns them all, to be placed and drawn.
+function restartEntries() {
+  orderEntries.byKey.clear();
+  orderEntries.latest = [];
+  orderEntries.earliest = [];
+  orderEntries.shown = false;
+  return [...sessionOrders.values()].map(newEntry);
+}
+
+function newEntry(order) {
+  const entry = { key: orderKey(order), time: "", inserted: orderEntries.inserted++, order, pnl: undefined, row: null };
+  orderEntries.byKey.set(entry.key, entry);
+  return entry;
 }
 
 // Merges the orders into the session's by key (a known key keeps its place, and its order
 // object while the data is the same), then draws every session order, latest first, with the
-// P&L of the filled closing ones.
+// P&L of the filled closing ones: a row is built only for an order that is new or changed or
+// whose P&L changed, and only those rows move; every other row stays the element it was.
 function updateOrders(orders) {
+  // The disconnect and the account switch empty the session's orders.
+  const restarted = orderEntries.byKey.size !== sessionOrders.size;
+  const changed = new Set(restarted ? restartEntries() : []);
   for (const order of orders ?? []) {
     const key = orderKey(order);
-    if (key && !sameJson(sessionOrders.get(key), order)) sessionOrders.set(key, order);
+    if (!key || sameJson(sessionOrders.get(key), order)) continue;
+    sessionOrders.set(key, order);
+    const entry = orderEntries.byKey.get(key) ?? newEntry(order);
+    entry.order = order;
+    changed.add(entry);
   }
-  const rows = rowsOf(ORDERS_TABLE, rankOrders(), (shown) => orderKey(shown.order), ({ order, pnl }) =>
-    orderRow(order, pnl),
-  );
-  showRows(ORDERS_TABLE, rows);
+  // An entry without a row is new, in neither list yet.
+  const moved = [...changed].filter((entry) => entry.row === null || orderTime(entry.order) !== entry.time);
+  const inPlace = placeEntries(moved) && orderEntries.shown;
+  if (changed.size > 0) for (const entry of matchEntries()) changed.add(entry);
+  drawOrderRows(changed, inPlace);
+}
+
+// Builds the rows of `rebuilt` and puts them at their places among the rows kept, or fills
+// the body afresh unless `inPlace`.
+function drawOrderRows(rebuilt, inPlace) {
+  const { latest } = orderEntries;
+  if (!inPlace) {
+    for (const entry of rebuilt) entry.row = orderRow(entry.order, entry.pnl);
+    showRows(ORDERS_TABLE, latest.map((entry) => entry.row));
+    orderEntries.shown = true;
+    return;
+  }
+  showText($(ORDERS_TABLE.count), String(latest.length));
+  $(ORDERS_TABLE.empty).style.display = latest.length === 0 ? "" : "none";
+  const body = $(ORDERS_TABLE.body);
+  keepingFocus(body, () => {
+    for (const entry of rebuilt) {
+      entry.row?.remove();
+      entry.row = orderRow(entry.order, entry.pnl);
+    }
+    // From the bottom up, so the row each one goes before is already in place.
+    const places = [...rebuilt].map((entry) => placeOf(latest, entry, entryLatestFirst)).sort((a, b) => b - a);
+    for (const index of places) body.insertBefore(latest[index].row, latest[index + 1]?.row ?? null);
+  });
+}
+
+// Empties the orders table; the session's orders and their rows wait for the next state.
+function clearOrderRows() {
+  showRows(ORDERS_TABLE, []);
+  orderEntries.shown = false;
 }
 
 const orderCancels = new RowCalls(ORDERS_TABLE, "btn-cancel");

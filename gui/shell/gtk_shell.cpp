@@ -48,6 +48,7 @@ class GtkShell final : public Shell {
         m_setup(std::move(setup)),
         m_loop(g_main_loop_new(nullptr, FALSE)),
         m_web_context(webkit_web_context_new()) {
+    set_page_answer_limit(context.config.page_answer_limit);
     register_asset_scheme(m_web_context.get(), *context.assets, context.config.content_security_policy);
     auto links = std::make_shared<PageLinks>();
     for (std::size_t i = 0; i < context.config.windows.size(); ++i) {
@@ -65,13 +66,19 @@ class GtkShell final : public Shell {
   ~GtkShell() override { m_windows.clear(); }
 
   void emit(std::string event, std::string payload_json) override {
-    const std::string key = event;
-    post_value_to_page(key, Replaceable::no, delivery(std::move(event), std::move(payload_json)));
+    post_to_page(delivery(std::move(event), std::move(payload_json)));
   }
 
-  void emit_latest(std::string event, std::string payload_json) override {
-    const std::string key = event;
-    post_value_to_page(key, Replaceable::yes, delivery(std::move(event), std::move(payload_json)));
+  void emit_latest(std::string event, std::string slot, TakePayload take) override {
+    post_latest_to_page(std::move(slot),
+                        [links = m_links, event = std::move(event), take = std::move(take)](Handled handled) {
+                          const auto payload = take();
+                          if (!payload) {
+                            handled();
+                            return;
+                          }
+                          deliver_to_pages(*links, event, *payload, std::move(handled));
+                        });
   }
 
   void dispatch(std::function<void()> work) override { post_to_main_loop(std::move(work)); }
@@ -90,16 +97,21 @@ class GtkShell final : public Shell {
   }
 
  private:
-  // Hands the event to every page, handled once every page has handled it.
   PageWork delivery(std::string event, std::string payload_json) const {
     return [links = m_links, event = std::move(event), payload = std::move(payload_json)](Handled handled) {
-      auto pages_left = std::make_shared<std::size_t>(links->size() + 1);
-      const Handled page_done = [pages_left, handled = std::move(handled)] {
-        if (--*pages_left == 0) handled();
-      };
-      for (const auto& link : *links) link->deliver_event(event, payload, page_done);
-      page_done();
+      deliver_to_pages(*links, event, payload, std::move(handled));
     };
+  }
+
+  // Hands the event to every page, handled once every page has handled it.
+  static void deliver_to_pages(const PageLinks& links, const std::string& event, const std::string& payload,
+                               Handled handled) {
+    auto pages_left = std::make_shared<std::size_t>(links.size() + 1);
+    const Handled page_done = [pages_left, handled = std::move(handled)] {
+      if (--*pages_left == 0) handled();
+    };
+    for (const auto& link : links) link->deliver_event(event, payload, page_done);
+    page_done();
   }
 
   void on_window_destroyed() {

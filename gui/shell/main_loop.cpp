@@ -2,9 +2,13 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "log/stderr_line.h"
@@ -14,31 +18,39 @@ namespace {
 
 struct Entry {
   PageWork work;
-  // The key of a value for the page; empty for anything else.
-  std::string key;
-  // A newer value of the same key may take its place.
-  bool replaceable = false;
+  // The slot of a value that a newer one of the same slot replaces; none for anything else.
+  std::optional<std::string> slot;
+};
+
+// The entry running now: whether it was handled, and the timer that ends its wait.
+struct Running {
+  bool handled = false;
+  guint timer = 0;
 };
 
 // Runs one entry at a time, in order; the next runs once the one before was handled.
 class MainQueue {
  public:
   void post(Entry entry) {
-    Entry replaced;
+    Entry dropped;
     {
       const std::scoped_lock lock(m_mutex);
-      const bool replaces = !entry.key.empty() && !m_entries.empty() && m_entries.back().replaceable &&
-                            m_entries.back().key == entry.key;
-      if (replaces) {
-        replaced = std::exchange(m_entries.back(), std::move(entry));
-      } else {
-        m_entries.push_back(std::move(entry));
+      if (entry.slot) {
+        const auto same = std::ranges::find(m_entries, entry.slot, &Entry::slot);
+        if (same != m_entries.end()) {
+          // Destroyed outside the lock: its work may own a large payload.
+          dropped = std::move(*same);
+          m_entries.erase(same);
+        }
       }
+      m_entries.push_back(std::move(entry));
       if (m_busy) return;
       m_busy = true;
     }
     schedule_next();
   }
+
+  void set_answer_limit(std::chrono::milliseconds limit) { m_answer_limit.store(limit.count()); }
 
  private:
   // At idle priority, so the window's input and drawing come first.
@@ -61,9 +73,10 @@ class MainQueue {
       m_entries.pop_front();
     }
     // Whatever the work does, the queue goes on exactly once.
-    auto once = std::make_shared<bool>(false);
-    Handled handled = [this, once] {
-      if (std::exchange(*once, true)) return;
+    auto running = std::make_shared<Running>();
+    Handled handled = [this, running] {
+      if (std::exchange(running->handled, true)) return;
+      if (running->timer != 0) g_source_remove(std::exchange(running->timer, 0));
       schedule_next();
     };
     try {
@@ -72,12 +85,37 @@ class MainQueue {
       log::write_stderr_line("[shell] a task on the main thread failed");
       handled();
     }
+    const auto limit = m_answer_limit.load();
+    if (!running->handled && limit > 0) wait_at_most(std::move(running), limit);
+  }
+
+  void wait_at_most(std::shared_ptr<Running> running, std::int64_t limit_ms) {
+    struct Late {
+      MainQueue* queue;
+      std::shared_ptr<Running> running;
+      std::int64_t limit_ms;
+    };
+    auto* late = new Late{this, running, limit_ms};
+    running->timer = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(limit_ms),
+        [](gpointer data) -> gboolean {
+          const Late& due = *static_cast<Late*>(data);
+          due.running->timer = 0;
+          if (!std::exchange(due.running->handled, true)) {
+            log::write_stderr_line("[shell] the page did not report a delivery handled within " +
+                                   std::to_string(due.limit_ms) + " ms; the next one goes ahead");
+            due.queue->schedule_next();
+          }
+          return G_SOURCE_REMOVE;
+        },
+        late, [](gpointer data) { delete static_cast<Late*>(data); });
   }
 
   std::mutex m_mutex;
   std::deque<Entry> m_entries;
   // From the first entry queued until the queue is found empty: an entry runs or is due.
   bool m_busy = false;
+  std::atomic<std::int64_t> m_answer_limit{0};
 };
 
 // Lives as long as the process, like GLib's default main context it feeds.
@@ -95,10 +133,12 @@ void post_to_main_loop(std::function<void()> work) {
   });
 }
 
-void post_to_page(PageWork work) { main_queue().post({.work = std::move(work), .key = {}, .replaceable = false}); }
+void post_to_page(PageWork work) { main_queue().post({.work = std::move(work), .slot = std::nullopt}); }
 
-void post_value_to_page(const std::string& key, Replaceable replaceable, PageWork work) {
-  main_queue().post({.work = std::move(work), .key = key, .replaceable = replaceable == Replaceable::yes});
+void post_latest_to_page(std::string slot, PageWork work) {
+  main_queue().post({.work = std::move(work), .slot = std::move(slot)});
 }
+
+void set_page_answer_limit(std::chrono::milliseconds limit) { main_queue().set_answer_limit(limit); }
 
 }  // namespace kestrune::shell

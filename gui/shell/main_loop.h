@@ -5,7 +5,9 @@
 //
 // Work that hands something to a page holds the queue until the page has handled it, so
 // what the page is slower to take waits here, where a newer value can replace an older one
-// (post_value_to_page), rather than inside the web view without end.
+// (post_latest_to_page), rather than inside the web view without end. A page that does not
+// report within the answer limit no longer holds it.
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -23,11 +25,15 @@ using PageWork = std::function<void(Handled handled)>;
 void post_to_main_loop(std::function<void()> work);
 void post_to_page(PageWork work);
 
-// Posts a value for the page under `key` (an event's name). A value posted as `replaceable`
-// shows only what stands now: while it is the last entry of the queue, the next value of the
-// same key, replaceable or not, takes its place instead of queueing behind it. Anything
-// queued after it keeps it, so the order of everything else holds.
-enum class Replaceable { no, yes };
-void post_value_to_page(const std::string& key, Replaceable replaceable, PageWork work);
+// Posts work that hands the page a value standing for every value of `slot` before it: one
+// of the same slot that still waits is dropped, and this one goes behind everything queued
+// so far. So at most one value of a slot waits, and what was queued after the dropped one
+// no longer waits for it.
+void post_latest_to_page(std::string slot, PageWork work);
+
+// How long work may hold the queue before the page reports it handled; after that it
+// counts as handled, with one line on standard error. Zero waits without limit. From any
+// thread; applies to work that starts afterwards.
+void set_page_answer_limit(std::chrono::milliseconds limit);
 
 }  // namespace kestrune::shell

@@ -8,6 +8,7 @@
 // The queue hands the page one reply or event at a time, the next once it was handled.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,11 +35,13 @@ class Shell {
   // is lost.
   virtual void emit(std::string event, std::string payload_json) = 0;
 
-  // As emit, for a payload that shows values as they stand now: while it still waits for
-  // the page with nothing sent after it, the next event of the same name (sent either way)
-  // takes its place. So a page slower than the values keeps up with the newest, and at most
-  // one of them waits.
-  virtual void emit_latest(std::string event, std::string payload_json) = 0;
+  // As emit, for a value of which at most one waits for the page: while one posted under
+  // the same `slot` still waits, it is dropped and this one goes behind everything sent so
+  // far. `take` is called on the main thread when its turn comes and gives the payload JSON
+  // then, or none to send nothing; so the sender may still change what a waiting value
+  // carries. From any thread.
+  using TakePayload = std::function<std::optional<std::string>()>;
+  virtual void emit_latest(std::string event, std::string slot, TakePayload take) = 0;
 
   // Runs `work` on the main thread, after everything queued before it. From any thread.
   virtual void dispatch(std::function<void()> work) = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // What the shell knows of the application, fixed when the program is built: its identity,
 // its windows and the content-security policy of its pages.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct ShellConfig {
   std::vector<WindowConfig> windows;
   // Sent with every HTML page once completed with the asset table's script hashes.
   std::string content_security_policy;
+  // How long the shell waits for a page to report a reply or an event handled before it
+  // counts as handled: a page whose script never returns holds nothing for ever.
+  std::chrono::milliseconds page_answer_limit{5'000};
 };
 
 // kestrune's configuration: product "kestrune", version "0.9.0", identifier

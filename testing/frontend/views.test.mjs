@@ -290,8 +290,7 @@ test("session orders: merged by chain id else order id, shown latest first, stab
     assert.deepEqual(await types(), ["C2", "B", "A2", "D"]);
     assert.equal(await page.text("ord-count"), "4");
     assert.equal(await page.run(() => document.getElementById("orders-empty").checkVisibility()), false);
-    // The rows are swapped in with two changes of the table (old rows out, new ones in), not
-    // added one by one.
+    // The changed row alone is swapped where it stands: its old row out, its new one in.
     await page.run(() => {
       window.bodyChanges = 0;
       new MutationObserver((records) => (window.bodyChanges += records.length)).observe(

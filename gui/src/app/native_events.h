@@ -10,17 +10,9 @@ namespace kestrune::app {
 inline constexpr std::string_view state_update_event = "state-update";
 inline constexpr std::string_view connection_status_event = "connection-status";
 
-// How a state waits for the page.
-enum class StateDelivery {
-  // Delivered whatever follows: the state after a change the page keeps (orders, positions,
-  // accounts) or one whose changes nobody knows.
-  each,
-  // It changed only values the page shows as they stand now (quotes, metrics): the next
-  // state may take its place while it waits.
-  latest,
-};
-
-void emit_state_update(AppHandle& app, state::AppState state, StateDelivery delivery = StateDelivery::each);
+// At most one state waits for the page (see StateOutbox); a "connection-status" ends the
+// run of states before it.
+void emit_state_update(AppHandle& app, state::AppState state);
 void emit_connection_status(AppHandle& app, const ConnectionStatusPayload& payload);
 
 }  // namespace kestrune::app

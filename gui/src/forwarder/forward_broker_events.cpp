@@ -87,7 +87,7 @@ bool apply(app::GuiState& gui, const std::stop_token& stop, const LineSink& trac
 }
 
 // Sends the state as it is now, including what other tasks changed since the apply.
-void publish(app::AppHandle& app, app::GuiState& gui, const LineSink& trace, app::StateDelivery delivery) {
+void publish(app::AppHandle& app, app::GuiState& gui, const LineSink& trace) {
   auto copy = gui.state.load();
   if (!copy) return;
   if (trace) {
@@ -95,7 +95,7 @@ void publish(app::AppHandle& app, app::GuiState& gui, const LineSink& trace, app
           " metrics=" + flag(copy->metrics.has_value()) + " positions=" + std::to_string(copy->positions.size()) +
           " orders=" + std::to_string(copy->orders.size()));
   }
-  app::emit_state_update(app, std::move(*copy), delivery);
+  app::emit_state_update(app, std::move(*copy));
 }
 
 // True when the event changed what the page shows.
@@ -132,6 +132,7 @@ void forward_broker_events(std::shared_ptr<app::AppHandle> app, broker::StreamSt
                            std::shared_ptr<app::GuiState> gui, std::stop_token stop, const app::AppSettings& settings,
                            const ForwarderLines& lines) {
   const auto event_wait = settings.event_wait;
+  const auto state_interval = settings.state_interval;
   // A stream that cannot start leaves the connection as it is; no events will come.
   auto started = std::move(starter).start();
   if (!started) return;
@@ -150,14 +151,18 @@ void forward_broker_events(std::shared_ptr<app::AppHandle> app, broker::StreamSt
     taken_early.reset();
     return event;
   };
+  // While events keep coming faster than they are applied, a state still goes out this
+  // often, so the page never stops moving.
+  auto last_published = std::chrono::steady_clock::now();
   while (true) {
     auto received = next_event();
     if (received) {
       // A stopped connection's event is dropped unhandled.
       if (stop.stop_requested()) return;
-      const auto delivery = state_delivery_after(*received);
+      const bool may_give_way = state_may_give_way(*received);
       const bool applied = handle_event(*app, *gui, stop, lines.trace, std::move(*received));
-      if (applied && delivery == app::StateDelivery::latest) {
+      const bool due = std::chrono::steady_clock::now() - last_published >= state_interval;
+      if (applied && may_give_way && !due) {
         // The state after the next event would take this one's place before the page saw
         // it, so it is not built: a market faster than this loop costs one state per run of
         // events. Only news the page gets before that state must follow this one.
@@ -171,7 +176,8 @@ void forward_broker_events(std::shared_ptr<app::AppHandle> app, broker::StreamSt
         }
       }
       if (applied || state_held_back) {
-        publish(*app, *gui, lines.trace, applied ? delivery : app::StateDelivery::latest);
+        publish(*app, *gui, lines.trace);
+        last_published = std::chrono::steady_clock::now();
       }
       state_held_back = false;
     } else if (received.error() == broker::RecvError::Closed) {

@@ -4,11 +4,10 @@
 
 namespace kestrune::forwarder {
 
-app::StateDelivery state_delivery_after(const broker::BrokerEvent& event) {
-  const bool as_it_stands = std::holds_alternative<broker::event::PriceUpdate>(event) ||
-                            std::holds_alternative<broker::event::AccountMetrics>(event) ||
-                            std::holds_alternative<broker::event::Instruments>(event);
-  return as_it_stands ? app::StateDelivery::latest : app::StateDelivery::each;
+bool state_may_give_way(const broker::BrokerEvent& event) {
+  return std::holds_alternative<broker::event::PriceUpdate>(event) ||
+         std::holds_alternative<broker::event::AccountMetrics>(event) ||
+         std::holds_alternative<broker::event::Instruments>(event);
 }
 
 }  // namespace kestrune::forwarder

@@ -22,8 +22,8 @@ void ShellAppHandle::emit(std::string event, std::string payload_json) {
   m_shell.emit(std::move(event), std::move(payload_json));
 }
 
-void ShellAppHandle::emit_latest(std::string event, std::string payload_json) {
-  m_shell.emit_latest(std::move(event), std::move(payload_json));
+void ShellAppHandle::emit_latest(std::string event, std::string slot, TakePayload take) {
+  m_shell.emit_latest(std::move(event), std::move(slot), std::move(take));
 }
 
 std::shared_ptr<app::AppWindow> ShellAppHandle::window(std::string_view label) {

@@ -19,7 +19,7 @@ class ShellAppHandle final : public app::AppHandle {
   explicit ShellAppHandle(shell::Shell& shell) : m_shell(shell) {}
 
   void emit(std::string event, std::string payload_json) override;
-  void emit_latest(std::string event, std::string payload_json) override;
+  void emit_latest(std::string event, std::string slot, TakePayload take) override;
   std::shared_ptr<app::AppWindow> window(std::string_view label) override;
 
  private:

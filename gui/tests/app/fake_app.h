@@ -1,11 +1,14 @@
 #pragma once
-// The shell as the application sees it, for tests: events recorded in the order emitted,
-// windows that record their titles and close requests.
+// The shell as the application sees it, for tests: events recorded in the order the page
+// takes them, windows that record their titles and close requests. The page takes each
+// event at once, unless the test holds it: then events wait, a value sent with emit_latest
+// dropping the one of its slot that waits, until the test lets the page take them.
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -18,8 +21,6 @@ namespace kestrune::app {
 struct EmittedEvent {
   std::string event;
   std::string payload_json;
-  // Sent by emit_latest: a newer one may take its place on the way to the page.
-  bool latest = false;
   friend bool operator==(const EmittedEvent&, const EmittedEvent&) = default;
 };
 
@@ -64,10 +65,28 @@ class FakeApp : public AppHandle {
   }
 
   void emit(std::string event, std::string payload_json) override {
-    record({std::move(event), std::move(payload_json), false});
+    post({.event = std::move(event), .slot = std::nullopt, .take = [payload = std::move(payload_json)] {
+            return std::optional<std::string>(payload);
+          }});
   }
-  void emit_latest(std::string event, std::string payload_json) override {
-    record({std::move(event), std::move(payload_json), true});
+  void emit_latest(std::string event, std::string slot, TakePayload take) override {
+    post({.event = std::move(event), .slot = std::move(slot), .take = std::move(take)});
+  }
+
+  // From now on what is sent waits until release_page().
+  void hold_page() {
+    std::lock_guard guard(m_mutex);
+    m_held = true;
+  }
+  // The page takes what waits, in order, and from now on takes each event at once.
+  void release_page() {
+    std::vector<Sent> waiting;
+    {
+      std::lock_guard guard(m_mutex);
+      m_held = false;
+      waiting = std::exchange(m_waiting, {});
+    }
+    for (const auto& sent : waiting) take(sent);
   }
 
   std::shared_ptr<AppWindow> window(std::string_view label) override {
@@ -89,10 +108,30 @@ class FakeApp : public AppHandle {
   }
 
  private:
-  void record(EmittedEvent event) {
+  struct Sent {
+    std::string event;
+    std::optional<std::string> slot;
+    TakePayload take;
+  };
+
+  void post(Sent sent) {
     {
       std::lock_guard guard(m_mutex);
-      m_events.push_back(std::move(event));
+      if (m_held) {
+        if (sent.slot) std::erase_if(m_waiting, [&](const Sent& waiting) { return waiting.slot == sent.slot; });
+        m_waiting.push_back(std::move(sent));
+        return;
+      }
+    }
+    take(sent);
+  }
+
+  void take(const Sent& sent) {
+    auto payload = sent.take();
+    if (!payload) return;
+    {
+      std::lock_guard guard(m_mutex);
+      m_events.push_back({sent.event, std::move(*payload)});
     }
     m_emitted.notify_all();
   }
@@ -101,6 +140,8 @@ class FakeApp : public AppHandle {
   mutable std::condition_variable m_emitted;
   std::map<std::string, std::shared_ptr<FakeWindow>> m_windows;
   std::vector<EmittedEvent> m_events;
+  std::vector<Sent> m_waiting;
+  bool m_held = false;
   bool m_lookups_fail = false;
 };
 

@@ -145,7 +145,8 @@ class Forwarder : public ::testing::Test {
   std::shared_ptr<app::FakeApp> app = std::make_shared<app::FakeApp>();
   std::shared_ptr<app::GuiState> gui = std::make_shared<app::GuiState>(std::nullopt);
   std::shared_ptr<fake_broker::FakeBroker> fake = std::make_shared<fake_broker::FakeBroker>();
-  app::AppSettings settings{.event_wait = 20ms};
+  // States are left out whenever a later one takes their place, however long that goes on.
+  app::AppSettings settings{.event_wait = 20ms, .state_interval = 24h};
   std::stop_source connection;
   app::LineLog trace;
   app::LineLog lost;
@@ -163,8 +164,6 @@ struct KindCase {
   std::vector<std::string> emitted;
   // Account ids of the order lists queued for the order log.
   std::vector<std::string> queued_for = {};
-  // The state after it shows only values as they stand, so a newer one may replace it.
-  bool replaceable_state = false;
 };
 
 void PrintTo(const KindCase& row, std::ostream* out) { *out << row.name; }
@@ -182,7 +181,6 @@ TEST_P(EventKinds, QueueRelayApplyAndPublishAsTheKindRequires) {
     // Nothing else changes the state meanwhile, so each update carries the state as it is now.
     if (event.event == "state-update") {
       EXPECT_EQ(event.payload_json, state_update_payload());
-      EXPECT_EQ(event.latest, row.replaceable_state);
     }
   }
   std::vector<std::string> queued_for;
@@ -201,9 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"ShortLocateUpdate", ev::ShortLocateUpdate{locate_request()}, {"short-locate-update", "state-update"}},
         KindCase{
             "ShortLocateDestinations", ev::ShortLocateDestinations{{"LOC1", "LOC2"}}, {"short-locate-destinations"}},
-        KindCase{"PriceUpdate", ev::PriceUpdate{last_price("AAPL", 1.5)}, {"state-update"}, {}, true},
-        KindCase{"AccountMetrics", ev::AccountMetrics{"A1", metrics_with_equity(10.0)}, {"state-update"}, {}, true},
-        KindCase{"Instruments", ev::Instruments{{instrument("AAPL")}}, {"state-update"}, {}, true},
+        KindCase{"PriceUpdate", ev::PriceUpdate{last_price("AAPL", 1.5)}, {"state-update"}},
+        KindCase{"AccountMetrics", ev::AccountMetrics{"A1", metrics_with_equity(10.0)}, {"state-update"}},
+        KindCase{"Instruments", ev::Instruments{{instrument("AAPL")}}, {"state-update"}},
         KindCase{"AccountSwitched", ev::AccountSwitched{"B2"}, {"state-update"}},
         KindCase{"OrderRejectionOfAKnownOrder", ev::OrderRejection{"O1", "", "no"}, {"state-update"}},
         KindCase{"Heartbeat", ev::Heartbeat{}, {}},
@@ -249,8 +247,8 @@ TEST_F(Forwarder, ABurstOfValuesShownAsTheyStandCostsOneStateWhileEveryOrderRepo
     state.apply_event(event);
     states_after.push_back(state);
   }
-  const auto state_after = [&](std::size_t i, bool latest) {
-    return EmittedEvent{"state-update", app::json_text_of(app::StateUpdatePayload{states_after.at(i)}), latest};
+  const auto state_after = [&](std::size_t i) {
+    return EmittedEvent{"state-update", app::json_text_of(app::StateUpdatePayload{states_after.at(i)})};
   };
   std::string request_json;
   text::JsonWriter writer(request_json);
@@ -262,12 +260,40 @@ TEST_F(Forwarder, ABurstOfValuesShownAsTheyStandCostsOneStateWhileEveryOrderRepo
   });
   const auto emitted = settle();
 
-  EXPECT_EQ(emitted, (std::vector<EmittedEvent>{state_after(2, false), state_after(4, true), state_after(5, false),
-                                                state_after(6, true), {"short-locate-update", request_json},
-                                                state_after(7, false), state_after(8, true)}));
+  EXPECT_EQ(emitted, (std::vector<EmittedEvent>{state_after(2),
+                                                state_after(4),
+                                                state_after(5),
+                                                state_after(6),
+                                                {"short-locate-update", request_json},
+                                                state_after(7),
+                                                state_after(8)}));
   std::vector<std::string> queued_orders;
   for (const auto& message : queued()) queued_orders.push_back(message.orders.at(0).order_id.value());
   EXPECT_EQ(queued_orders, (std::vector<std::string>{"O2", "O3"}));
+}
+
+// Quotes that keep coming faster than they are applied still bring a state once the interval
+// since the last one has passed: with none, every quote does; with a long one, only the last.
+TEST_F(Forwarder, QuotesThatStayAheadStillBringAStateEachInterval) {
+  for (const auto& [interval, states] : {std::pair{0ms, 3u}, std::pair{std::chrono::milliseconds(24h), 1u}}) {
+    SCOPED_TRACE(interval.count());
+    app = std::make_shared<app::FakeApp>();
+    fake = std::make_shared<fake_broker::FakeBroker>();
+    settings.state_interval = interval;
+    start_tracing();
+    gui->state.with([&](std::optional<state::AppState>&) {
+      for (const double last : {1.0, 2.0, 3.0}) send(ev::PriceUpdate{last_price("AAPL", last)});
+    });
+    const auto emitted = settle();
+    EXPECT_EQ(emitted.size(), states);
+    ASSERT_FALSE(emitted.empty());
+    EXPECT_EQ(emitted.back().payload_json, state_update_payload());
+    connection.request_stop();
+    events.reset();
+    ASSERT_TRUE(ended_within(5s));
+    connection = std::stop_source();
+    gui->stop_flag.store(connection);
+  }
 }
 
 TEST_F(Forwarder, EmptyOrdersQueueNothingButEmptyTheState) {
@@ -351,7 +377,7 @@ TEST_F(Forwarder, AStreamClosedByTheBrokerMarksTheCurrentConnectionDown) {
 
   // Events already sent are handled first.
   EXPECT_EQ(app->events(), (std::vector<EmittedEvent>{
-                               {"state-update", state_update_payload(), true},
+                               {"state-update", state_update_payload()},
                                {"connection-status", R"({"connected":false,"account":null,"status":"Disconnected"})"},
                            }));
   EXPECT_FALSE(gui->connected.load());

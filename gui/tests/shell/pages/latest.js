@@ -4,7 +4,7 @@
 finish(async () => {
   const { invoke, listen } = window.__KESTRUNE__;
   const received = [];
-  for (const name of ["state-update", "connection-status"]) {
+  for (const name of ["state-update", "connection-status", "short-locate-update"]) {
     await listen(name, (event) => received.push([event.event, event.payload.n]));
   }
   await invoke("burst");

@@ -1,0 +1,314 @@
+// The orders table across states: rows of orders that did not change stay the elements they
+// were, new and changed orders go in at their places, the keyboard focus stays on its row,
+// and the table after any sequence of states is the one a fresh page draws from the
+// session's orders in one state.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { openPage, readFixture } from "./page_harness.mjs";
+
+const CONNECTED = readFixture("connection_status_connected.json");
+const DISCONNECTED = readFixture("connection_status_disconnected.json");
+
+const twoDigits = (value) => String(value).padStart(2, "0");
+const at = (seconds) => `2026-03-02T14:${twoDigits(Math.floor(seconds / 60))}:${twoDigits(seconds % 60)}Z`;
+
+// A working order of AAPL placed at `seconds`; the Type column carries its id, so each row
+// can be told by it.
+const order = (id, seconds, more = {}) => ({
+  orderId: id,
+  orderChainId: id,
+  instrument: "AAPL",
+  side: "BUY",
+  type: id,
+  status: "WORKING",
+  quantity: 100,
+  limitPrice: 10,
+  transactionTime: at(seconds),
+  ...more,
+});
+
+const filled = (id, seconds, positionEffect, side, quantity, price, more = {}) =>
+  order(id, seconds, {
+    side,
+    status: "FILLED",
+    quantity,
+    averagePrice: price,
+    filledQuantity: quantity,
+    legs: [{ positionEffect }],
+    ...more,
+  });
+
+// Marks every row now in the orders table.
+function markRows(page) {
+  return page.run(() => {
+    window.markedRows = new Set(document.getElementById("orders-body").rows);
+  });
+}
+
+// Each row's order (its Type cell), with "=" when it is a row marked before, "+" when new.
+function rowsSinceMark(page) {
+  return page.run(() =>
+    [...document.getElementById("orders-body").rows].map(
+      (row) => (window.markedRows.has(row) ? "=" : "+") + row.cells[2].textContent,
+    ),
+  );
+}
+
+async function connectedPage() {
+  const page = await openPage();
+  await page.emit("connection-status", CONNECTED);
+  await page.dismissSplash();
+  return page;
+}
+
+const showOrders = (page, orders) => page.emit("state-update", { state: { orders } });
+
+test("orders that did not change keep their row elements; new and changed ones go in at their places", async () => {
+  const page = await connectedPage();
+  try {
+    const a = order("A", 10);
+    const b = order("B", 20);
+    const c = order("C", 30);
+    await showOrders(page, [a, b, c]);
+    const steps = [
+      ["a dxTrade list with a new order between two others", { orders: [a, b, c, order("D", 25)] }, "=C +D =B =A"],
+      ["a new order with the time of another goes after it", { orders: [order("E", 20)] }, "=C =D =B +E =A"],
+      [
+        "an order filled later moves to the top",
+        { orders: [a, { ...b, status: "FILLED", transactionTime: at(40) }] },
+        "+B =C =D =E =A",
+      ],
+      [
+        "an IBKR report of one order changed where it stands",
+        { orders: [{ ...c, status: "PENDING_CANCEL" }] },
+        "=B +C =D =E =A",
+      ],
+      ["an order without a time: last", { orders: [order("F", 0, { transactionTime: null })] }, "=B =C =D =E =A +F"],
+      ["a list without some orders leaves their rows", { orders: [a] }, "=B =C =D =E =A =F"],
+      ["a state of quotes alone", { prices: { AAPL: { symbol: "AAPL", bid: 1, ask: 2 } } }, "=B =C =D =E =A =F"],
+    ];
+    for (const [name, state, rows] of steps) {
+      await markRows(page);
+      await page.emit("state-update", { state });
+      assert.equal((await rowsSinceMark(page)).join(" "), rows, name);
+      assert.equal(await page.text("ord-count"), String(rows.split(" ").length), name);
+    }
+    // A final order is dimmed and loses its Cancel, as before.
+    const cRow = () =>
+      page.run(() => {
+        const row = [...document.getElementById("orders-body").rows].find((each) => each.cells[2].textContent === "C");
+        return [row.style.opacity, row.cells[7].textContent, row.cells[9].textContent];
+      });
+    assert.deepEqual(await cRow(), ["", "PENDING_CANCEL", "Cancel"]);
+    await showOrders(page, [{ ...c, status: "CANCELLED" }]);
+    assert.deepEqual(await cRow(), ["0.5", "CANCELLED", ""]);
+  } finally {
+    await page.close();
+  }
+});
+
+test("an order whose P&L changes with another's report is redrawn; the rest stay", async () => {
+  const page = await connectedPage();
+  try {
+    // The opening order is still working with a partial fill, so the close matches nothing.
+    const opening = filled("O", 5, "OPENING", "BUY", 40, 10, { status: "WORKING" });
+    const closing = filled("X", 6, "CLOSING", "SELL", 40, 11);
+    const other = filled("Y", 7, "OPENING", "BUY", 10, 20, { instrument: "MSFT" });
+    await showOrders(page, [opening, closing, other]);
+    await markRows(page);
+    const pnl = () =>
+      page.run(() => [...document.getElementById("orders-body").rows].map((row) => row.cells[6].textContent));
+    assert.deepEqual(await pnl(), ["--", "--", "--"]);
+    // Cancelled after the partial fill: its 40 shares form a tranche for the close.
+    await showOrders(page, [{ ...opening, status: "CANCELLED" }, closing, other]);
+    assert.deepEqual(await rowsSinceMark(page), ["=Y", "+X", "+O"]);
+    assert.deepEqual(await pnl(), ["--", "+40.00", "--"]);
+  } finally {
+    await page.close();
+  }
+});
+
+test("the focus stays on its row's button while other rows come and go, and follows a redrawn row", async () => {
+  // What the state does; the button focused before; the one focused after, its row's index
+  // (the header is row 0) and whether it is the same element.
+  const cases = [
+    ["a new order goes in above the focused row", { orders: [order("D", 40)] }, "B", ["B", 3, true]],
+    ["another order changes", { orders: [order("C", 30, { limitPrice: 11 })] }, "B", ["B", 2, true]],
+    ["the focused order moves to the top", { orders: [order("A", 50, { status: "PARTIAL" })] }, "A", ["A", 1, false]],
+    ["the focused order is final: no Cancel", { orders: [order("A", 10, { status: "FILLED" })] }, "A", null],
+  ];
+  for (const [name, state, focus, focusedAfter] of cases) {
+    const page = await connectedPage();
+    try {
+      await showOrders(page, [order("A", 10), order("B", 20), order("C", 30)]);
+      await page.page.focus(`#orders-body button.btn-cancel[data-row="${focus}"]`);
+      await page.run(() => (window.focusedBefore = document.activeElement));
+      await page.emit("state-update", { state });
+      const after = await page.run(() => {
+        const element = document.activeElement;
+        if (element.tagName !== "BUTTON") return null;
+        return [element.dataset.row, element.closest("tr").rowIndex, element === window.focusedBefore];
+      });
+      assert.deepEqual(after, focusedAfter, name);
+      if (focusedAfter !== null) {
+        await page.page.keyboard.press("Enter");
+        assert.deepEqual((await page.calls()).at(-1), ["cancel_order", { orderChainId: focusedAfter[0] }], name);
+      }
+    } finally {
+      await page.close();
+    }
+  }
+});
+
+// ---------------------------------------------------------------- equal to a fresh draw
+
+// The orders table as the trader sees it.
+function ordersTable(page) {
+  return page.run(() => ({
+    count: document.getElementById("ord-count").textContent,
+    empty: document.getElementById("orders-empty").style.display,
+    rows: document.getElementById("orders-body").innerHTML,
+  }));
+}
+
+// The table a fresh start from the session's orders draws: `reference` gets them in one
+// state, in their first-insertion order.
+async function freshTable(page, reference) {
+  const orders = await page.run(() => [...sessionOrders.values()]);
+  await reference.run(() => sessionOrders.clear());
+  await showOrders(reference, orders);
+  return ordersTable(reference);
+}
+
+// Runs the steps on `page`: a state, or a change of connection or account as the trader
+// makes it. After each state the table must be the one drawn afresh.
+async function checkSteps(page, reference, name, steps) {
+  for (const [index, step] of steps.entries()) {
+    if (step === "disconnected") await page.emit("connection-status", DISCONNECTED);
+    else if (step === "connected") await page.emit("connection-status", CONNECTED);
+    else if (step === "account switch") await page.run(() => sessionOrders.clear());
+    else {
+      await page.emit("state-update", { state: step });
+      assert.deepEqual(await ordersTable(page), await freshTable(page, reference), `${name}, step ${index}`);
+    }
+  }
+}
+
+// A small generator of numbers from a seed, so a failing sequence can be run again.
+function numbers(seed) {
+  let state = seed >>> 0;
+  return (below) => {
+    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+    return state % below;
+  };
+}
+
+// A session of `count` reports of two symbols: new orders (some at equal times, some without
+// a time or a chain id), fills and cancels that move an order to a later time, partial fills
+// and corrections that keep it in place. Each report is the whole list of the orders still
+// listed (dxTrade) or the one order reported (IBKR).
+function randomSession(seed, count, wholeLists) {
+  const pick = numbers(seed);
+  const orders = new Map();
+  const states = [];
+  let clock = 100;
+  for (let i = 0; i < count; i++) {
+    const known = [...orders.values()];
+    const working = known.filter((o) => o.status === "WORKING");
+    let report;
+    if (working.length === 0 || pick(3) === 0) {
+      const id = "N" + i;
+      const effect = pick(2) === 0 ? "OPENING" : "CLOSING";
+      clock += pick(3);
+      report = {
+        orderId: id,
+        orderChainId: pick(8) === 0 ? null : id,
+        instrument: pick(2) === 0 ? "AAPL" : "MSFT",
+        side: pick(2) === 0 ? "BUY" : "SELL",
+        type: id,
+        status: "WORKING",
+        quantity: 10 * (1 + pick(5)),
+        limitPrice: 10 + pick(20) / 4,
+        legs: [{ positionEffect: effect }],
+        transactionTime: pick(10) === 0 ? null : at(clock),
+      };
+    } else {
+      const target = working[pick(working.length)];
+      const fill = 10 + pick(20) / 4;
+      const part = Math.min(target.quantity, 5 * (1 + pick(4)));
+      const choice = pick(4);
+      clock += 1;
+      const later = { averagePrice: fill, transactionTime: at(clock) };
+      if (choice === 0) report = { ...target, ...later, status: "FILLED", filledQuantity: target.quantity };
+      else if (choice === 1) report = { ...target, ...later, status: "CANCELLED", filledQuantity: part };
+      else if (choice === 2) report = { ...target, averagePrice: fill, filledQuantity: part };
+      else report = { ...target, limitPrice: target.limitPrice + 0.25 };
+    }
+    orders.set(report.orderId, report);
+    // A dxTrade list drops some final orders; an IBKR state holds the one report.
+    if (wholeLists) {
+      states.push({ orders: [...orders.values()].filter((o) => o.status === "WORKING" || pick(3) !== 0) });
+    } else {
+      states.push({ orders: [report] });
+    }
+  }
+  return states;
+}
+
+test("after any sequence of states the orders table is the one drawn afresh from the session's orders", async () => {
+  const o1 = filled("o1", 10, "OPENING", "BUY", 100, 10);
+  const o2 = filled("o2", 12, "OPENING", "BUY", 100, 11);
+  const c1 = filled("c1", 14, "CLOSING", "SELL", 150, 12);
+  const partial = filled("p1", 11, "OPENING", "BUY", 40, 9, { status: "WORKING" });
+  const quote = { prices: { AAPL: { symbol: "AAPL", bid: 1, ask: 2 } } };
+  const sequences = [
+    [
+      "dxTrade lists growing at the top",
+      [{ orders: [o1] }, { orders: [o1, o2] }, { orders: [o1, o2, c1] }, { orders: [o1, o2, c1, order("w", 20)] }],
+    ],
+    [
+      "an opening order becoming final after the close it tranches for",
+      [{ orders: [partial, c1, o2] }, quote, { orders: [{ ...partial, status: "CANCELLED" }, c1, o2] }],
+    ],
+    [
+      "IBKR reports of one order each, equal and missing times, quotes between",
+      [
+        { orders: [order("i1", 30)] },
+        { orders: [order("i2", 30)] },
+        quote,
+        { orders: [order("i3", 0, { transactionTime: "" })] },
+        { orders: [order("i1", 31, { status: "FILLED" })] },
+        { orders: [order("i4", 30, { orderChainId: null })] },
+        { orders: [order("i2", 30, { issueTime: at(5), transactionTime: null })] },
+      ],
+    ],
+    [
+      "a disconnect, a connect and an account switch",
+      [
+        { orders: [o1, o2] },
+        "disconnected",
+        "connected",
+        quote,
+        { orders: [c1] },
+        "account switch",
+        { orders: [order("x1", 40)] },
+        { orders: [order("x2", 35)] },
+      ],
+    ],
+    ["random dxTrade lists", randomSession(61, 60, true)],
+    ["random IBKR reports", randomSession(43, 80, false)],
+  ];
+  const reference = await openPage();
+  try {
+    for (const [name, steps] of sequences) {
+      const page = await connectedPage();
+      try {
+        await checkSteps(page, reference, name, steps);
+      } finally {
+        await page.close();
+      }
+    }
+  } finally {
+    await reference.close();
+  }
+});
