@@ -91,12 +91,12 @@ PositionHistory::Reading PositionHistory::reading_of(const Report& report, std::
   last = std::max(last, first);
 
   // A report no point fitted may have been read at any total up to this one's last point.
-  std::optional<SummedTotals::Extremes> unfitted;
+  std::optional<SummedTotals::Extremes> previous_range = previous.range;
   if (previous.unfitted)
-    unfitted = starts_at(previous.unfitted->quantity, totals_between(previous.unfitted->from, last, sums));
+    previous_range = starts_at(previous.unfitted->quantity, totals_between(previous.unfitted->from, last, sums));
   const auto allowed = [&](double start) {
     return std::ranges::any_of(previous.values, [&](double value) { return same_quantity(value, start); }) ||
-           (previous.range && within(start, *previous.range)) || (unfitted && within(start, *unfitted));
+           (previous_range && within(start, *previous_range));
   };
 
   Reading reading;
@@ -108,18 +108,36 @@ PositionHistory::Reading PositionHistory::reading_of(const Report& report, std::
     reading.only_point = point;
     ++fitting;
   }
+  // Read at a summed-up point, it allows only the starts the one before allowed between the
+  // least and the most total from its first point on.
+  bool fits_summed = false;
+  if (reaches_summed(from)) {
+    if (const auto summed = m_summed.from(from.point, from.since)) {
+      const SummedTotals::Extremes starts = starts_at(report.quantity, *summed);
+      for (const double value : previous.values) {
+        if (!within(value, starts)) continue;
+        add_start(reading.starts.values, value);
+        fits_summed = true;
+      }
+      if (previous_range) {
+        const SummedTotals::Extremes both{.least = std::max(starts.least, previous_range->least),
+                                          .most = std::min(starts.most, previous_range->most)};
+        if (both.least <= both.most + tolerance(both.least, both.most)) {
+          reading.starts.range = both;
+          fits_summed = true;
+        }
+      }
+    }
+  }
   // Fills the program never saw, or order reports in another order than their fills: the
   // report agrees with no reading of the one before, and may hold any fill seen from its
   // first point on, also every later one.
-  if (fitting == 0) {
+  if (fitting == 0 && !fits_summed) {
     reading.starts.unfitted = Unfitted{.quantity = report.quantity, .from = from};
+    reading.only_point.reset();
     return reading;
   }
-  if (reaches_summed(from)) {
-    if (const auto summed = m_summed.from(from.point, from.since))
-      reading.starts.range = starts_at(report.quantity, *summed);
-  }
-  if (fitting > 1 || reading.starts.range) reading.only_point.reset();
+  if (fitting > 1 || fits_summed) reading.only_point.reset();
   return reading;
 }
 

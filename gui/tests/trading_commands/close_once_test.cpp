@@ -507,6 +507,23 @@ TEST_F(CloseOnce, TheSameReportsAndFillsGiveTheSameCloseWhenEverTheTraderPressed
          at(33s);
        },
        placed, "10.0"},
+      {"a slow poll over fills that a refresh showed first", 300,
+       [&, this] {
+         next_close_is_order("77");
+         ASSERT_TRUE(close(0.5));
+         at(100ms);
+         report_orders({order("77", "SELL", 150, "WORKING")});
+         at(10672ms);
+         report_orders({order("77", "SELL", 150, "PARTIALLY_FILLED", 75)});
+         at(11259ms);
+         report_orders({order("77", "SELL", 150, "FILLED", 150)});
+         at(28376ms);
+         report_position(150, "A1", asked_at(25522ms));
+         at(28427ms);
+         report_position(150, "A1", asked_at(10s));
+         at(32966ms);
+       },
+       placed, "150.0"},
       {"a slow poll over summed fills, a press between", 100, slow_poll_after_a_large_round_trip(true), placed,
        "100.0"},
       {"a slow poll over summed fills, a refresh between", 100, slow_poll_after_a_large_round_trip(false), placed,
