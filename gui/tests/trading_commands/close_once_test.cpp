@@ -723,30 +723,42 @@ TEST_F(CloseOnceBriefly, AShownFillCountsPastTheLimitUntilThePositionShowsIt) {
 }
 
 TEST(PositionHistory, ALongSessionOfFillsOfOneSizeKeepsOnlyWhatALaterReadingCanNeed) {
-  // Eight hours of 100 bought and sold in turn every second, polled every ten seconds, each
-  // reply 200 ms after its request: a few polls' worth is kept, and the readings stay right.
+  // Eight hours of fills of 100 every second, polled every ten seconds, each reply 200 ms
+  // after its request: a few polls' worth is kept, and the readings stay right. Bought and
+  // sold in turn, or only bought, so that every total is a new high.
+  const struct {
+    const char* name;
+    double (*change)(int second);
+  } sessions[] = {
+      {"bought and sold in turn", [](int second) { return second % 2 == 1 ? -100.0 : 100.0; }},
+      {"only bought", [](int) { return 100.0; }},
+  };
   const closing::ReportTimings timings;
-  const std::chrono::steady_clock::time_point start;
-  closing::PositionHistory history(100);
-  double held = 100;
-  auto now = start;
-  for (int second = 1; second <= 8 * 3600; ++second) {
-    now = start + std::chrono::seconds(second);
-    const double change = second % 2 == 1 ? -100 : 100;
-    held += change;
-    history.fill(change, now);
-    if (second % 10 == 0) {
-      history.report(held, now + 300ms, now + 100ms);
-      history.settle(now + 300ms, timings);
+  for (const auto& session : sessions) {
+    SCOPED_TRACE(session.name);
+    const std::chrono::steady_clock::time_point start;
+    closing::PositionHistory history(100);
+    double held = 100;
+    auto now = start;
+    for (int second = 1; second <= 8 * 3600; ++second) {
+      now = start + std::chrono::seconds(second);
+      const double change = session.change(second);
+      held += change;
+      history.fill(change, now);
+      if (second % 10 == 0) {
+        history.report(held, now + 300ms, now + 100ms);
+        history.settle(now + 300ms, timings);
+      }
     }
+    EXPECT_LE(history.kept_fills(), 20u);
+    EXPECT_LE(history.kept_reports(), 2u);
+    EXPECT_LE(history.kept_totals(), 1'000u);
+    now += 1s;
+    EXPECT_EQ(history.unshown_fill(true, now, timings), 0.0);
+    // The close's fill, not shown yet.
+    history.fill(-100, now);
+    EXPECT_EQ(history.unshown_fill(true, now, timings), 100.0);
   }
-  EXPECT_LE(history.kept_fills(), 20u);
-  EXPECT_LE(history.kept_reports(), 2u);
-  now += 1s;
-  EXPECT_EQ(history.unshown_fill(true, now, timings), 0.0);
-  // The close's fill, not shown yet.
-  history.fill(-100, now);
-  EXPECT_EQ(history.unshown_fill(true, now, timings), 100.0);
 }
 
 TEST(PlacedOrderId, IsTheOrderTheBrokersAnswerNames) {
