@@ -82,7 +82,7 @@ class PositionHistory {
   };
   // What a report allows the position before the first fill to have been.
   struct Starts {
-    // One for each possible kept point.
+    // Each possible start, one by one.
     std::vector<double> values;
     // It may also have been taken before fills summed up since, read from their totals.
     std::optional<SummedTotals::Extremes> range;
