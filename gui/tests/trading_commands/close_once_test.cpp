@@ -761,6 +761,36 @@ TEST(PositionHistory, ALongSessionOfFillsOfOneSizeKeepsOnlyWhatALaterReadingCanN
   }
 }
 
+TEST(SummedTotals, ReadsTheTotalsFromAPointOrATimeOnAndEveryOneBeforeWhatItKeeps) {
+  // A position that only grows: 300 totals, 0 to 29,900, each standing until a second after
+  // its point. The least of each suffix is a total of its own, so only the newest are kept.
+  closing::SummedTotals totals;
+  const std::chrono::steady_clock::time_point start;
+  for (std::size_t point = 0; point < 300; ++point)
+    totals.add(point, 100.0 * static_cast<double>(point), start + std::chrono::seconds(point + 1));
+  const struct {
+    const char* name;
+    std::size_t point;
+    std::chrono::milliseconds since;
+    std::optional<std::pair<double, double>> least_and_most;
+  } cases[] = {
+      {"from a point on", 100, 0ms, std::pair(10'000.0, 29'900.0)},
+      {"from a time on", 0, 150'500ms, std::pair(15'000.0, 29'900.0)},
+      {"the last", 299, 0ms, std::pair(29'900.0, 29'900.0)},
+      {"from a point of those let go: every total before them", 20, 0ms, std::pair(0.0, 29'900.0)},
+      {"past the last", 300, 0ms, std::nullopt},
+      {"after the last stood", 0, 301s, std::nullopt},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const auto read = totals.from(row.point, start + row.since);
+    ASSERT_EQ(read.has_value(), row.least_and_most.has_value());
+    if (!read) continue;
+    EXPECT_EQ(read->least, row.least_and_most->first);
+    EXPECT_EQ(read->most, row.least_and_most->second);
+  }
+}
+
 TEST(PlacedOrderId, IsTheOrderTheBrokersAnswerNames) {
   const struct {
     const char* reply;
