@@ -1,7 +1,7 @@
 // A close sized at the end of a long session: simulated hours (the argument) of one position
 // bought and sold 100 at a time every second, each fill its own order, polled every ten
 // seconds with each reply 200 ms after its request. Reports what the position keeps one by
-// one; one hour is the anchor for eight.
+// one; one hour is the anchor for eight and twenty-four.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -70,7 +70,7 @@ void BM_CloseAfterHoursOfFills(benchmark::State& state) {
   const CloseKey key{.account_id = "A1", .symbol = "AAPL"};
   for (auto _ : state) benchmark::DoNotOptimize(watch.held_back(key, last_held, 15s));
 }
-BENCHMARK(BM_CloseAfterHoursOfFills)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CloseAfterHoursOfFills)->Arg(1)->Arg(8)->Arg(24)->Unit(benchmark::kMicrosecond);
 
 void BM_PositionReadingAfterHoursOfFills(benchmark::State& state) {
   const kestrune::closing::ReportTimings timings;
@@ -86,7 +86,8 @@ void BM_PositionReadingAfterHoursOfFills(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(history.unshown_fill(true, last + 1s, timings));
   state.counters["kept_fills"] = static_cast<double>(history.kept_fills());
   state.counters["kept_reports"] = static_cast<double>(history.kept_reports());
+  state.counters["kept_totals"] = static_cast<double>(history.kept_totals());
 }
-BENCHMARK(BM_PositionReadingAfterHoursOfFills)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PositionReadingAfterHoursOfFills)->Arg(1)->Arg(8)->Arg(24)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

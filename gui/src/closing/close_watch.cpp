@@ -9,15 +9,6 @@
 #include "closing/position_match.h"
 
 namespace kestrune::closing {
-namespace {
-
-// An order of another account never works against the position; one that names no
-// account, or a position of no known account, cannot be told apart and counts.
-bool same_account(const std::string& order_account, const std::string& position_account) {
-  return order_account.empty() || position_account.empty() || order_account == position_account;
-}
-
-}  // namespace
 
 void CloseWatch::event_reported(const broker::BrokerEvent& event) {
   if (const auto* orders = std::get_if<broker::event::Orders>(&event)) {
@@ -71,15 +62,11 @@ void CloseWatch::positions_reported(const std::string& account_id, const std::ve
 HeldBack CloseWatch::held_back(const CloseKey& key, double held, std::chrono::milliseconds limit) {
   const auto now = m_settings.clock();
   const std::string_view closing_side = held > 0.0 ? "SELL" : "BUY";
-  const std::vector<SessionOrder>& seen = m_orders.orders();
-  const auto works_against = [&](const SessionOrder& order) {
-    return same_account(order.account_id, key.account_id) && symbol_matches(order.order.instrument, key.symbol) &&
-           order.order.side == closing_side && !is_final(order.order);
-  };
+  // The symbol's orders that still work, in the order first reported.
+  std::vector<std::size_t> against = m_orders.working(key.account_id, key.symbol);
+  std::erase_if(against, [&](std::size_t place) { return m_orders.at(place).order.side != closing_side; });
   HeldBack held_back;
-  for (const SessionOrder& order : seen) {
-    if (works_against(order)) held_back.working += unfilled(order.order);
-  }
+  for (const std::size_t place : against) held_back.working += unfilled(m_orders.at(place).order);
 
   auto& sent = m_sent[key];
   // A shown close works through its order and its fills from then on.
@@ -88,16 +75,16 @@ HeldBack CloseWatch::held_back(const CloseKey& key, double held, std::chrono::mi
     return close.taken_at && now - *close.taken_at >= limit;
   });
   // Each seen order stands for one sent close at most.
-  std::vector<bool> stands_for_a_close(seen.size(), false);
+  std::vector<bool> stands_for_a_close(against.size(), false);
   for (const SentClose& close : sent) {
     held_back.working += close.quantity;
     if (close.order_id) continue;
-    for (std::size_t at = close.orders_seen_before; at < seen.size(); ++at) {
-      if (stands_for_a_close[at] || !works_against(seen[at]) ||
-          std::fabs(seen[at].order.quantity.value_or(0.0)) != close.quantity)
-        continue;
-      stands_for_a_close[at] = true;
-      held_back.also_seen += unfilled(seen[at].order);
+    for (auto at = std::ranges::lower_bound(against, close.orders_seen_before); at != against.end(); ++at) {
+      const model::Order& order = m_orders.at(*at).order;
+      const auto index = static_cast<std::size_t>(at - against.begin());
+      if (stands_for_a_close[index] || std::fabs(order.quantity.value_or(0.0)) != close.quantity) continue;
+      stands_for_a_close[index] = true;
+      held_back.also_seen += unfilled(order);
       break;
     }
   }
@@ -109,11 +96,8 @@ HeldBack CloseWatch::held_back(const CloseKey& key, double held, std::chrono::mi
 
 std::uint64_t CloseWatch::add(const CloseKey& key, double quantity) {
   const std::uint64_t serial = m_next_serial++;
-  m_sent[key].push_back(SentClose{.serial = serial,
-                                  .quantity = quantity,
-                                  .taken_at = {},
-                                  .order_id = {},
-                                  .orders_seen_before = m_orders.orders().size()});
+  m_sent[key].push_back(SentClose{
+      .serial = serial, .quantity = quantity, .taken_at = {}, .order_id = {}, .orders_seen_before = m_orders.size()});
   return serial;
 }
 

@@ -12,20 +12,23 @@ double tolerance(double a, double b) { return 1e-9 * std::max({1.0, std::fabs(a)
 
 bool same_quantity(double a, double b) { return std::fabs(a - b) <= tolerance(a, b); }
 
-}  // namespace
-
-bool PositionHistory::Starts::allow(double start) const {
-  if (std::ranges::any_of(values, [&](double value) { return same_quantity(value, start); })) return true;
-  return range && start >= range->first - tolerance(start, range->first) &&
-         start <= range->second + tolerance(start, range->second);
+bool within(double start, const SummedTotals::Extremes& starts) {
+  return start >= starts.least - tolerance(start, starts.least) && start <= starts.most + tolerance(start, starts.most);
 }
 
-void PositionHistory::Starts::add(double start) {
+void add_start(std::vector<double>& values, double start) {
   if (std::ranges::none_of(values, [&](double value) { return same_quantity(value, start); })) values.push_back(start);
 }
 
+// The starts a report of `quantity` allows when read at totals between these.
+SummedTotals::Extremes starts_at(double quantity, const SummedTotals::Extremes& totals) {
+  return {.least = quantity - totals.most, .most = quantity - totals.least};
+}
+
+}  // namespace
+
 PositionHistory::PositionHistory(double firm_quantity)
-    : m_settled_quantity(firm_quantity), m_settled_starts{.values = {firm_quantity}, .range = {}} {}
+    : m_settled_quantity(firm_quantity), m_settled_starts{.values = {firm_quantity}, .range = {}, .unfitted = {}} {}
 
 void PositionHistory::fill(double change, TimePoint seen_at) { m_fills.push_back({change, seen_at}); }
 
@@ -39,100 +42,174 @@ std::vector<double> PositionHistory::fill_sums() const {
   return sums;
 }
 
-PositionHistory::Span PositionHistory::span_of(const Report& report, std::optional<TimePoint> next_arrived_at,
-                                               const ReportTimings& timings) const {
+PositionHistory::From PositionHistory::from_of(const Report& report, const ReportTimings& timings) const {
+  From from{.point = 0,
+            .since = report.requested_at ? *report.requested_at : report.arrived_at - timings.report_age_limit};
+  // One asked for before the firm report arrived may have been taken before it.
+  if (m_firm && (!report.requested_at || *report.requested_at >= m_firm->arrived_at)) from.point = m_firm->point;
+  return from;
+}
+
+std::size_t PositionHistory::first_kept_point(const From& from) const {
   // Fills are recorded as seen, so their times only grow.
-  const auto fills_seen = [&](auto seen_in_time) {
-    return static_cast<std::size_t>(std::ranges::partition_point(m_fills, seen_in_time) - m_fills.begin());
-  };
-  const TimePoint held_before =
-      report.requested_at ? *report.requested_at : report.arrived_at - timings.report_age_limit;
-  Span span;
-  span.before_summed = m_last_summed_seen_at && *m_last_summed_seen_at >= held_before;
-  if (!span.before_summed) span.first = fills_seen([&](const Fill& fill) { return fill.seen_at < held_before; });
-  span.last = m_fills.size();
+  const auto seen_before =
+      std::ranges::partition_point(m_fills, [&](const Fill& fill) { return fill.seen_at < from.since; });
+  return std::max(from.point, m_summed_fills + static_cast<std::size_t>(seen_before - m_fills.begin()));
+}
+
+bool PositionHistory::reaches_summed(const From& from) const {
+  return from.point < m_summed_fills && m_last_summed_seen_at && *m_last_summed_seen_at >= from.since;
+}
+
+SummedTotals::Extremes PositionHistory::totals_between(const From& from, std::size_t upto,
+                                                       const std::vector<double>& sums) const {
+  SummedTotals::Extremes totals{.least = std::numeric_limits<double>::infinity(),
+                                .most = -std::numeric_limits<double>::infinity()};
+  if (reaches_summed(from)) {
+    if (const auto summed = m_summed.from(from.point, from.since)) totals = *summed;
+  }
+  for (std::size_t point = first_kept_point(from); point <= upto; ++point) {
+    totals.least = std::min(totals.least, sums[point - m_summed_fills]);
+    totals.most = std::max(totals.most, sums[point - m_summed_fills]);
+  }
+  return totals;
+}
+
+PositionHistory::Reading PositionHistory::reading_of(const Report& report, std::optional<TimePoint> next_arrived_at,
+                                                     const Starts& previous, const std::vector<double>& sums,
+                                                     const ReportTimings& timings) const {
+  const From from = from_of(report, timings);
+  const std::size_t first = first_kept_point(from);
+  std::size_t last = m_summed_fills + m_fills.size();
   if (next_arrived_at) {
     const TimePoint latest = *next_arrived_at + timings.fill_report_delay;
-    span.last = fills_seen([&](const Fill& fill) { return fill.seen_at <= latest; });
+    last = m_summed_fills +
+           static_cast<std::size_t>(
+               std::ranges::partition_point(m_fills, [&](const Fill& fill) { return fill.seen_at <= latest; }) -
+               m_fills.begin());
   }
-  span.last = std::max(span.last, span.first);
-  return span;
-}
+  last = std::max(last, first);
 
-PositionHistory::Starts PositionHistory::starts_of(const Report& report, std::optional<TimePoint> next_arrived_at,
-                                                   const Starts& previous, const std::vector<double>& sums,
-                                                   const ReportTimings& timings) const {
-  const Span span = span_of(report, next_arrived_at, timings);
-  Starts starts;
-  for (std::size_t point = span.first; point <= span.last; ++point) {
-    const double start = report.quantity - sums[point];
-    if (previous.allow(start)) starts.add(start);
+  // A report no point fitted may have been read at any total up to this one's last point.
+  std::optional<SummedTotals::Extremes> previous_range = previous.range;
+  if (previous.unfitted)
+    previous_range = starts_at(previous.unfitted->quantity, totals_between(previous.unfitted->from, last, sums));
+  const auto allowed = [&](double start) {
+    return std::ranges::any_of(previous.values, [&](double value) { return same_quantity(value, start); }) ||
+           (previous_range && within(start, *previous_range));
+  };
+
+  Reading reading;
+  std::size_t fitting = 0;
+  for (std::size_t point = first; point <= last; ++point) {
+    const double start = report.quantity - sums[point - m_summed_fills];
+    if (!allowed(start)) continue;
+    add_start(reading.starts.values, start);
+    reading.only_point = point;
+    ++fitting;
+  }
+  // Read at a summed-up point, it allows only the starts the one before allowed between the
+  // least and the most total from its first point on.
+  bool fits_summed = false;
+  if (reaches_summed(from)) {
+    if (const auto summed = m_summed.from(from.point, from.since)) {
+      const SummedTotals::Extremes starts = starts_at(report.quantity, *summed);
+      for (const double value : previous.values) {
+        if (!within(value, starts)) continue;
+        add_start(reading.starts.values, value);
+        fits_summed = true;
+      }
+      if (previous_range) {
+        const SummedTotals::Extremes both{.least = std::max(starts.least, previous_range->least),
+                                          .most = std::min(starts.most, previous_range->most)};
+        if (both.least <= both.most + tolerance(both.least, both.most)) {
+          reading.starts.range = both;
+          fits_summed = true;
+        }
+      }
+    }
   }
   // Fills the program never saw, or order reports in another order than their fills: the
-  // report agrees with no reading of the one before, and may hold any fill seen so far.
-  if (starts.values.empty()) {
-    for (std::size_t point = span.first; point < sums.size(); ++point) starts.add(report.quantity - sums[point]);
+  // report agrees with no reading of the one before, and may hold any fill seen from its
+  // first point on, also every later one.
+  if (fitting == 0 && !fits_summed) {
+    reading.starts.unfitted = Unfitted{.quantity = report.quantity, .from = from};
+    reading.only_point.reset();
+    return reading;
   }
-  if (span.before_summed) starts.range = {report.quantity - m_summed_most, report.quantity - m_summed_least};
-  return starts;
+  if (fitting > 1 || fits_summed) reading.only_point.reset();
+  return reading;
 }
 
-PositionHistory::Starts PositionHistory::last_starts(const std::vector<double>& sums,
-                                                     const ReportTimings& timings) const {
-  Starts starts = m_settled_starts;
-  for (std::size_t at = 0; at < m_reports.size(); ++at) {
-    const auto next = at + 1 < m_reports.size() ? std::optional(m_reports[at + 1].arrived_at) : std::nullopt;
-    starts = starts_of(m_reports[at], next, starts, sums, timings);
+void PositionHistory::firm_up(TimePoint now, const ReportTimings& timings) {
+  const auto next_settled = [&] {
+    return m_reports.size() >= 2 && now - m_reports[1].arrived_at > timings.fill_report_delay;
+  };
+  if (!next_settled()) return;
+  const std::vector<double> sums = fill_sums();
+  // No later fill can enter the span of a report whose next report arrived that long ago, so
+  // it reads as it will from now on, unless no point fits it: then it keeps every later total.
+  while (next_settled()) {
+    Reading reading = reading_of(m_reports[0], m_reports[1].arrived_at, m_settled_starts, sums, timings);
+    if (reading.only_point && (!m_firm || *reading.only_point >= m_firm->point))
+      m_firm = Firm{.point = *reading.only_point, .arrived_at = m_reports[0].arrived_at};
+    m_settled_starts = std::move(reading.starts);
+    m_settled_quantity = m_reports[0].quantity;
+    m_reports.erase(m_reports.begin());
   }
-  return starts;
 }
 
 void PositionHistory::settle(TimePoint now, const ReportTimings& timings) {
-  if (m_reports.size() >= 2 && now - m_reports[1].arrived_at > timings.fill_report_delay) {
-    const std::vector<double> sums = fill_sums();
-    // A report whose span no later fill can enter reads as it will from now on.
-    while (m_reports.size() >= 2 && now - m_reports[1].arrived_at > timings.fill_report_delay) {
-      m_settled_starts = starts_of(m_reports[0], m_reports[1].arrived_at, m_settled_starts, sums, timings);
-      m_settled_quantity = m_reports[0].quantity;
-      m_reports.erase(m_reports.begin());
-    }
-  }
+  firm_up(now, timings);
   sum_up_fills(now, timings);
 }
 
 void PositionHistory::sum_up_fills(TimePoint now, const ReportTimings& timings) {
   // Every report still to come holds what it held: a pushed one the fills seen before the
-  // age limit, one asked for the fills before it asked (one whose request is older than
-  // a summed-up fill is read over every total they made).
-  const TimePoint pushed_held_before = now - timings.report_age_limit;
-  std::size_t held_by_all = static_cast<std::size_t>(
-      std::ranges::partition_point(m_fills, [&](const Fill& fill) { return fill.seen_at < pushed_held_before; }) -
-      m_fills.begin());
-  for (std::size_t at = 0; at < m_reports.size(); ++at) {
-    const auto next = at + 1 < m_reports.size() ? std::optional(m_reports[at + 1].arrived_at) : std::nullopt;
-    held_by_all = std::min(held_by_all, span_of(m_reports[at], next, timings).first);
-  }
-  for (; held_by_all > 0; --held_by_all) {
-    m_summed_total += m_fills.front().change;
-    m_summed_least = std::min(m_summed_least, m_summed_total);
-    m_summed_most = std::max(m_summed_most, m_summed_total);
-    m_last_summed_seen_at = m_fills.front().seen_at;
+  // age limit and every fill of the firm report, one asked for the fills before it asked
+  // (one whose request is older than a summed-up fill reads the totals from then on).
+  const TimePoint pushed_since = now - timings.report_age_limit;
+  std::size_t held_by_all =
+      m_summed_fills +
+      static_cast<std::size_t>(
+          std::ranges::partition_point(m_fills, [&](const Fill& fill) { return fill.seen_at < pushed_since; }) -
+          m_fills.begin());
+  if (m_firm) held_by_all = std::max(held_by_all, m_firm->point);
+  for (const Report& report : m_reports)
+    held_by_all = std::min(held_by_all, first_kept_point(from_of(report, timings)));
+  held_by_all = std::min(held_by_all, m_summed_fills + m_fills.size());
+  while (m_summed_fills < held_by_all) {
+    const Fill& fill = m_fills.front();
+    m_summed.add(m_summed_fills, m_summed_total, fill.seen_at);
+    m_summed_total += fill.change;
+    ++m_summed_fills;
+    m_last_summed_seen_at = fill.seen_at;
     m_fills.pop_front();
   }
 }
 
 double PositionHistory::unshown_fill(bool long_side, TimePoint now, const ReportTimings& timings) {
-  settle(now, timings);
+  firm_up(now, timings);
   const std::vector<double> sums = fill_sums();
-  const Starts starts = last_starts(sums, timings);
+  Starts starts = m_settled_starts;
+  for (std::size_t at = 0; at < m_reports.size(); ++at) {
+    const auto next = at + 1 < m_reports.size() ? std::optional(m_reports[at + 1].arrived_at) : std::nullopt;
+    starts = reading_of(m_reports[at], next, starts, sums, timings).starts;
+  }
   const double reported = m_reports.empty() ? m_settled_quantity : m_reports.back().quantity;
   // What each possible start, moved by every fill seen, leaves beyond the report.
   const auto unshown = [&](double start) { return start + sums.back() - reported; };
   std::vector<double> readings;
   for (const double start : starts.values) readings.push_back(unshown(start));
-  if (starts.range) {
-    readings.push_back(unshown(starts.range->first));
-    readings.push_back(unshown(starts.range->second));
+  std::vector<SummedTotals::Extremes> bounds;
+  if (starts.range) bounds.push_back(*starts.range);
+  if (starts.unfitted) {
+    bounds.push_back(starts_at(starts.unfitted->quantity,
+                               totals_between(starts.unfitted->from, m_summed_fills + m_fills.size(), sums)));
+  }
+  for (const auto& bound : bounds) {
+    readings.push_back(unshown(bound.least));
+    readings.push_back(unshown(bound.most));
   }
   // A long is read at its smallest, a short at its largest; never beyond the report on its side.
   if (long_side) return std::max(0.0, -std::ranges::min(readings));

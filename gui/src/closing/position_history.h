@@ -9,11 +9,16 @@
 // of the connection: its quantity less the first k fills. That start is the same for every
 // report, so each report's possible points are those that agree with a possible start of the
 // report before it.
+//
+// What a close reads depends only on the reports and fills seen and when they came, never on
+// when it was read: a report is let go only once it reads as it will from then on.
 #include <chrono>
 #include <cstddef>
 #include <deque>
 #include <optional>
 #include <vector>
+
+#include "closing/summed_totals.h"
 
 namespace kestrune::closing {
 
@@ -40,7 +45,8 @@ class PositionHistory {
 
   // Keeps only what a later reading can still need: a report whose next report arrived
   // longer ago than a late fill can take is summed up in the starts it allows, and fills
-  // that every report, kept or still to come, holds are summed up in one figure.
+  // that every report, kept or still to come, holds are summed up in their totals. Called
+  // as reports arrive.
   void settle(TimePoint now, const ReportTimings& timings);
 
   // The shares that fills not yet shown in the last report have taken off the position
@@ -51,6 +57,7 @@ class PositionHistory {
   // What is kept one by one.
   std::size_t kept_fills() const { return m_fills.size(); }
   std::size_t kept_reports() const { return m_reports.size(); }
+  std::size_t kept_totals() const { return m_summed.kept(); }
 
  private:
   struct Fill {
@@ -62,40 +69,59 @@ class PositionHistory {
     TimePoint arrived_at;
     std::optional<TimePoint> requested_at;
   };
-  // What a report allows the position before the first fill to have been, one value for
-  // each possible point; `range` when it may be read at a point whose fills are summed up.
-  struct Starts {
-    std::vector<double> values;
-    std::optional<std::pair<double, double>> range;
-    bool allow(double start) const;
-    void add(double start);
+  // Where a report's possible points begin: at `point` or later (points count the fills of
+  // the connection before them), and at a total that still stood at `since` or later.
+  struct From {
+    std::size_t point = 0;
+    TimePoint since;
   };
-  // The kept points a report can have been taken at: point k holds the kept fills before k.
-  struct Span {
-    std::size_t first = 0;
-    std::size_t last = 0;
-    // It may also have been taken before some of the summed-up fills.
-    bool before_summed = false;
+  // A report that no point fits: any total from its first point to the last one read with it.
+  struct Unfitted {
+    double quantity;
+    From from;
+  };
+  // What a report allows the position before the first fill to have been.
+  struct Starts {
+    // Each possible start, one by one.
+    std::vector<double> values;
+    // It may also have been taken before fills summed up since, read from their totals.
+    std::optional<SummedTotals::Extremes> range;
+    std::optional<Unfitted> unfitted;
+  };
+  struct Reading {
+    Starts starts;
+    // The one point it reads at, if so.
+    std::optional<std::size_t> only_point;
+  };
+  // A report that reads at one point: the reports after it hold every fill it held.
+  struct Firm {
+    std::size_t point;
+    TimePoint arrived_at;
   };
 
-  Span span_of(const Report& report, std::optional<TimePoint> next_arrived_at, const ReportTimings& timings) const;
-  Starts starts_of(const Report& report, std::optional<TimePoint> next_arrived_at, const Starts& previous,
-                   const std::vector<double>& sums, const ReportTimings& timings) const;
-  // The starts that the last report allows, read over every kept report.
-  Starts last_starts(const std::vector<double>& sums, const ReportTimings& timings) const;
-  // What the fills up to each kept point add up to, the summed-up ones included.
+  Reading reading_of(const Report& report, std::optional<TimePoint> next_arrived_at, const Starts& previous,
+                     const std::vector<double>& sums, const ReportTimings& timings) const;
+  From from_of(const Report& report, const ReportTimings& timings) const;
+  // The first kept point at or after `from`, and whether totals summed up lie after it too.
+  std::size_t first_kept_point(const From& from) const;
+  bool reaches_summed(const From& from) const;
+  // The least and the most total from `from` to point `upto`.
+  SummedTotals::Extremes totals_between(const From& from, std::size_t upto, const std::vector<double>& sums) const;
+  // What the fills up to each kept point add up to; entry i is point `m_summed_fills` + i.
   std::vector<double> fill_sums() const;
+  // Lets go of every report that reads as it will from now on.
+  void firm_up(TimePoint now, const ReportTimings& timings);
   void sum_up_fills(TimePoint now, const ReportTimings& timings);
 
   // The last report no longer kept one by one (at first the one the history starts from),
   // and the starts it allows.
   double m_settled_quantity;
   Starts m_settled_starts;
-  // The fills summed up: their total, the least and the most the total was after each, and
-  // when the last one was seen.
+  std::optional<Firm> m_firm;
+  // The fills summed up: how many, their total, the totals they made and when the last was seen.
+  std::size_t m_summed_fills = 0;
   double m_summed_total = 0.0;
-  double m_summed_least = 0.0;
-  double m_summed_most = 0.0;
+  SummedTotals m_summed;
   std::optional<TimePoint> m_last_summed_seen_at;
   std::deque<Fill> m_fills;
   std::vector<Report> m_reports;

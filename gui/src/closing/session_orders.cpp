@@ -33,19 +33,39 @@ std::vector<OrderFill> SessionOrders::record(const std::string& account_id, cons
                        .change = order.side == "BUY" ? rise : -rise});
     }
     seen.most_filled = std::max(seen.most_filled, before);
-    if (added) {
-      m_orders.push_back(std::move(seen));
-    } else {
-      m_orders[slot->second] = std::move(seen);
-    }
+    if (added) m_orders.emplace_back();
+    place(slot->second, std::move(seen));
   }
   return fills;
 }
 
+void SessionOrders::place(std::size_t place, SessionOrder seen) {
+  SessionOrder& kept = m_orders[place];
+  const auto unindex = [&] {
+    if (kept.order.order_id) m_by_order_id[*kept.order.order_id].erase(place);
+    if (kept.order.instrument) m_working[{*kept.order.instrument, kept.account_id}].erase(place);
+  };
+  unindex();
+  kept = std::move(seen);
+  if (kept.order.order_id) m_by_order_id[*kept.order.order_id].insert(place);
+  if (kept.order.instrument && !is_final(kept.order))
+    m_working[{*kept.order.instrument, kept.account_id}].insert(place);
+}
+
+std::vector<std::size_t> SessionOrders::working(const std::string& account_id, const std::string& symbol) const {
+  std::vector<std::size_t> places;
+  for (auto at = m_working.lower_bound({symbol, ""}); at != m_working.end() && at->first.first == symbol; ++at) {
+    const std::string& account = at->first.second;
+    if (account.empty() || account_id.empty() || account == account_id)
+      places.insert(places.end(), at->second.begin(), at->second.end());
+  }
+  std::ranges::sort(places);
+  return places;
+}
+
 const model::Order* SessionOrders::find(const std::string& order_id) const {
-  const auto found =
-      std::ranges::find_if(m_orders, [&](const SessionOrder& seen) { return seen.order.order_id == order_id; });
-  if (found != m_orders.end()) return &found->order;
+  if (const auto by_id = m_by_order_id.find(order_id); by_id != m_by_order_id.end() && !by_id->second.empty())
+    return &m_orders[*by_id->second.begin()].order;
   const auto keyed = m_by_key.find(order_id);
   return keyed == m_by_key.end() ? nullptr : &m_orders[keyed->second].order;
 }

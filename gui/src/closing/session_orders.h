@@ -1,10 +1,14 @@
 #pragma once
 // The orders reported on one connection as the trader sees them in the orders table: the
 // latest record of each order key (its chain id, else its order id). A record stays when a
-// later list leaves its order out, as the table keeps showing it.
+// later list leaves its order out, as the table keeps showing it. The orders of each symbol
+// and account that still work are kept apart, so that sizing a close reads only those.
 #include <cstddef>
+#include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/order.h"
@@ -34,14 +38,25 @@ class SessionOrders {
   // are not kept.
   std::vector<OrderFill> record(const std::string& account_id, const std::vector<model::Order>& orders);
 
-  const std::vector<SessionOrder>& orders() const { return m_orders; }
+  // How many orders are kept; each keeps its place, in the order first reported.
+  std::size_t size() const { return m_orders.size(); }
+  const SessionOrder& at(std::size_t place) const { return m_orders[place]; }
+
+  // The places of the orders of `symbol` that are not final, in order: those of `account_id`
+  // and those that name no account; of every account when `account_id` is empty.
+  std::vector<std::size_t> working(const std::string& account_id, const std::string& symbol) const;
 
   // The latest record of the order with this id, as its order id or its key; null when none.
   const model::Order* find(const std::string& order_id) const;
 
  private:
+  void place(std::size_t place, SessionOrder seen);
+
   std::vector<SessionOrder> m_orders;
   std::unordered_map<std::string, std::size_t> m_by_key;
+  std::unordered_map<std::string, std::set<std::size_t>> m_by_order_id;
+  // By symbol, then account.
+  std::map<std::pair<std::string, std::string>, std::set<std::size_t>> m_working;
 };
 
 }  // namespace kestrune::closing

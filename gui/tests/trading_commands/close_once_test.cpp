@@ -411,6 +411,135 @@ TEST_F(CloseOnce, LateOrderReportsAndSlowPositionRepliesNeitherSellAFillAgainNor
   }
 }
 
+TEST_F(CloseOnce, TheSameReportsAndFillsGiveTheSameCloseWhenEverTheTraderPressed) {
+  // Replays with the times each event reached the program, from a position of `held`; a
+  // press between them (refused) changes nothing of what the last Close sends.
+  std::chrono::steady_clock::time_point start;
+  const auto at = [this, &start](std::chrono::milliseconds since_start) { *now = start + since_start; };
+  const auto asked_at = [&start](std::chrono::milliseconds since_start) { return start + since_start; };
+  // IBKR: a buy whose fill reaches the program 38.5 s late, so polls show 160 that no fill
+  // seen explains; a close of 160 placed and cancelled meanwhile; then a sell of 60 fills.
+  const auto late_buy_report = [&, this](bool pressed_between) {
+    return [&, this, pressed_between] {
+      at(1s);
+      report_orders({order("700", "BUY", 60, "WORKING")});
+      at(10200ms);
+      report_position(160, "A1", asked_at(10s));
+      at(20200ms);
+      report_position(160, "A1", asked_at(20s));
+      at(25s);
+      report_orders({order("701", "SELL", 160, "WORKING")});
+      if (pressed_between) {
+        at(30s);
+        expect_close(1.0, std::unexpected("SELL 160 AAPL working"), nullptr);
+      }
+      at(35s);
+      report_orders({order("701", "SELL", 160, "CANCELLED")});
+      at(40s);
+      report_orders({order("700", "BUY", 60, "FILLED", 60)});
+      at(44s);
+      report_orders({order("703", "SELL", 60, "WORKING")});
+      report_orders({order("703", "SELL", 60, "FILLED", 60)});
+      at(46s);
+    };
+  };
+  // A poll asked at 30.7 s whose reply comes at 58 s, after fills summed up since; before
+  // the request, 900 bought and sold.
+  const auto slow_poll_after_a_large_round_trip = [&, this](bool pressed_between) {
+    return [&, this, pressed_between] {
+      at(5s);
+      report_orders({order("80", "BUY", 900, "FILLED", 900)});
+      at(6s);
+      report_orders({order("81", "SELL", 900, "FILLED", 900)});
+      at(32s);
+      report_orders({order("82", "SELL", 50, "FILLED", 50)});
+      at(33s);
+      report_orders({order("83", "BUY", 50, "FILLED", 50)});
+      at(34200ms);
+      report_position(100, "A1", asked_at(34s));
+      at(40s);
+      report_orders({order("84", "SELL", 100, "WORKING")});
+      at(50s);
+      if (pressed_between) {
+        expect_close(1.0, all_working, nullptr);
+      } else {
+        report_position(100, "A1", asked_at(49800ms));
+      }
+      at(55s);
+      report_orders({order("84", "SELL", 100, "CANCELLED")});
+      at(58s);
+      report_position(100, "A1", asked_at(30700ms));
+      at(60s);
+    };
+  };
+  const CloseCase cases[] = {
+      {"IBKR: a buy reported late, a press at 30 s", 100, late_buy_report(true),
+       R"({"status":"SELL 100 AAPL sent, 60 filled","reply":"fake: order placed"})", "100.0"},
+      {"IBKR: a buy reported late, no press", 100, late_buy_report(false),
+       R"({"status":"SELL 100 AAPL sent, 60 filled","reply":"fake: order placed"})", "100.0"},
+      {"dxTrade: a half close's position pushed before its statuses", 300,
+       [&, this] {
+         next_close_is_order("77");
+         ASSERT_TRUE(close(0.5));
+         at(100ms);
+         report_orders({order("77", "SELL", 150, "WORKING")});
+         at(1s);
+         report_position(270);
+         at(2s);
+         report_position(150);
+         at(25s);
+         expect_close(1.0, std::unexpected("SELL 150 AAPL working"), nullptr);
+         at(32700ms);
+         report_orders({order("77", "SELL", 150, "PARTIALLY_FILLED", 30)});
+         report_orders({order("77", "SELL", 150, "FILLED", 150)});
+         at(58700ms);
+       },
+       placed, "150.0"},
+      {"dxTrade: another client's sell after a report that is firm at the close's fill", -100,
+       [&, this] {
+         next_close_is_order("77");
+         ASSERT_TRUE(close());
+         at(100ms);
+         report_orders({order("77", "BUY", 100, "FILLED", 100)});
+         at(1s);
+         report_position(0);
+         at(5s);
+         report_position(-10);
+         at(33s);
+       },
+       placed, "10.0"},
+      {"a slow poll over fills that a refresh showed first", 300,
+       [&, this] {
+         next_close_is_order("77");
+         ASSERT_TRUE(close(0.5));
+         at(100ms);
+         report_orders({order("77", "SELL", 150, "WORKING")});
+         at(10672ms);
+         report_orders({order("77", "SELL", 150, "PARTIALLY_FILLED", 75)});
+         at(11259ms);
+         report_orders({order("77", "SELL", 150, "FILLED", 150)});
+         at(28376ms);
+         report_position(150, "A1", asked_at(25522ms));
+         at(28427ms);
+         report_position(150, "A1", asked_at(10s));
+         at(32966ms);
+       },
+       placed, "150.0"},
+      {"a slow poll over summed fills, a press between", 100, slow_poll_after_a_large_round_trip(true), placed,
+       "100.0"},
+      {"a slow poll over summed fills, a refresh between", 100, slow_poll_after_a_large_round_trip(false), placed,
+       "100.0"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    hold({position("AAPL", row.held)});
+    start_watch();
+    start = *now;
+    row.then();
+    expect_close(1.0, row.outcome, row.sent, row.held > 0 ? "SELL" : "BUY");
+  }
+}
+
 TEST_F(CloseOnce, ACloseWhoseOrderIsReportedBeforeTheBrokersReplyIsNamedOnce) {
   close_reported_before_its_reply(1.0, 100);
   EXPECT_EQ(close(), all_working);
@@ -612,30 +741,72 @@ TEST_F(CloseOnceBriefly, AShownFillCountsPastTheLimitUntilThePositionShowsIt) {
 }
 
 TEST(PositionHistory, ALongSessionOfFillsOfOneSizeKeepsOnlyWhatALaterReadingCanNeed) {
-  // Eight hours of 100 bought and sold in turn every second, polled every ten seconds, each
-  // reply 200 ms after its request: a few polls' worth is kept, and the readings stay right.
+  // Eight hours of fills of 100 every second, polled every ten seconds, each reply 200 ms
+  // after its request: a few polls' worth is kept, and the readings stay right. Bought and
+  // sold in turn, or only bought, so that every total is a new high.
+  const struct {
+    const char* name;
+    double (*change)(int second);
+  } sessions[] = {
+      {"bought and sold in turn", [](int second) { return second % 2 == 1 ? -100.0 : 100.0; }},
+      {"only bought", [](int) { return 100.0; }},
+  };
   const closing::ReportTimings timings;
-  const std::chrono::steady_clock::time_point start;
-  closing::PositionHistory history(100);
-  double held = 100;
-  auto now = start;
-  for (int second = 1; second <= 8 * 3600; ++second) {
-    now = start + std::chrono::seconds(second);
-    const double change = second % 2 == 1 ? -100 : 100;
-    held += change;
-    history.fill(change, now);
-    if (second % 10 == 0) {
-      history.report(held, now + 300ms, now + 100ms);
-      history.settle(now + 300ms, timings);
+  for (const auto& session : sessions) {
+    SCOPED_TRACE(session.name);
+    const std::chrono::steady_clock::time_point start;
+    closing::PositionHistory history(100);
+    double held = 100;
+    auto now = start;
+    for (int second = 1; second <= 8 * 3600; ++second) {
+      now = start + std::chrono::seconds(second);
+      const double change = session.change(second);
+      held += change;
+      history.fill(change, now);
+      if (second % 10 == 0) {
+        history.report(held, now + 300ms, now + 100ms);
+        history.settle(now + 300ms, timings);
+      }
     }
+    EXPECT_LE(history.kept_fills(), 20u);
+    EXPECT_LE(history.kept_reports(), 2u);
+    EXPECT_LE(history.kept_totals(), 1'000u);
+    now += 1s;
+    EXPECT_EQ(history.unshown_fill(true, now, timings), 0.0);
+    // The close's fill, not shown yet.
+    history.fill(-100, now);
+    EXPECT_EQ(history.unshown_fill(true, now, timings), 100.0);
   }
-  EXPECT_LE(history.kept_fills(), 20u);
-  EXPECT_LE(history.kept_reports(), 2u);
-  now += 1s;
-  EXPECT_EQ(history.unshown_fill(true, now, timings), 0.0);
-  // The close's fill, not shown yet.
-  history.fill(-100, now);
-  EXPECT_EQ(history.unshown_fill(true, now, timings), 100.0);
+}
+
+TEST(SummedTotals, ReadsTheTotalsFromAPointOrATimeOnAndEveryOneBeforeWhatItKeeps) {
+  // A position that only grows: 300 totals, 0 to 29,900, each standing until a second after
+  // its point. The least of each suffix is a total of its own, so only the newest are kept.
+  closing::SummedTotals totals;
+  const std::chrono::steady_clock::time_point start;
+  for (std::size_t point = 0; point < 300; ++point)
+    totals.add(point, 100.0 * static_cast<double>(point), start + std::chrono::seconds(point + 1));
+  const struct {
+    const char* name;
+    std::size_t point;
+    std::chrono::milliseconds since;
+    std::optional<std::pair<double, double>> least_and_most;
+  } cases[] = {
+      {"from a point on", 100, 0ms, std::pair(10'000.0, 29'900.0)},
+      {"from a time on", 0, 150'500ms, std::pair(15'000.0, 29'900.0)},
+      {"the last", 299, 0ms, std::pair(29'900.0, 29'900.0)},
+      {"from a point of those let go: every total before them", 20, 0ms, std::pair(0.0, 29'900.0)},
+      {"past the last", 300, 0ms, std::nullopt},
+      {"after the last stood", 0, 301s, std::nullopt},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const auto read = totals.from(row.point, start + row.since);
+    ASSERT_EQ(read.has_value(), row.least_and_most.has_value());
+    if (!read) continue;
+    EXPECT_EQ(read->least, row.least_and_most->first);
+    EXPECT_EQ(read->most, row.least_and_most->second);
+  }
 }
 
 TEST(PlacedOrderId, IsTheOrderTheBrokersAnswerNames) {
