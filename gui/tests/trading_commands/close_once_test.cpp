@@ -565,8 +565,12 @@ TEST_F(CloseOnce, ACloseThatSendsLessNamesAnOrderReportedBeforeTheBrokersReplyOn
   const auto logged = replies.replies();
   const auto second = std::ranges::find(logged, std::string("second"), &LoggedReply::tag);
   ASSERT_NE(second, logged.end());
-  EXPECT_EQ(second->outcome,
-            CommandOutcome(R"({"status":"SELL 100 AAPL sent, 100 working","reply":"fake: order placed"})"));
+  // Both calls were held and let go together, so either may have taken the scripted reply;
+  // the status is decided before the broker answers.
+  const std::string status = R"({"status":"SELL 100 AAPL sent, 100 working","reply":)";
+  EXPECT_TRUE(second->outcome == CommandOutcome(status + R"("fake: order placed"})") ||
+              second->outcome == CommandOutcome(status + R"("Order 103 submitted"})"))
+      << (second->outcome ? *second->outcome : second->outcome.error());
   EXPECT_EQ(orders_sent(), (std::vector{sell("100.0"), sell("100.0")}));
 }
 
