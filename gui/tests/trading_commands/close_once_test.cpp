@@ -540,6 +540,90 @@ TEST_F(CloseOnce, TheSameReportsAndFillsGiveTheSameCloseWhenEverTheTraderPressed
   }
 }
 
+TEST_F(CloseOnce, AFailedPositionFetchNeverSellsAFillAgainWhenEverTheTraderPresses) {
+  // IBKR: the poll asked at 11.6 s fails, and sends nothing; or, as a broker might, sends the
+  // account as flat at 11.9 s. A report that says so, false as it is, may fit only where a
+  // fill seen later moved the position, but the next poll, asked after it, shows it was taken
+  // before that fill. Each row replays the events, with the times they reached the program,
+  // up to its press, then presses Close there.
+  std::chrono::steady_clock::time_point start;
+  const auto at = [this, &start](std::chrono::milliseconds since_start) { *now = start + since_start; };
+  const auto asked_at = [&start](std::chrono::milliseconds since_start) { return start + since_start; };
+  struct Step {
+    std::chrono::milliseconds at;
+    std::function<void()> act;
+  };
+  const auto failed_poll = [&, this](bool sent_as_flat) {
+    std::vector<Step> steps;
+    if (sent_as_flat) steps.push_back({11900ms, [&, this] { report_position(0, "A1", asked_at(11600ms)); }});
+    return steps;
+  };
+  // Short AAPL 40: the poll asked at 21.6 s shows it at 22.665 s; Close at 23.5 s buys 40,
+  // which executes at 24.05 s, its FILLED status seen at 24.45 s.
+  const auto short_closed = [&, this](bool sent_as_flat) {
+    std::vector<Step> steps = failed_poll(sent_as_flat);
+    steps.push_back({22665ms, [&, this] { report_position(-40, "A1", asked_at(21600ms)); }});
+    steps.push_back({23500ms, [&, this] {
+                       broker->script().place_order.then(std::string("Order 77 submitted"));
+                       expect_close(1.0, CommandOutcome("\"Order 77 submitted\""), "40.0", "BUY");
+                     }});
+    steps.push_back({23600ms, [&, this] { report_orders({order("77", "BUY", 40, "SUBMITTED")}); }});
+    steps.push_back({24450ms, [&, this] { report_orders({order("77", "BUY", 40, "FILLED", 40)}); }});
+    return steps;
+  };
+  // Long AAPL 100 with a resting SELL 100 limit, which executes just after the poll asked at
+  // 21.6 s was taken; the poll shows 100 at 21.95 s.
+  const auto limit_filled = [&, this](bool sent_as_flat) {
+    std::vector<Step> steps = failed_poll(sent_as_flat);
+    steps.push_back({21700ms, [&, this] { report_orders({order("5", "SELL", 100, "FILLED", 100)}); }});
+    steps.push_back({21950ms, [&, this] { report_position(100, "A1", asked_at(21600ms)); }});
+    return steps;
+  };
+  const CommandOutcome short_filled = std::unexpected("BUY 40 AAPL filled");
+  const struct {
+    const char* name;
+    double held;
+    std::vector<model::Order> resting;
+    std::vector<Step> steps;
+    std::chrono::milliseconds press;
+    CommandOutcome outcome;
+  } cases[] = {
+      {"a short closed, pressed again at 25.7 s", -40, {}, short_closed(false), 25700ms, short_filled},
+      {"a short closed, pressed again at 26.07 s", -40, {}, short_closed(false), 26070ms, short_filled},
+      {"a short closed, pressed again at 32 s", -40, {}, short_closed(false), 32s, short_filled},
+      {"a short closed after a flat report, pressed again at 25.7 s", -40, {}, short_closed(true), 25700ms,
+       short_filled},
+      {"a short closed after a flat report, pressed again at 26.07 s", -40, {}, short_closed(true), 26070ms,
+       short_filled},
+      {"a short closed after a flat report, pressed again at 32 s", -40, {}, short_closed(true), 32s, short_filled},
+      {"a resting limit filled, pressed at 22 s", 100, {order("5", "SELL", 100, "WORKING")}, limit_filled(false), 22s,
+       all_filled},
+      {"a resting limit filled, pressed at 25 s", 100, {order("5", "SELL", 100, "WORKING")}, limit_filled(false), 25s,
+       all_filled},
+      {"a resting limit filled, pressed at 30 s", 100, {order("5", "SELL", 100, "WORKING")}, limit_filled(false), 30s,
+       all_filled},
+      {"a resting limit filled after a flat report, pressed at 22 s", 100, {order("5", "SELL", 100, "WORKING")},
+       limit_filled(true), 22s, all_filled},
+      {"a resting limit filled after a flat report, pressed at 25 s", 100, {order("5", "SELL", 100, "WORKING")},
+       limit_filled(true), 25s, all_filled},
+      {"a resting limit filled after a flat report, pressed at 30 s", 100, {order("5", "SELL", 100, "WORKING")},
+       limit_filled(true), 30s, all_filled},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    hold({position("AAPL", row.held)});
+    start_watch(row.resting);
+    start = *now;
+    for (const Step& step : row.steps) {
+      if (step.at > row.press) break;
+      at(step.at);
+      step.act();
+    }
+    at(row.press);
+    expect_close(1.0, row.outcome, nullptr);
+  }
+}
+
 TEST_F(CloseOnce, ACloseWhoseOrderIsReportedBeforeTheBrokersReplyIsNamedOnce) {
   close_reported_before_its_reply(1.0, 100);
   EXPECT_EQ(close(), all_working);
