@@ -91,7 +91,8 @@ TEST(IbkrPositionPolling, OnlyAFetchEndedByItsEndMarkerIsSentAndEveryFailedOneWr
     FetchScript script;
     const char* line;  // none: each cycle sends an empty list
   } cases[] = {
-      {"refused", {.refusal = "TWS server version 100 has no positions", .replies = {}, .end = {}},
+      {"refused",
+       {.refusal = "TWS server version 100 has no positions", .replies = {}, .end = {}},
        "[ibkr] failed to fetch positions: TWS server version 100 has no positions"},
       {"ended by TWS's error",
        {.refusal = {}, .replies = {}, .end = {tws::StreamEnd::Why::Refused, "TWS error 1100: Connectivity lost"}},

@@ -36,7 +36,8 @@ CloseWatch CloseWatch::from_snapshot(const state::AppState& snapshot, CloseWatch
   });
   snapshot.for_each_position_list([&](const std::string& account_id, const std::vector<model::Position>& listed) {
     // An empty list the connect could not read is no report of a flat account.
-    if (positions == state::SnapshotPositions::Unread && account_id == snapshot.current_account_id().value_or("")) return;
+    if (positions == state::SnapshotPositions::Unread && account_id == snapshot.current_account_id().value_or(""))
+      return;
     // No fill came before the snapshot: each position it lists is firm.
     watch.m_reported_accounts.insert(account_id);
     for (const model::Position& position : listed) {
