@@ -69,8 +69,10 @@ class CloseOnce : public TradingFixture {
   }
 
   // A fresh connection's close watch, as connect makes it from the account state, with these
-  // orders resting under `account` before it; the watch's clock is the test's.
-  void start_watch(std::vector<model::Order> resting = {}, const std::string& account = "A1") {
+  // orders resting under `account` before it, and the positions as the connect read them; the
+  // watch's clock is the test's.
+  void start_watch(std::vector<model::Order> resting = {}, const std::string& account = "A1",
+                   state::SnapshotPositions positions = state::SnapshotPositions::Reported) {
     gui->state.with([&](std::optional<state::AppState>& state) {
       state::AppState snapshot = *state;
       if (account == "A1") {
@@ -78,8 +80,8 @@ class CloseOnce : public TradingFixture {
       } else {
         snapshot.buffered_orders[account] = std::move(resting);
       }
-      gui->close_watch.store(
-          closing::CloseWatch::from_snapshot(snapshot, {.clock = [now = now] { return *now; }, .report_timings = {}}));
+      gui->close_watch.store(closing::CloseWatch::from_snapshot(
+          snapshot, {.clock = [now = now] { return *now; }, .report_timings = {}}, positions));
     });
   }
 
@@ -654,6 +656,22 @@ TEST_F(CloseOnce, AFailedPositionFetchNeverSellsAFillAgainWhenEverTheTraderPress
     at(row.press);
     expect_close(1.0, row.outcome, nullptr);
   }
+}
+
+TEST_F(CloseOnce, AConnectThatCouldNotReadThePositionsNeverTakesTheAccountForFlat) {
+  // Short 100 when the connect's positions fetch failed, so the window shows none. The trader
+  // buys 200, then sells 100; the refresh asked before both shows 100, taken between them.
+  // Read from a flat start it would fit only after the sell, and sell 100 of a true 0.
+  hold({});
+  start_watch({}, "A1", state::SnapshotPositions::Unread);
+  const auto asked = *now;
+  *now += 1s;
+  report_orders({order("80", "BUY", 200, "FILLED", 200)});
+  *now += 1s;
+  report_orders({order("81", "SELL", 100, "FILLED", 100)});
+  *now += 1s;
+  report_position(100, "A1", asked);
+  expect_close(1.0, std::unexpected("SELL 100 AAPL filled"), nullptr);
 }
 
 TEST_F(CloseOnce, ACloseWhoseOrderIsReportedBeforeTheBrokersReplyIsNamedOnce) {
