@@ -581,80 +581,39 @@ TEST_F(CloseOnce, AFailedPositionFetchNeverSellsAFillAgainWhenEverTheTraderPress
     steps.push_back({21950ms, [&, this] { report_position(100, "A1", asked_at(21600ms)); }});
     return steps;
   };
-  const CommandOutcome short_filled = std::unexpected("BUY 40 AAPL filled");
   const struct {
     const char* name;
     double held;
     std::vector<model::Order> resting;
-    std::vector<Step> steps;
-    std::chrono::milliseconds press;
+    std::function<std::vector<Step>(bool sent_as_flat)> steps;
+    std::vector<std::chrono::milliseconds> presses;
     CommandOutcome outcome;
   } cases[] = {
-      {"a short closed, pressed again at 25.7 s", -40, {}, short_closed(false), 25700ms, short_filled},
-      {"a short closed, pressed again at 26.07 s", -40, {}, short_closed(false), 26070ms, short_filled},
-      {"a short closed, pressed again at 32 s", -40, {}, short_closed(false), 32s, short_filled},
-      {"a short closed after a flat report, pressed again at 25.7 s",
+      {"a short closed, then pressed again",
        -40,
        {},
-       short_closed(true),
-       25700ms,
-       short_filled},
-      {"a short closed after a flat report, pressed again at 26.07 s",
-       -40,
-       {},
-       short_closed(true),
-       26070ms,
-       short_filled},
-      {"a short closed after a flat report, pressed again at 32 s", -40, {}, short_closed(true), 32s, short_filled},
-      {"a resting limit filled, pressed at 22 s",
-       100,
-       {order("5", "SELL", 100, "WORKING")},
-       limit_filled(false),
-       22s,
-       all_filled},
-      {"a resting limit filled, pressed at 25 s",
-       100,
-       {order("5", "SELL", 100, "WORKING")},
-       limit_filled(false),
-       25s,
-       all_filled},
-      {"a resting limit filled, pressed at 30 s",
-       100,
-       {order("5", "SELL", 100, "WORKING")},
-       limit_filled(false),
-       30s,
-       all_filled},
-      {"a resting limit filled after a flat report, pressed at 22 s",
-       100,
-       {order("5", "SELL", 100, "WORKING")},
-       limit_filled(true),
-       22s,
-       all_filled},
-      {"a resting limit filled after a flat report, pressed at 25 s",
-       100,
-       {order("5", "SELL", 100, "WORKING")},
-       limit_filled(true),
-       25s,
-       all_filled},
-      {"a resting limit filled after a flat report, pressed at 30 s",
-       100,
-       {order("5", "SELL", 100, "WORKING")},
-       limit_filled(true),
-       30s,
-       all_filled},
+       short_closed,
+       {25700ms, 26070ms, 32s},
+       std::unexpected("BUY 40 AAPL filled")},
+      {"a resting limit filled", 100, {order("5", "SELL", 100, "WORKING")}, limit_filled, {22s, 25s, 30s}, all_filled},
   };
   for (const auto& row : cases) {
-    SCOPED_TRACE(row.name);
-    hold({position("AAPL", row.held)});
-    start_watch(row.resting);
-    start = *now;
-    for (const Step& step : row.steps) {
-      if (step.at > row.press) break;
-      at(step.at);
-      step.act();
+    for (const bool sent_as_flat : {false, true}) {
+      for (const auto press : row.presses) {
+        SCOPED_TRACE(std::string(row.name) + (sent_as_flat ? ", the failed poll sent as flat" : "") + ", pressed at " +
+                     std::to_string(press.count()) + " ms");
+        hold({position("AAPL", row.held)});
+        start_watch(row.resting);
+        start = *now;
+        for (const Step& step : row.steps(sent_as_flat)) {
+          if (step.at > press) break;
+          at(step.at);
+          step.act();
+        }
+        at(press);
+        expect_close(1.0, row.outcome, nullptr);
+      }
     }
-    at(row.press);
-    expect_close(1.0, row.outcome, nullptr);
   }
 }
 
