@@ -23,17 +23,12 @@ model::Position position_from(const tws::Position& row, double quantity) {
 
 }  // namespace
 
-std::vector<model::Position> fetch_positions(TwsApi& client, const std::string& account_id,
-                                             const log::LineSink& lines) {
+tws::TwsResult<std::vector<model::Position>> fetch_positions(TwsApi& client, const std::string& account_id) {
   auto feed = client.positions();
-  if (!feed) {
-    log::write_line(lines, "[ibkr] failed to fetch positions: " + feed.error().text);
-    return {};
-  }
+  if (!feed) return std::unexpected(feed.error());
   std::vector<model::Position> positions;
-  while (true) {
-    auto reply = (*feed)->next();
-    if (!reply || std::holds_alternative<tws::PositionEnd>(*reply)) break;
+  auto reply = (*feed)->next();
+  for (; reply && !std::holds_alternative<tws::PositionEnd>(*reply); reply = (*feed)->next()) {
     const auto* row = std::get_if<tws::Position>(&*reply);
     if (row == nullptr || row->account != account_id || !row->quantity) continue;
     // 0 and -0 are flat; not-a-number is kept.
@@ -41,7 +36,16 @@ std::vector<model::Position> fetch_positions(TwsApi& client, const std::string& 
     positions.push_back(position_from(*row, *row->quantity));
   }
   (*feed)->cancel();
+  if (!reply) return std::unexpected(tws::TwsError{std::move(reply.error().text)});
   return positions;
+}
+
+std::optional<std::vector<model::Position>> fetch_positions_or_line(TwsApi& client, const std::string& account_id,
+                                                                    const log::LineSink& lines) {
+  auto positions = fetch_positions(client, account_id);
+  if (positions) return std::move(*positions);
+  log::write_line(lines, "[ibkr] failed to fetch positions: " + positions.error().text);
+  return std::nullopt;
 }
 
 }  // namespace kestrune::ibkr

@@ -96,7 +96,12 @@ broker::Result<void> IbkrBroker::subscribe_time_and_sales(const std::vector<std:
 broker::Result<std::vector<model::Position>> IbkrBroker::get_positions() {
   auto client = current_client();
   if (!client) return std::unexpected(client.error());
-  return fetch_positions(**client, account_id(), m_lines);
+  // A failed fetch is the caller's error, not an account without positions.
+  auto positions = fetch_positions(**client, account_id());
+  if (!positions) {
+    return std::unexpected(broker::BrokerError::config("failed to fetch positions: " + positions.error().text));
+  }
+  return std::move(*positions);
 }
 
 broker::Result<std::vector<model::Order>> IbkrBroker::get_orders() {

@@ -34,9 +34,11 @@ bool guard_passes(const state::AppState& state, bool allow_live) {
   return allow_live || !state.current_account || state.current_account->paper_money.value_or(false);
 }
 
-void apply_snapshot(state::AppState& state, TwsApi& client, const std::string& account_id, const log::LineSink& lines) {
-  if (auto positions = fetch_positions(client, account_id, lines); !positions.empty()) {
-    state.apply_event(broker::BrokerEvent{broker::event::Positions{account_id, std::move(positions)}});
+state::SnapshotPositions apply_snapshot(state::AppState& state, TwsApi& client, const std::string& account_id,
+                                        const log::LineSink& lines) {
+  auto positions = fetch_positions_or_line(client, account_id, lines);
+  if (positions && !positions->empty()) {
+    state.apply_event(broker::BrokerEvent{broker::event::Positions{account_id, std::move(*positions)}});
   }
   // Open orders of every account of the login, all under the current one.
   if (auto orders = fetch_open_orders(client, lines); !orders.empty()) {
@@ -45,6 +47,7 @@ void apply_snapshot(state::AppState& state, TwsApi& client, const std::string& a
   if (auto metrics = fetch_account_metrics(client, account_id)) {
     state.apply_event(broker::BrokerEvent{broker::event::AccountMetrics{account_id, *metrics}});
   }
+  return positions ? state::SnapshotPositions::Reported : state::SnapshotPositions::Unread;
 }
 
 tws::TwsResult<std::shared_ptr<TwsApi>> open_client(const IbkrConnectSettings& settings, const std::string& address,
@@ -82,7 +85,7 @@ broker::Result<state::ConnectResult> ibkr_connect(const config::Config& config, 
     return std::unexpected(
         broker::BrokerError::live_account_guard(state.current_account->id, state.current_account->paper_money));
   }
-  apply_snapshot(state, **client, account_id, settings.lines);
+  const state::SnapshotPositions positions = apply_snapshot(state, **client, account_id, settings.lines);
 
   auto order_updates = (*client)->order_update_stream();
   if (!order_updates) {
@@ -98,7 +101,7 @@ broker::Result<state::ConnectResult> ibkr_connect(const config::Config& config, 
   auto starter =
       ibkr_stream_starter(StreamParts{record, std::move(shutdown), std::move(*order_updates), std::move(*pnl)},
                           settings.threads, settings.lines);
-  return state::ConnectResult{std::move(state), std::move(record), std::move(starter)};
+  return state::ConnectResult{std::move(state), std::move(record), std::move(starter), positions};
 }
 
 }  // namespace kestrune::ibkr

@@ -35,9 +35,11 @@ void position_poll_loop(const IbkrBroker& broker, const std::atomic<bool>& shutd
     // Read every cycle, so the cycle after an account switch polls the new account.
     std::string account_id = broker.account_id();
     const auto requested_at = timings.clock();
-    auto positions = fetch_positions(**client, account_id, lines);
-    // Sent also when empty: a failed request leaves the account looking flat until the next cycle.
-    if (!events.send(broker::event::Positions{std::move(account_id), std::move(positions), requested_at})) return;
+    // Sent also when empty: the account is flat. A failed fetch sends nothing, so the positions
+    // stay as last reported until a later cycle reads them whole.
+    auto positions = fetch_positions_or_line(**client, account_id, lines);
+    if (!positions) continue;
+    if (!events.send(broker::event::Positions{std::move(account_id), std::move(*positions), requested_at})) return;
   }
 }
 

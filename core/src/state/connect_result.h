@@ -9,10 +9,19 @@
 
 namespace kestrune::state {
 
+// Whether the snapshot's position list of the current account reports its positions.
+enum class SnapshotPositions {
+  Reported,
+  // The connect could not read them: the state's empty list stands for none known yet, not
+  // for a flat account.
+  Unread,
+};
+
 struct ConnectResult {
   AppState state;
   std::shared_ptr<broker::Broker> broker;
   broker::StreamStarter starter;
+  SnapshotPositions positions = SnapshotPositions::Reported;
 };
 
 }  // namespace kestrune::state

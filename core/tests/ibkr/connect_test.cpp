@@ -135,12 +135,31 @@ TEST(IbkrConnect, FillsTheStateFromTheSnapshotOfTheChosenAccount) {
 
 TEST(IbkrConnect, EmptySnapshotLeavesOnlyTheAccounts) {
   ScriptedConnect connect;
+  connect.client->position_rows.replies = {tws::PositionEnd{}};
   auto result = connect.run();
   ASSERT_TRUE(result);
   EXPECT_EQ(result->state.current_account_id(), "DU111");
   EXPECT_TRUE(result->state.positions.empty());
+  EXPECT_EQ(result->positions, state::SnapshotPositions::Reported) << "the end marker alone: the account is flat";
   EXPECT_TRUE(result->state.orders.empty());
   EXPECT_FALSE(result->state.metrics);
+}
+
+TEST(IbkrConnect, ASnapshotWhosePositionsFetchFailsShowsNoneAndSaysTheyAreUnread) {
+  // Cut short after a row: the row is not shown, as a list read part-way is no report.
+  ScriptedConnect connect;
+  tws::Position row;
+  row.account = "DU111";
+  row.con_id = 5;
+  row.symbol = "MSFT";
+  row.quantity = 3;
+  connect.client->position_rows.replies = {row};
+  connect.client->position_rows.end = {tws::StreamEnd::Why::Closed, "TWS closed the connection"};
+  auto result = connect.run();
+  ASSERT_TRUE(result) << result.error().text();
+  EXPECT_TRUE(result->state.positions.empty());
+  EXPECT_EQ(result->positions, state::SnapshotPositions::Unread);
+  EXPECT_EQ(connect.lines.count("[ibkr] failed to fetch positions: TWS closed the connection"), 1u);
 }
 
 TEST(IbkrConnect, ChoosesTheConfiguredAccountOnlyOnAnExactMatch) {
@@ -259,6 +278,7 @@ TEST(IbkrConnect, AStarterDroppedUncalledReleasesTheRecordAndTheConnection) {
 
 TEST(IbkrConnect, TheStartedThreadsKeepTheStreamOpenUntilDisconnectAndThenReleaseEverything) {
   ScriptedConnect connect;
+  connect.client->position_rows.replies = {tws::PositionEnd{}};
   auto result = connect.run();
   ASSERT_TRUE(result);
   auto started = std::move(result->starter).start();

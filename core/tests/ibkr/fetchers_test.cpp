@@ -139,8 +139,9 @@ TEST(FetchPositions, BuildsThePositionsOfTheAccountAndSkipsFlatRows) {
                                   position("DU111", -3, "NAN", std::nan(""), 2),
                                   tws::PositionEnd{},
                                   position("DU111", 460, "LATE", 1, 1)};
-  CollectedLines lines;
-  const auto positions = fetch_positions(client, "DU111", lines.sink());
+  const auto fetched = fetch_positions(client, "DU111");
+  ASSERT_TRUE(fetched);
+  const auto& positions = *fetched;
   ASSERT_EQ(positions.size(), 2u);
   model::Position want;
   want.uid = "DU111-456";
@@ -154,23 +155,64 @@ TEST(FetchPositions, BuildsThePositionsOfTheAccountAndSkipsFlatRows) {
   EXPECT_EQ(positions[1].uid, "DU111--3");
   EXPECT_TRUE(std::isnan(*positions[1].quantity));
   EXPECT_EQ(client.log->cancels, 1);
-  EXPECT_TRUE(lines.lines->empty());
 }
 
-TEST(FetchPositions, ARefusalGivesAnEmptyListAndOneLineAnEarlyEndTheRowsSoFar) {
-  ScriptedTwsApi refused;
-  refused.position_rows.refusal = "TWS server version 100 has no positions";
-  CollectedLines lines;
-  EXPECT_TRUE(fetch_positions(refused, "DU111", lines.sink()).empty());
-  EXPECT_EQ(*lines.lines,
-            std::vector<std::string>{"[ibkr] failed to fetch positions: TWS server version 100 has no positions"});
-
-  ScriptedTwsApi cut;
-  cut.position_rows.replies = {position("DU111", 1, "A", 1, 1)};
-  cut.position_rows.end = {tws::StreamEnd::Why::TimedOut, "quiet"};
-  CollectedLines quiet;
-  EXPECT_EQ(fetch_positions(cut, "DU111", quiet.sink()).size(), 1u);
-  EXPECT_TRUE(quiet.lines->empty());
+TEST(FetchPositions, OnlyTheEndMarkerEndsAReportAndEveryOtherEndIsAFailureWithOneLine) {
+  // A list read part-way would show the positions it missed as closed.
+  const struct {
+    const char* name;
+    std::optional<std::string> refusal;
+    std::vector<tws::Reply> replies;
+    tws::StreamEnd end;
+    std::optional<std::size_t> listed;  // none: the fetch failed with `line`
+    const char* line;
+  } cases[] = {
+      {"the end marker alone: the account is flat", {}, {tws::PositionEnd{}}, {}, 0u, nullptr},
+      {"a row of another account, then the end marker",
+       {},
+       {position("DU222", 1, "A", 5, 1), tws::PositionEnd{}},
+       {},
+       0u,
+       nullptr},
+      {"refused",
+       "TWS server version 100 has no positions",
+       {},
+       {},
+       {},
+       "[ibkr] failed to fetch positions: TWS server version 100 has no positions"},
+      {"timed out after a row",
+       {},
+       {position("DU111", 1, "A", 1, 1)},
+       {tws::StreamEnd::Why::TimedOut, "timed out waiting for TWS"},
+       {},
+       "[ibkr] failed to fetch positions: timed out waiting for TWS"},
+      {"cut short by the connection's end",
+       {},
+       {position("DU111", 1, "A", 1, 1)},
+       {tws::StreamEnd::Why::Closed, "TWS closed the connection"},
+       {},
+       "[ibkr] failed to fetch positions: TWS closed the connection"},
+      {"ended by TWS's error",
+       {},
+       {},
+       {tws::StreamEnd::Why::Refused, "TWS error 321: no positions"},
+       {},
+       "[ibkr] failed to fetch positions: TWS error 321: no positions"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    ScriptedTwsApi client;
+    client.position_rows = {.refusal = row.refusal, .replies = row.replies, .end = row.end};
+    CollectedLines lines;
+    const auto positions = fetch_positions_or_line(client, "DU111", lines.sink());
+    ASSERT_EQ(positions.has_value(), row.listed.has_value());
+    if (positions) {
+      EXPECT_EQ(positions->size(), *row.listed);
+      EXPECT_TRUE(lines.lines->empty());
+    } else {
+      EXPECT_EQ(*lines.lines, std::vector<std::string>{row.line});
+    }
+  }
 }
 
 TEST(FetchOpenOrders, PairsStatusesThatArriveFirstAndKeepsEveryAccountAndRepeat) {

@@ -261,6 +261,18 @@ TEST(IbkrStubs, MarketDataAndHistorySucceedSilentlyAndShortLocatesAreRefused) {
   check("after disconnect");
 }
 
+TEST(IbkrGetPositions, AFetchThatEndsBeforeItsEndMarkerIsAnErrorForTheRefreshToReport) {
+  // The refresh writes the one line and leaves the positions as they were.
+  auto options = two_accounts();
+  options.silent_requests = {61};
+  auto limits = test_limits();
+  limits.fetch_quiet_timeout = 50ms;
+  BrokerOnFakeTws tws(options, limits);
+  EXPECT_EQ(tws.broker->get_positions().error().text(),
+            "config error: failed to fetch positions: timed out waiting for TWS");
+  EXPECT_TRUE(tws.lines.lines->empty());
+}
+
 TEST(IbkrLookups, FailAfterDisconnectWhileTheSwitchStillWorks) {
   BrokerOnFakeTws tws(with_samples());
   tws.broker->disconnect();

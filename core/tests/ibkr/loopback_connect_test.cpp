@@ -176,10 +176,13 @@ TEST(IbkrLoopback, FetchesThatGoQuietEndAtTheirLimitAndConnectStillSucceeds) {
   auto result = ibkr_connect(config_for(fake.address()), loopback_settings(lines));
   ASSERT_TRUE(result) << result.error().text();
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  // Quiet positions are unread, not a flat account; a quiet summary ends with the rows so far.
   EXPECT_TRUE(result->state.positions.empty());
+  EXPECT_EQ(result->positions, state::SnapshotPositions::Unread);
   EXPECT_FALSE(result->state.metrics);
   EXPECT_EQ(result->state.orders.size(), 2u);
-  EXPECT_EQ(lines.lines->size(), 2u) << "a quiet fetch is an end, not a failure";
+  ASSERT_EQ(lines.lines->size(), 3u);
+  EXPECT_EQ(lines.lines->back(), "[ibkr] failed to fetch positions: timed out waiting for TWS");
 }
 
 TEST(IbkrLoopback, ADuplicateClientIdGetsTheRejectedHint) {

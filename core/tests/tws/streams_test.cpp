@@ -287,6 +287,22 @@ TEST(TwsRequestStreams, AnErrorWithoutIdEndsThePositionsAndOpenOrdersFetches) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
+TEST(TwsConnectionEnd, APositionsFetchCutShortEndsWithTheConnectionNotWithItsEndMarker) {
+  // The rows that came are handed out; what follows says the list was never finished.
+  auto options = sample_options();
+  options.silent_requests = {61};
+  fake_tws::FakeTws fake(options);
+  auto client = connect_to(fake);
+  auto positions = client->positions();
+  ASSERT_TRUE(fake.wait_until([](const auto& frames) { return frames.back()[0] == "61"; }, 2s));
+  fake.send_to_all(fake_tws::position(sample_data().positions.at(0)));
+  fake.disconnect_all();
+  const auto row = positions->next();
+  ASSERT_TRUE(row.has_value());
+  EXPECT_TRUE(std::holds_alternative<Position>(*row));
+  EXPECT_EQ(end_of(*positions), (StreamEnd{StreamEnd::Why::Closed, "TWS closed the connection"}));
+}
+
 TEST(TwsConnectionEnd, ServerClosingMidFrameEndsEveryStream) {
   auto options = sample_options();
   options.close_mid_frame_on_requests = {62};

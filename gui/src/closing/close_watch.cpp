@@ -9,6 +9,16 @@
 #include "closing/position_match.h"
 
 namespace kestrune::closing {
+namespace {
+
+// A position is listed by its symbol, or its position code when it has none.
+std::optional<std::string> listed_symbol(const model::Position& position) {
+  if (position.symbol) return position.symbol;
+  if (position.position_key) return position.position_key->position_code;
+  return std::nullopt;
+}
+
+}  // namespace
 
 void CloseWatch::event_reported(const broker::BrokerEvent& event) {
   if (const auto* orders = std::get_if<broker::event::Orders>(&event)) {
@@ -18,13 +28,24 @@ void CloseWatch::event_reported(const broker::BrokerEvent& event) {
   }
 }
 
-CloseWatch CloseWatch::from_snapshot(const state::AppState& snapshot, CloseWatchSettings settings) {
+CloseWatch CloseWatch::from_snapshot(const state::AppState& snapshot, CloseWatchSettings settings,
+                                     state::SnapshotPositions positions) {
   CloseWatch watch(std::move(settings));
   snapshot.for_each_order_list([&](const std::string& account_id, const std::vector<model::Order>& orders) {
     (void)watch.m_orders.record(account_id, orders);
   });
-  snapshot.for_each_position_list([&](const std::string& account_id, const std::vector<model::Position>& positions) {
-    watch.positions_reported(account_id, positions);
+  snapshot.for_each_position_list([&](const std::string& account_id, const std::vector<model::Position>& listed) {
+    // An empty list the connect could not read is no report of a flat account.
+    if (positions == state::SnapshotPositions::Unread && account_id == snapshot.current_account_id().value_or(""))
+      return;
+    // No fill came before the snapshot: each position it lists is firm.
+    watch.m_reported_accounts.insert(account_id);
+    for (const model::Position& position : listed) {
+      if (auto symbol = listed_symbol(position)) {
+        watch.m_positions.try_emplace({.account_id = account_id, .symbol = std::move(*symbol)},
+                                      position.quantity.value_or(0.0));
+      }
+    }
   });
   return watch;
 }
@@ -48,14 +69,12 @@ void CloseWatch::positions_reported(const std::string& account_id, const std::ve
     history.settle(now, m_settings.report_timings);
   }
   for (const model::Position& position : positions) {
-    std::optional<std::string> symbol = position.symbol;
-    if (!symbol && position.position_key) symbol = position.position_key->position_code;
+    auto symbol = listed_symbol(position);
     if (!symbol) continue;
-    const double quantity = position.quantity.value_or(0.0);
-    const auto [slot, added] =
-        m_positions.try_emplace({.account_id = account_id, .symbol = *symbol}, first_of_account ? quantity : 0.0);
-    // A position first listed after the account's first report was flat in the reports before.
-    if (added && !first_of_account) slot->second.report(quantity, now, requested_at);
+    // A position first listed now was flat in the account's reports before, if it had any.
+    const auto [slot, added] = m_positions.try_emplace({.account_id = account_id, .symbol = std::move(*symbol)},
+                                                       first_of_account ? std::nullopt : std::optional(0.0));
+    if (added) slot->second.report(position.quantity.value_or(0.0), now, requested_at);
   }
 }
 
@@ -114,8 +133,10 @@ void CloseWatch::forget(const CloseKey& key, std::uint64_t serial) {
 }
 
 PositionHistory& CloseWatch::history_of(const CloseKey& key) {
-  // A position no report listed yet was flat.
-  return m_positions.try_emplace(key, 0.0).first->second;
+  // A position no report of its account listed was flat; before the account's first report
+  // nothing is known of it.
+  const bool reported = m_reported_accounts.contains(key.account_id);
+  return m_positions.try_emplace(key, reported ? std::optional(0.0) : std::nullopt).first->second;
 }
 
 }  // namespace kestrune::closing

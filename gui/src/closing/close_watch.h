@@ -19,6 +19,7 @@
 #include "model/order.h"
 #include "model/position.h"
 #include "state/app_state.h"
+#include "state/connect_result.h"
 
 namespace kestrune::closing {
 
@@ -45,16 +46,17 @@ class CloseWatch {
   explicit CloseWatch(CloseWatchSettings settings) : m_settings(std::move(settings)) {}
 
   // A connection's watch, from the account state its connect reported: the orders are the
-  // first the trader sees, and the positions hold their fills.
-  static CloseWatch from_snapshot(const state::AppState& snapshot, CloseWatchSettings settings = {});
+  // first the trader sees, and the positions hold their fills, unless the connect could not
+  // read the current account's: then its first report comes later, from what it asked for.
+  static CloseWatch from_snapshot(const state::AppState& snapshot, CloseWatchSettings settings = {},
+                                  state::SnapshotPositions positions = state::SnapshotPositions::Reported);
 
   // An Orders or Positions event, as below; other events change nothing here.
   void event_reported(const broker::BrokerEvent& event);
   // Every later list of orders, under the account it came for: each push, each refresh, each
   // single IBKR order. Each rise of an order's filled quantity is a fill of its position.
   void orders_reported(const std::string& account_id, const std::vector<model::Order>& orders);
-  // The whole position list of an account, asked for at `requested_at` or else pushed. The
-  // first one of an account holds every fill before it.
+  // The whole position list of an account, asked for at `requested_at` or else pushed.
   void positions_reported(const std::string& account_id, const std::vector<model::Position>& positions,
                           std::optional<std::chrono::steady_clock::time_point> requested_at = {});
 

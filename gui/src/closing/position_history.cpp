@@ -27,8 +27,14 @@ SummedTotals::Extremes starts_at(double quantity, const SummedTotals::Extremes& 
 
 }  // namespace
 
-PositionHistory::PositionHistory(double firm_quantity)
-    : m_settled_quantity(firm_quantity), m_settled_starts{.values = {firm_quantity}, .range = {}, .unfitted = {}} {}
+PositionHistory::PositionHistory(std::optional<double> firm_quantity) : m_settled_quantity(firm_quantity) {
+  if (firm_quantity) {
+    m_settled_starts.values = {*firm_quantity};
+  } else {
+    m_settled_starts.range = SummedTotals::Extremes{.least = -std::numeric_limits<double>::infinity(),
+                                                    .most = std::numeric_limits<double>::infinity()};
+  }
+}
 
 void PositionHistory::fill(double change, TimePoint seen_at) { m_fills.push_back({change, seen_at}); }
 
@@ -42,12 +48,40 @@ std::vector<double> PositionHistory::fill_sums() const {
   return sums;
 }
 
+bool PositionHistory::taken_after(const Report& report, TimePoint arrived_at) {
+  return !report.requested_at || *report.requested_at >= arrived_at;
+}
+
 PositionHistory::From PositionHistory::from_of(const Report& report, const ReportTimings& timings) const {
   From from{.point = 0,
             .since = report.requested_at ? *report.requested_at : report.arrived_at - timings.report_age_limit};
   // One asked for before the firm report arrived may have been taken before it.
-  if (m_firm && (!report.requested_at || *report.requested_at >= m_firm->arrived_at)) from.point = m_firm->point;
+  if (m_firm && taken_after(report, m_firm->arrived_at)) from.point = m_firm->point;
   return from;
+}
+
+std::size_t PositionHistory::last_point(std::size_t at, const ReportTimings& timings) const {
+  if (at + 1 == m_reports.size()) return m_summed_fills + m_fills.size();
+  const TimePoint latest = m_reports[at + 1].arrived_at + timings.fill_report_delay;
+  return m_summed_fills +
+         static_cast<std::size_t>(
+             std::ranges::partition_point(m_fills, [&](const Fill& fill) { return fill.seen_at <= latest; }) -
+             m_fills.begin());
+}
+
+bool PositionHistory::next_taken_before(std::size_t at, std::size_t point, const std::function<bool(double)>& allowed,
+                                        const std::vector<double>& sums, const ReportTimings& timings) const {
+  if (at + 1 == m_reports.size() || !taken_after(m_reports[at + 1], m_reports[at].arrived_at)) return false;
+  const Report& next = m_reports[at + 1];
+  const std::size_t first = first_kept_point(from_of(next, timings));
+  const std::size_t last = std::max(last_point(at + 1, timings), first);
+  bool reads_before = false;
+  for (std::size_t later = first; later <= last; ++later) {
+    if (!allowed(next.quantity - sums[later - m_summed_fills])) continue;
+    if (later >= point) return false;
+    reads_before = true;
+  }
+  return reads_before;
 }
 
 std::size_t PositionHistory::first_kept_point(const From& from) const {
@@ -75,26 +109,21 @@ SummedTotals::Extremes PositionHistory::totals_between(const From& from, std::si
   return totals;
 }
 
-PositionHistory::Reading PositionHistory::reading_of(const Report& report, std::optional<TimePoint> next_arrived_at,
-                                                     const Starts& previous, const std::vector<double>& sums,
+PositionHistory::Reading PositionHistory::reading_of(std::size_t at, const Starts& previous,
+                                                     const std::vector<double>& sums,
                                                      const ReportTimings& timings) const {
+  const Report& report = m_reports[at];
   const From from = from_of(report, timings);
   const std::size_t first = first_kept_point(from);
-  std::size_t last = m_summed_fills + m_fills.size();
-  if (next_arrived_at) {
-    const TimePoint latest = *next_arrived_at + timings.fill_report_delay;
-    last = m_summed_fills +
-           static_cast<std::size_t>(
-               std::ranges::partition_point(m_fills, [&](const Fill& fill) { return fill.seen_at <= latest; }) -
-               m_fills.begin());
-  }
-  last = std::max(last, first);
+  // The last report may hold any fill seen so far; an earlier one, those seen up to a late
+  // fill's delay after the next one arrived.
+  const std::size_t last = std::max(last_point(at, timings), first);
 
   // A report no point fitted may have been read at any total up to this one's last point.
   std::optional<SummedTotals::Extremes> previous_range = previous.range;
   if (previous.unfitted)
     previous_range = starts_at(previous.unfitted->quantity, totals_between(previous.unfitted->from, last, sums));
-  const auto allowed = [&](double start) {
+  const std::function<bool(double)> allowed = [&](double start) {
     return std::ranges::any_of(previous.values, [&](double value) { return same_quantity(value, start); }) ||
            (previous_range && within(start, *previous_range));
   };
@@ -103,7 +132,9 @@ PositionHistory::Reading PositionHistory::reading_of(const Report& report, std::
   std::size_t fitting = 0;
   for (std::size_t point = first; point <= last; ++point) {
     const double start = report.quantity - sums[point - m_summed_fills];
-    if (!allowed(start)) continue;
+    // The next report, taken after this one, will never read before this one's point: a point
+    // past the fills it shows it was taken before would make a true report read past them.
+    if (!allowed(start) || next_taken_before(at, point, allowed, sums, timings)) continue;
     add_start(reading.starts.values, start);
     reading.only_point = point;
     ++fitting;
@@ -150,7 +181,7 @@ void PositionHistory::firm_up(TimePoint now, const ReportTimings& timings) {
   // No later fill can enter the span of a report whose next report arrived that long ago, so
   // it reads as it will from now on, unless no point fits it: then it keeps every later total.
   while (next_settled()) {
-    Reading reading = reading_of(m_reports[0], m_reports[1].arrived_at, m_settled_starts, sums, timings);
+    Reading reading = reading_of(0, m_settled_starts, sums, timings);
     if (reading.only_point && (!m_firm || *reading.only_point >= m_firm->point))
       m_firm = Firm{.point = *reading.only_point, .arrived_at = m_reports[0].arrived_at};
     m_settled_starts = std::move(reading.starts);
@@ -192,11 +223,10 @@ double PositionHistory::unshown_fill(bool long_side, TimePoint now, const Report
   firm_up(now, timings);
   const std::vector<double> sums = fill_sums();
   Starts starts = m_settled_starts;
-  for (std::size_t at = 0; at < m_reports.size(); ++at) {
-    const auto next = at + 1 < m_reports.size() ? std::optional(m_reports[at + 1].arrived_at) : std::nullopt;
-    starts = reading_of(m_reports[at], next, starts, sums, timings).starts;
-  }
-  const double reported = m_reports.empty() ? m_settled_quantity : m_reports.back().quantity;
+  // Nothing reported yet: no report for fills to move.
+  if (m_reports.empty() && !m_settled_quantity) return 0.0;
+  for (std::size_t at = 0; at < m_reports.size(); ++at) starts = reading_of(at, starts, sums, timings).starts;
+  const double reported = m_reports.empty() ? *m_settled_quantity : m_reports.back().quantity;
   // What each possible start, moved by every fill seen, leaves beyond the report.
   const auto unshown = [&](double start) { return start + sums.back() - reported; };
   std::vector<double> readings;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,8 +36,10 @@ class PositionHistory {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
 
-  // Starts from a report that holds every fill before the first one recorded here.
-  explicit PositionHistory(double firm_quantity);
+  // Starts from a report that holds every fill before the first one recorded here, or with
+  // none from no report at all: the position before the first fill may have been anything,
+  // and the first report reads at any point of its span.
+  explicit PositionHistory(std::optional<double> firm_quantity);
 
   // One rise of an order's filled quantity, signed by its side.
   void fill(double change, TimePoint seen_at);
@@ -99,9 +102,20 @@ class PositionHistory {
     TimePoint arrived_at;
   };
 
-  Reading reading_of(const Report& report, std::optional<TimePoint> next_arrived_at, const Starts& previous,
-                     const std::vector<double>& sums, const ReportTimings& timings) const;
+  // The reading of the kept report `at`, given what the reports before it allow.
+  Reading reading_of(std::size_t at, const Starts& previous, const std::vector<double>& sums,
+                     const ReportTimings& timings) const;
+  // A pushed report, or one asked for once the report that arrived at `arrived_at` was in,
+  // was taken after that one and holds every fill it held.
+  static bool taken_after(const Report& report, TimePoint arrived_at);
   From from_of(const Report& report, const ReportTimings& timings) const;
+  // The last point the kept report `at` may read at.
+  std::size_t last_point(std::size_t at, const ReportTimings& timings) const;
+  // Whether the report after `at` shows it was taken before every fill from `point` on: it
+  // reads, by what the reports before `at` allow, at some point before `point` and at none
+  // from there on.
+  bool next_taken_before(std::size_t at, std::size_t point, const std::function<bool(double)>& allowed,
+                         const std::vector<double>& sums, const ReportTimings& timings) const;
   // The first kept point at or after `from`, and whether totals summed up lie after it too.
   std::size_t first_kept_point(const From& from) const;
   bool reaches_summed(const From& from) const;
@@ -113,9 +127,9 @@ class PositionHistory {
   void firm_up(TimePoint now, const ReportTimings& timings);
   void sum_up_fills(TimePoint now, const ReportTimings& timings);
 
-  // The last report no longer kept one by one (at first the one the history starts from),
-  // and the starts it allows.
-  double m_settled_quantity;
+  // The last report no longer kept one by one (at first the one the history starts from,
+  // if any), and the starts it allows.
+  std::optional<double> m_settled_quantity;
   Starts m_settled_starts;
   std::optional<Firm> m_firm;
   // The fills summed up: how many, their total, the totals they made and when the last was seen.

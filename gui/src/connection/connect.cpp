@@ -58,7 +58,8 @@ app::CommandOutcome connect(const app::CommandContext& context, const app::NoArg
   // The snapshot's orders are logged like every list that follows them.
   order_log::queue_state_orders(*order_log_sender, connection.state);
 
-  auto close_watch = closing::CloseWatch::from_snapshot(connection.state, context.settings.close_watch);
+  auto close_watch =
+      closing::CloseWatch::from_snapshot(connection.state, context.settings.close_watch, connection.positions);
   gui.broker.store(connection.broker);
   gui.state.with([&](std::optional<state::AppState>& state) {
     state = connection.state;

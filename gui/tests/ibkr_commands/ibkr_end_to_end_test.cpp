@@ -226,6 +226,38 @@ TEST(IbkrEndToEnd, APollAnsweredLongAfterACloseFilledSellsNothingAgain) {
   ASSERT_EQ(commands.call("disconnect"), "null");
 }
 
+TEST(IbkrEndToEnd, FailedPositionFetchesLeaveThePositionsAsLastReported) {
+  // TWS answers the positions of the snapshot and of connect's refresh, then stays quiet: each
+  // poll and refresh after that times out, and the account never looks flat.
+  fake_tws::FakeTwsOptions options = paper_account();
+  options.answer_limits = {{61, 2}};
+  fake_tws::FakeTws fake(options);
+  auto ibkr = IbkrCommands::fast_ibkr();
+  ibkr.tws.fetch_quiet_timeout = 20ms;
+  IbkrCommands commands(fake, ibkr);
+  ASSERT_EQ(commands.call("connect"), "null");
+  const auto held = [&] {
+    const auto state = commands.gui->state.load();
+    return state && state->positions.size() == 1 && state->positions[0].quantity == 100;
+  };
+  ASSERT_TRUE(held());
+
+  const auto requests = [](std::size_t count) {
+    return [count](const std::vector<fake_tws::Fields>& frames) {
+      return std::ranges::count_if(frames, [](const auto& frame) { return !frame.empty() && frame[0] == "61"; }) >=
+             static_cast<std::ptrdiff_t>(count);
+    };
+  };
+  // Two polls asked and unanswered, the second only once the first has given up.
+  ASSERT_TRUE(fake.wait_until(requests(4), 5s));
+  EXPECT_TRUE(held());
+  ASSERT_EQ(commands.call("refresh"), "null");
+  EXPECT_TRUE(held());
+  ASSERT_TRUE(fake.wait_until(requests(6), 5s));
+  EXPECT_TRUE(held());
+  ASSERT_EQ(commands.call("disconnect"), "null");
+}
+
 // An order entered at TWS itself, which TWS reports with order id 0, in DU222.
 fake_tws::FakeOrder entered_at_tws(std::int64_t perm_id, std::string symbol, std::string action, std::string quantity) {
   fake_tws::FakeOrder order = fake_tws::working_apple_order(0, "DU222");

@@ -69,8 +69,10 @@ class CloseOnce : public TradingFixture {
   }
 
   // A fresh connection's close watch, as connect makes it from the account state, with these
-  // orders resting under `account` before it; the watch's clock is the test's.
-  void start_watch(std::vector<model::Order> resting = {}, const std::string& account = "A1") {
+  // orders resting under `account` before it, and the positions as the connect read them; the
+  // watch's clock is the test's.
+  void start_watch(std::vector<model::Order> resting = {}, const std::string& account = "A1",
+                   state::SnapshotPositions positions = state::SnapshotPositions::Reported) {
     gui->state.with([&](std::optional<state::AppState>& state) {
       state::AppState snapshot = *state;
       if (account == "A1") {
@@ -78,8 +80,8 @@ class CloseOnce : public TradingFixture {
       } else {
         snapshot.buffered_orders[account] = std::move(resting);
       }
-      gui->close_watch.store(
-          closing::CloseWatch::from_snapshot(snapshot, {.clock = [now = now] { return *now; }, .report_timings = {}}));
+      gui->close_watch.store(closing::CloseWatch::from_snapshot(
+          snapshot, {.clock = [now = now] { return *now; }, .report_timings = {}}, positions));
     });
   }
 
@@ -538,6 +540,97 @@ TEST_F(CloseOnce, TheSameReportsAndFillsGiveTheSameCloseWhenEverTheTraderPressed
     row.then();
     expect_close(1.0, row.outcome, row.sent, row.held > 0 ? "SELL" : "BUY");
   }
+}
+
+TEST_F(CloseOnce, AFailedPositionFetchNeverSellsAFillAgainWhenEverTheTraderPresses) {
+  // IBKR: the poll asked at 11.6 s fails, and sends nothing; or, as a broker might, sends the
+  // account as flat at 11.9 s. A report that says so, false as it is, may fit only where a
+  // fill seen later moved the position, but the next poll, asked after it, shows it was taken
+  // before that fill. Each row replays the events, with the times they reached the program,
+  // up to its press, then presses Close there.
+  std::chrono::steady_clock::time_point start;
+  const auto at = [this, &start](std::chrono::milliseconds since_start) { *now = start + since_start; };
+  const auto asked_at = [&start](std::chrono::milliseconds since_start) { return start + since_start; };
+  struct Step {
+    std::chrono::milliseconds at;
+    std::function<void()> act;
+  };
+  const auto failed_poll = [&, this](bool sent_as_flat) {
+    std::vector<Step> steps;
+    if (sent_as_flat) steps.push_back({11900ms, [&, this] { report_position(0, "A1", asked_at(11600ms)); }});
+    return steps;
+  };
+  // Short AAPL 40: the poll asked at 21.6 s shows it at 22.665 s; Close at 23.5 s buys 40,
+  // which executes at 24.05 s, its FILLED status seen at 24.45 s.
+  const auto short_closed = [&, this](bool sent_as_flat) {
+    std::vector<Step> steps = failed_poll(sent_as_flat);
+    steps.push_back({22665ms, [&, this] { report_position(-40, "A1", asked_at(21600ms)); }});
+    steps.push_back({23500ms, [&, this] {
+                       broker->script().place_order.then(std::string("Order 77 submitted"));
+                       expect_close(1.0, CommandOutcome("\"Order 77 submitted\""), "40.0", "BUY");
+                     }});
+    steps.push_back({23600ms, [&, this] { report_orders({order("77", "BUY", 40, "SUBMITTED")}); }});
+    steps.push_back({24450ms, [&, this] { report_orders({order("77", "BUY", 40, "FILLED", 40)}); }});
+    return steps;
+  };
+  // Long AAPL 100 with a resting SELL 100 limit, which executes just after the poll asked at
+  // 21.6 s was taken; the poll shows 100 at 21.95 s.
+  const auto limit_filled = [&, this](bool sent_as_flat) {
+    std::vector<Step> steps = failed_poll(sent_as_flat);
+    steps.push_back({21700ms, [&, this] { report_orders({order("5", "SELL", 100, "FILLED", 100)}); }});
+    steps.push_back({21950ms, [&, this] { report_position(100, "A1", asked_at(21600ms)); }});
+    return steps;
+  };
+  const struct {
+    const char* name;
+    double held;
+    std::vector<model::Order> resting;
+    std::function<std::vector<Step>(bool sent_as_flat)> steps;
+    std::vector<std::chrono::milliseconds> presses;
+    CommandOutcome outcome;
+  } cases[] = {
+      {"a short closed, then pressed again",
+       -40,
+       {},
+       short_closed,
+       {25700ms, 26070ms, 32s},
+       std::unexpected("BUY 40 AAPL filled")},
+      {"a resting limit filled", 100, {order("5", "SELL", 100, "WORKING")}, limit_filled, {22s, 25s, 30s}, all_filled},
+  };
+  for (const auto& row : cases) {
+    for (const bool sent_as_flat : {false, true}) {
+      for (const auto press : row.presses) {
+        SCOPED_TRACE(std::string(row.name) + (sent_as_flat ? ", the failed poll sent as flat" : "") + ", pressed at " +
+                     std::to_string(press.count()) + " ms");
+        hold({position("AAPL", row.held)});
+        start_watch(row.resting);
+        start = *now;
+        for (const Step& step : row.steps(sent_as_flat)) {
+          if (step.at > press) break;
+          at(step.at);
+          step.act();
+        }
+        at(press);
+        expect_close(1.0, row.outcome, nullptr);
+      }
+    }
+  }
+}
+
+TEST_F(CloseOnce, AConnectThatCouldNotReadThePositionsNeverTakesTheAccountForFlat) {
+  // Short 100 when the connect's positions fetch failed, so the window shows none. The trader
+  // buys 200, then sells 100; the refresh asked before both shows 100, taken between them.
+  // Read from a flat start it would fit only after the sell, and sell 100 of a true 0.
+  hold({});
+  start_watch({}, "A1", state::SnapshotPositions::Unread);
+  const auto asked = *now;
+  *now += 1s;
+  report_orders({order("80", "BUY", 200, "FILLED", 200)});
+  *now += 1s;
+  report_orders({order("81", "SELL", 100, "FILLED", 100)});
+  *now += 1s;
+  report_position(100, "A1", asked);
+  expect_close(1.0, std::unexpected("SELL 100 AAPL filled"), nullptr);
 }
 
 TEST_F(CloseOnce, ACloseWhoseOrderIsReportedBeforeTheBrokersReplyIsNamedOnce) {
