@@ -9,7 +9,8 @@ namespace kestrune::order_log {
 namespace {
 
 // Files written by earlier versions hold the table this statement made, and are written on
-// as they are; a file's table is this program's when it is declared as this makes it.
+// as they are; a file's table is this program's when its columns and keys are declared as
+// this makes them, whatever columns another tool added.
 // Plain literals: the detached logger may still use them while the process exits.
 constexpr const char* create_table_sql = R"(CREATE TABLE IF NOT EXISTS orders (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
