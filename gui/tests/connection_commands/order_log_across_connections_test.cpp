@@ -69,8 +69,10 @@ class OrderLogAcrossConnections : public ConnectionFixture {
   }
 
   // The first connection (its broker in `first`), its logger's table made, and the file
-  // locked; then the broker pushes `pushed`, which the page shows and the logger cannot write.
-  std::unique_ptr<FileLock> first_connection_pushes_during_a_lock(std::vector<model::Order> pushed) {
+  // locked; then the broker pushes `pushed`, which the page shows within `shown_within` and
+  // the logger cannot write.
+  std::unique_ptr<FileLock> first_connection_pushes_during_a_lock(std::vector<model::Order> pushed,
+                                                                  std::chrono::milliseconds shown_within = 2s) {
     first = connect_with({});
     EXPECT_FALSE(wait_for_rows("SELECT name FROM sqlite_master WHERE name = 'orders'", {"orders"}).empty());
     auto lock = std::make_unique<FileLock>(orders_db());
@@ -78,7 +80,7 @@ class OrderLogAcrossConnections : public ConnectionFixture {
     EXPECT_TRUE(events);
     const std::size_t shown = app->events().size();
     events->send(broker::event::Orders{"A1", std::move(pushed)});
-    EXPECT_TRUE(app->wait_for_events(shown + 1, 2s));
+    EXPECT_TRUE(app->wait_for_events(shown + 1, shown_within));
     return lock;
   }
 
@@ -213,7 +215,8 @@ TEST_P(HeldWriteBackAtTheClose, EveryVersionNotWrittenIsNamedBeforeTheCloseRetur
   std::vector<model::Order> orders;
   for (int n = 0; n < pushed; ++n) orders.push_back(order(std::to_string(n), 1));
   order_log::TestDiskVfs disk;
-  auto lock = first_connection_pushes_during_a_lock(std::move(orders));
+  // A page state of tens of thousands of orders takes long on a slow machine.
+  auto lock = first_connection_pushes_during_a_lock(std::move(orders), 30s);
   if (GetParam()) ASSERT_EQ(outcome_of("disconnect"), "null");
   // Some rows into the write-back, one row's commit is held up by the disk.
   disk.hold_wal_write(40);
