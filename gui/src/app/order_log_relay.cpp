@@ -2,21 +2,29 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "log/stderr_line.h"
+
 namespace kestrune::app {
 
-OrderLogRelay::Ticket OrderLogRelay::join(End end) {
+OrderLogRelay::Ticket OrderLogRelay::join(End end, std::shared_ptr<UnwrittenRows> unwritten) {
   std::unique_lock lock(m_mutex);
   const Ticket ticket = m_next++;
   const bool end_now = closing();
-  m_running.emplace(ticket, end);
+  m_running.emplace(ticket, Logger{end, std::move(unwritten)});
   // An earlier logger waiting to write again stops at once.
   m_changed.notify_all();
   lock.unlock();
   if (end_now && end) end();
   return ticket;
+}
+
+std::shared_ptr<UnwrittenRows> OrderLogRelay::unwritten_rows(Ticket ticket) const {
+  std::lock_guard lock(m_mutex);
+  return m_running.at(ticket).unwritten;
 }
 
 bool OrderLogRelay::must_stop(Ticket ticket) const {
@@ -43,6 +51,7 @@ OrderLogBacklog OrderLogRelay::wait_for_turn(Ticket ticket) {
     if (past_deadline()) return {};
     wait_for_change(lock, Clock::time_point::max());
   }
+  m_running.at(ticket).unwritten->add(m_left.rows.size());
   return std::exchange(m_left, {});
 }
 
@@ -51,14 +60,18 @@ void OrderLogRelay::wait(Ticket ticket, Clock::time_point until) {
   while (!must_stop_locked(ticket) && Clock::now() < until) wait_for_change(lock, until);
 }
 
-OrderLogBacklog OrderLogRelay::hand_over(Ticket ticket, OrderLogBacklog backlog) {
+void OrderLogRelay::hand_over(Ticket ticket, OrderLogBacklog backlog) {
   std::lock_guard lock(m_mutex);
-  if (m_running.upper_bound(ticket) == m_running.end()) return backlog;
+  Logger& logger = m_running.at(ticket);
+  if (m_running.upper_bound(ticket) == m_running.end()) {
+    if (!std::exchange(logger.named, true)) name_lost(backlog.rows.size());
+    return;
+  }
+  logger.unwritten->settle(backlog.rows.size());
   m_left.rows.insert(m_left.rows.end(), std::make_move_iterator(backlog.rows.begin()),
                      std::make_move_iterator(backlog.rows.end()));
   // The line still standing is the earlier logger's.
   if (m_left.failing == OrderLogFailure::none) m_left.failing = backlog.failing;
-  return {};
 }
 
 void OrderLogRelay::leave(Ticket ticket) {
@@ -73,8 +86,8 @@ void OrderLogRelay::close_by(Clock::time_point deadline) {
     std::lock_guard lock(m_mutex);
     m_deadline = std::min(m_deadline, deadline);
     m_changed.notify_all();
-    for (const auto& [ticket, end] : m_running) {
-      if (end) ends.push_back(end);
+    for (const auto& [ticket, logger] : m_running) {
+      if (logger.end) ends.push_back(logger.end);
     }
   }
   // Outside the lock: an end reaches into the logger's channel.
@@ -87,9 +100,17 @@ bool OrderLogRelay::wait_for_all(Clock::time_point until) {
   return m_running.empty();
 }
 
-std::size_t OrderLogRelay::drop_left() {
+void OrderLogRelay::name_unwritten() {
   std::lock_guard lock(m_mutex);
-  return std::exchange(m_left, {}).rows.size();
+  std::size_t unwritten = std::exchange(m_left, {}).rows.size();
+  for (auto& [ticket, logger] : m_running) {
+    if (!std::exchange(logger.named, true)) unwritten += logger.unwritten->count();
+  }
+  name_lost(unwritten);
+}
+
+void OrderLogRelay::name_lost(std::size_t rows) {
+  if (rows > 0) log::write_stderr_line("[order-logger] kept rows not written at shutdown: " + std::to_string(rows));
 }
 
 }  // namespace kestrune::app

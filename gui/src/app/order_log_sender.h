@@ -4,6 +4,7 @@
 
 #include "app/last_queued_orders.h"
 #include "app/order_log_message.h"
+#include "app/unwritten_rows.h"
 #include "broker/channel.h"
 
 namespace kestrune::app {
@@ -12,6 +13,8 @@ struct OrderLogSender {
   broker::Sender<OrderLogMessage> channel;
   // Shared by every copy of this sender; a new logger starts with nothing remembered.
   std::shared_ptr<LastQueuedOrders> last_queued = std::make_shared<LastQueuedOrders>();
+  // The rows sent through it that the logger has not written or named yet; shared with it.
+  std::shared_ptr<UnwrittenRows> unwritten = std::make_shared<UnwrittenRows>();
 };
 
 }  // namespace kestrune::app

@@ -9,12 +9,14 @@ std::optional<KeptRows::Version> KeptRows::version_of(const model::Order& order)
   return Version{*order.order_id, *order.version};
 }
 
-void KeptRows::keep(app::KeptOrderRow row) {
+bool KeptRows::keep(app::KeptOrderRow row) {
   const auto version = version_of(row.order);
+  bool replaced = false;
   if (version) {
     if (const auto earlier = m_by_version.find(*version); earlier != m_by_version.end()) {
       m_rows.erase(earlier->second);
       m_by_version.erase(earlier);
+      replaced = true;
     }
   }
   m_rows.push_back(std::move(row));
@@ -23,6 +25,7 @@ void KeptRows::keep(app::KeptOrderRow row) {
     remove_oldest();
     ++m_dropped;
   }
+  return replaced;
 }
 
 void KeptRows::remove_oldest() {

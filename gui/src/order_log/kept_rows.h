@@ -19,9 +19,9 @@ class KeptRows {
   explicit KeptRows(std::size_t limit) : m_limit(limit) {}
 
   // Appends `row`. A kept row of the same order id and version goes: the new row would
-  // replace it in the table anyway. Past the limit the oldest row goes and is counted as
-  // dropped.
-  void keep(app::KeptOrderRow row);
+  // replace it in the table anyway; true when one went. Past the limit the oldest row goes
+  // and is counted as dropped.
+  bool keep(app::KeptOrderRow row);
 
   [[nodiscard]] bool empty() const { return m_rows.empty(); }
   [[nodiscard]] std::size_t size() const { return m_rows.size(); }

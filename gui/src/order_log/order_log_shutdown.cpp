@@ -1,9 +1,5 @@
 #include "order_log/order_log_shutdown.h"
 
-#include <string>
-
-#include "log/stderr_line.h"
-
 namespace kestrune::order_log {
 
 bool shut_down_order_log(app::GuiState& gui, std::chrono::milliseconds limit) {
@@ -17,10 +13,10 @@ bool shut_down_order_log(app::GuiState& gui, std::chrono::milliseconds limit) {
   // and to close before the wait ends.
   relay.close_by(end - limit / 4);
   const bool ended = relay.wait_for_all(end);
-  // Rows a logger left for a later one that ended without taking them over.
-  if (const std::size_t left = relay.drop_left(); left > 0) {
-    log::write_stderr_line("[order-logger] kept rows not written at shutdown: " + std::to_string(left));
-  }
+  // Rows a logger left for a later one that ended without taking them over, and those of a
+  // logger that has not named its own yet (however busy the machine): the process ends
+  // right after this returns.
+  relay.name_unwritten();
   return ended;
 }
 

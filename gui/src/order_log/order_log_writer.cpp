@@ -14,8 +14,13 @@ std::string column_text(std::optional<std::int64_t> value) { return value ? std:
 
 }  // namespace
 
-OrderLogWriter::OrderLogWriter(std::filesystem::path db_path, const app::OrderLogSettings& settings, WriteStop stop)
-    : m_db_path(std::move(db_path)), m_settings(settings), m_stop(std::move(stop)), m_kept(settings.kept_rows_limit) {}
+OrderLogWriter::OrderLogWriter(std::filesystem::path db_path, const app::OrderLogSettings& settings, WriteStop stop,
+                               app::UnwrittenRows& unwritten)
+    : m_db_path(std::move(db_path)),
+      m_settings(settings),
+      m_stop(std::move(stop)),
+      m_unwritten(unwritten),
+      m_kept(settings.kept_rows_limit) {}
 
 bool OrderLogWriter::start() {
   use(OrderLogDatabase::open(m_db_path, m_settings, m_stop));
@@ -39,7 +44,7 @@ bool OrderLogWriter::use(std::expected<OrderLogDatabase, SqliteError> database) 
 
 void OrderLogWriter::take_over(app::OrderLogBacklog backlog) {
   if (backlog.rows.empty()) return;
-  for (app::KeptOrderRow& row : backlog.rows) m_kept.keep(std::move(row));
+  for (app::KeptOrderRow& row : backlog.rows) keep(std::move(row));
   // A spell of this writer's own had its line first.
   if (m_failing == app::OrderLogFailure::none) m_failing = backlog.failing;
   m_retry_at = Clock::now();
@@ -58,9 +63,9 @@ void OrderLogWriter::write(const app::OrderLogOrders& message) {
       return;
     }
     auto written = m_database->insert(message.account_id, orders[row]);
-    if (written) continue;
-    if (!written.error().passing()) {
-      report_refused(orders[row], written.error());
+    if (written || !written.error().passing()) {
+      if (!written) report_refused(orders[row], written.error());
+      m_unwritten.settle(1);
       continue;
     }
     keep(message.account_id, orders.subspan(row));
@@ -98,6 +103,7 @@ bool OrderLogWriter::retry() {
       report_refused(m_kept.oldest().order, written.error());
     }
     m_kept.remove_oldest();
+    m_unwritten.settle(1);
   }
   report_dropped();
   const std::size_t written_again = std::exchange(m_written_again, 0);
@@ -118,8 +124,13 @@ void OrderLogWriter::keep(const std::string& account_id, std::span<const model::
   if (m_database) {
     if (auto newest = m_database->newest_row_id()) m_newest_row_id = *newest;
   }
-  for (const model::Order& order : orders) m_kept.keep({account_id, order, m_newest_row_id});
+  for (const model::Order& order : orders) keep({account_id, order, m_newest_row_id});
   m_retry_at = Clock::now() + m_settings.retry_interval;
+}
+
+void OrderLogWriter::keep(app::KeptOrderRow row) {
+  // The row it replaces goes, as its version's row in the table would.
+  if (m_kept.keep(std::move(row))) m_unwritten.settle(1);
 }
 
 std::expected<void, SqliteError> OrderLogWriter::write_kept_row(const app::KeptOrderRow& row) {
@@ -155,6 +166,7 @@ void OrderLogWriter::report_refused(const model::Order& order, const SqliteError
 void OrderLogWriter::report_dropped() {
   if (const std::size_t dropped = m_kept.take_dropped(); dropped > 0) {
     log::write_stderr_line("[order-logger] keep limit reached, oldest kept rows dropped: " + std::to_string(dropped));
+    m_unwritten.settle(dropped);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "app/order_log_backlog.h"
 #include "app/order_log_message.h"
 #include "app/order_log_settings.h"
+#include "app/unwritten_rows.h"
 #include "order_log/kept_rows.h"
 #include "order_log/order_log_database.h"
 #include "order_log/sqlite_error.h"
@@ -31,8 +32,10 @@ class OrderLogWriter {
   using Clock = std::chrono::steady_clock;
 
   // A writer on the file at `db_path`, not open yet. Once `stop` says so, the writer writes
-  // no more, opens nothing and keeps what it is sent.
-  OrderLogWriter(std::filesystem::path db_path, const app::OrderLogSettings& settings, WriteStop stop);
+  // no more, opens nothing and keeps what it is sent. Each row it writes or names in a line
+  // of its own is settled in `unwritten`, which counts what it was sent.
+  OrderLogWriter(std::filesystem::path db_path, const app::OrderLogSettings& settings, WriteStop stop,
+                 app::UnwrittenRows& unwritten);
 
   // Sets the file up, with the started line. A failure the file may get over begins a spell
   // of failures with its line: the writer keeps what it is sent and sets the file up again
@@ -63,8 +66,8 @@ class OrderLogWriter {
   // written comes when the last one is. False at once after a refusal.
   bool retry();
 
-  // What is still unwritten when the log ends; rows dropped past the keep limit are counted
-  // in their line first.
+  // What is still unwritten when the log ends, still counted as unwritten; rows dropped past
+  // the keep limit are counted in their line first.
   [[nodiscard]] app::OrderLogBacklog take_backlog();
 
  private:
@@ -72,6 +75,8 @@ class OrderLogWriter {
   // again at the retry time, or a refusal.
   bool use(std::expected<OrderLogDatabase, SqliteError> database);
   void keep(const std::string& account_id, std::span<const model::Order> orders);
+  // Keeps `row`; one it replaces is settled.
+  void keep(app::KeptOrderRow row);
   std::expected<void, SqliteError> write_kept_row(const app::KeptOrderRow& row);
   // A write the file may take later; a connection that found the file read-only is closed,
   // so that the retry opens the file again.
@@ -84,6 +89,7 @@ class OrderLogWriter {
   std::filesystem::path m_db_path;
   app::OrderLogSettings m_settings;
   WriteStop m_stop;
+  app::UnwrittenRows& m_unwritten;
   // None until the file is set up, and again while a connection it refused as read-only is
   // to be replaced.
   std::optional<OrderLogDatabase> m_database;

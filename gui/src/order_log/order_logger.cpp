@@ -54,27 +54,23 @@ void run_order_logger(const std::filesystem::path& db_path, broker::Receiver<app
   // Declared before the database so that it is released after the database has closed.
   broker::Receiver<app::OrderLogMessage> inbox = std::move(messages);
   const WriteStop stop = [&relay, ticket] { return relay.must_stop(ticket); };
-  app::OrderLogBacklog unwritten;
-  bool refused = false;
   try {
-    OrderLogWriter writer(db_path, settings, stop);
+    const std::shared_ptr<app::UnwrittenRows> unwritten = relay.unwritten_rows(ticket);
+    OrderLogWriter writer(db_path, settings, stop, *unwritten);
     // Refused at the start, it has taken nothing over: what earlier loggers left stays for
     // the next one.
     if (writer.start()) write_log(writer, inbox, relay, ticket, stop);
-    if (const auto& refusal = writer.refusal()) {
-      refused = true;
-      log::write_stderr_line("[order-logger] thread error: " + *refusal);
-    }
-    unwritten = writer.take_backlog();
+    const auto& refusal = writer.refusal();
+    if (refusal) log::write_stderr_line("[order-logger] thread error: " + *refusal);
+    // Named while the file is still open: closing it may take long (a checkpoint on a slow
+    // disk), and the window's close ends the process when its limit has passed.
+    relay.hand_over(ticket, writer.take_backlog());
+    // A refused file ends the log with its thread-error line instead.
+    if (!refusal) log::write_stderr_line("[order-logger] shutting down");
   } catch (...) {
     relay.leave(ticket);
     throw;
   }
-  if (const auto lost = relay.hand_over(ticket, std::move(unwritten)); !lost.rows.empty()) {
-    log::write_stderr_line("[order-logger] kept rows not written at shutdown: " + std::to_string(lost.rows.size()));
-  }
-  // A refused file ends the log with its thread-error line instead.
-  if (!refused) log::write_stderr_line("[order-logger] shutting down");
   relay.leave(ticket);
 }
 
@@ -84,8 +80,10 @@ std::expected<app::OrderLogSender, std::string> start_order_logger(std::filesyst
   auto [channel, receiver] = broker::make_channel<app::OrderLogMessage>();
   // Joined here, so the loggers' order is the order of the connects that started them, and
   // the window's close ends this logger from now on, also before its connection is stored.
-  const app::OrderLogRelay::Ticket ticket =
-      relay->join([shutdown = broker::WeakSender(channel)] { (void)shutdown.send(app::OrderLogShutdown{}); });
+  app::OrderLogSender sender{std::move(channel)};
+  const app::OrderLogRelay::Ticket ticket = relay->join(
+      [shutdown = broker::WeakSender(sender.channel)] { (void)shutdown.send(app::OrderLogShutdown{}); },
+      sender.unwritten);
   try {
     std::thread logger([db_path = std::move(db_path), receiver = std::move(receiver), relay, ticket,
                         settings]() mutable {
@@ -104,7 +102,7 @@ std::expected<app::OrderLogSender, std::string> start_order_logger(std::filesyst
     // The lambda and the receiver in it are gone; the channel goes with this return.
     return std::unexpected("Failed to spawn order-logger thread: " + error.code().message());
   }
-  return app::OrderLogSender{std::move(channel)};
+  return sender;
 }
 
 }  // namespace kestrune::order_log

@@ -2,13 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace kestrune::order_log {
 namespace {
 
 // Files written by earlier versions hold the table this statement made, and are written on
-// as they are; a file's table is this program's when it is declared as this makes it.
+// as they are; a file's table is this program's when its columns and keys are declared as
+// this makes them, whatever columns another tool added.
 // Plain literals: the detached logger may still use them while the process exits.
 constexpr const char* create_table_sql = R"(CREATE TABLE IF NOT EXISTS orders (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -39,24 +41,36 @@ constexpr const char* orders_kind_sql =
     "SELECT type FROM main.sqlite_master "
     "WHERE name = 'orders' COLLATE NOCASE AND type IN ('table', 'view', 'index')";
 
-// The table's columns as declared (name, type, NOT NULL, default, primary key), the columns
-// of each of its UNIQUE constraints by their place (the name SQLite gives a constraint's
-// index holds the table's name as it was written), and whether its row ids are
-// AUTOINCREMENT (SQLite keeps that only in the table's statement): what a row written into
-// it holds, which earlier row it replaces, and that a later row has a higher id than any
-// before.
-constexpr const char* orders_shape_sql = R"(SELECT part FROM (
-  SELECT 0 AS section, '' AS constraint_name, cid AS position,
-         quote(name) || ' ' || quote(type) || ' ' || "notnull" || ' ' || quote(dflt_value) || ' ' || pk AS part
-    FROM pragma_table_info('orders', 'main')
-  UNION ALL
-  SELECT 1, list.name, info.seqno, 'UNIQUE ' || info.seqno || ' ' || quote(info.name)
+// The table's columns as declared (name, type, NOT NULL, default, primary key), one text
+// each: what a row written into it holds. Sorted in the program, so that two lists compare
+// by the same order.
+constexpr const char* orders_columns_sql =
+    "SELECT quote(name) || ' ' || quote(type) || ' ' || \"notnull\" || ' ' || quote(dflt_value) || ' ' || pk "
+    "FROM pragma_table_info('orders', 'main')";
+
+// What makes the table behave as this program's whatever columns it has besides: the
+// columns of each of its UNIQUE constraints by their place (the name SQLite gives a
+// constraint's index holds the table's name as it was written), how many columns its
+// primary key has, and whether its row ids are AUTOINCREMENT (SQLite keeps that only in the
+// table's statement). Which earlier row a row replaces, and that a later row has a higher id
+// than any before.
+constexpr const char* orders_keys_sql = R"(SELECT part FROM (
+  SELECT 0 AS section, list.name AS constraint_name, info.seqno AS position,
+         'UNIQUE ' || info.seqno || ' ' || quote(info.name) AS part
     FROM pragma_index_list('orders', 'main') AS list JOIN pragma_index_info(list.name, 'main') AS info
    WHERE list.origin = 'u'
+  UNION ALL
+  SELECT 1, '', 0, 'PRIMARY KEY ' || count(*) FROM pragma_table_info('orders', 'main') WHERE pk > 0
   UNION ALL
   SELECT 2, '', 0, 'AUTOINCREMENT ' || (sql LIKE '%AUTOINCREMENT%')
     FROM main.sqlite_master WHERE type = 'table' AND name = 'orders' COLLATE NOCASE
 ) ORDER BY section, constraint_name, position)";
+
+// A table's columns, sorted, and its keys.
+struct TableShape {
+  std::vector<std::string> columns;
+  std::vector<std::string> keys;
+};
 
 std::expected<std::vector<std::string>, SqliteError> query_texts(SqliteDatabase& database, const char* sql) {
   auto query = database.prepare(sql);
@@ -64,12 +78,27 @@ std::expected<std::vector<std::string>, SqliteError> query_texts(SqliteDatabase&
   return query->query_texts();
 }
 
+std::expected<TableShape, SqliteError> orders_shape(SqliteDatabase& database) {
+  auto columns = query_texts(database, orders_columns_sql);
+  if (!columns) return std::unexpected(columns.error());
+  auto keys = query_texts(database, orders_keys_sql);
+  if (!keys) return std::unexpected(keys.error());
+  std::ranges::sort(*columns);
+  return TableShape{std::move(*columns), std::move(*keys)};
+}
+
 // This program's table as SQLite declares it, in a database of its own in memory.
-std::expected<std::vector<std::string>, SqliteError> own_shape() {
+std::expected<TableShape, SqliteError> own_shape() {
   auto reference = SqliteDatabase::open(":memory:");
   if (!reference) return std::unexpected(reference.error());
   if (auto made = create_orders_table(*reference); !made) return std::unexpected(made.error());
-  return query_texts(*reference, orders_shape_sql);
+  return orders_shape(*reference);
+}
+
+// Columns another tool added (a trader's notes) leave the table this program's: its rows
+// name their columns, and the added ones are left empty.
+bool holds_own_table(const TableShape& found, const TableShape& own) {
+  return found.keys == own.keys && std::ranges::includes(found.columns, own.columns);
 }
 
 // In SQLite's own words for a name already taken.
@@ -84,11 +113,11 @@ std::expected<std::optional<std::string>, SqliteError> foreign_orders(SqliteData
   if (!kind) return std::unexpected(kind.error());
   if (kind->empty()) return std::nullopt;
   if (kind->front() != "table") return already_named_orders(kind->front());
-  auto found = query_texts(database, orders_shape_sql);
+  auto found = orders_shape(database);
   if (!found) return std::unexpected(found.error());
   auto own = own_shape();
   if (!own) return std::unexpected(own.error());
-  if (*found != *own) return already_named_orders("table") + " with other columns";
+  if (!holds_own_table(*found, *own)) return already_named_orders("table") + " with other columns";
   return std::nullopt;
 }
 

@@ -8,7 +8,10 @@ void queue_order_log(const app::OrderLogSender& sender, const std::string& accou
                      const std::vector<model::Order>& orders) {
   std::vector<model::Order> changed = sender.last_queued->take_changed(account_id, orders);
   if (changed.empty()) return;
-  // A send fails only when the logger has ended; the orders are then not logged.
+  // Counted first: the logger may write them before the send returns.
+  sender.unwritten->add(changed.size());
+  // A send fails only when the logger has ended; the orders are then not logged, and
+  // nothing counts them any more.
   (void)sender.channel.send(app::OrderLogOrders{account_id, std::move(changed)});
 }
 

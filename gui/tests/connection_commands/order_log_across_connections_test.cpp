@@ -2,8 +2,9 @@
 // logger of an ended connection could not write is written by the next connection's logger
 // before its own rows, each version once and with its newest content, once the file takes
 // it; and the window's close after a disconnect, or while a connect has not stored its new
-// logger yet, names what the loggers could not write. A connect whose file cannot be
-// opened yet succeeds, and its versions wait for the file.
+// logger yet, names what the loggers could not write, also while a slow disk holds the
+// logger up past the close's limit. A connect whose file cannot be opened yet succeeds, and
+// its versions wait for the file.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -15,6 +16,7 @@
 #include "connection_fixture.h"
 #include "order_log_rows.h"
 #include "polling.h"
+#include "test_disk_vfs.h"
 
 namespace kestrune::connection::testing {
 namespace {
@@ -67,8 +69,10 @@ class OrderLogAcrossConnections : public ConnectionFixture {
   }
 
   // The first connection (its broker in `first`), its logger's table made, and the file
-  // locked; then the broker pushes `pushed`, which the page shows and the logger cannot write.
-  std::unique_ptr<FileLock> first_connection_pushes_during_a_lock(std::vector<model::Order> pushed) {
+  // locked; then the broker pushes `pushed`, which the page shows within `shown_within` and
+  // the logger cannot write.
+  std::unique_ptr<FileLock> first_connection_pushes_during_a_lock(std::vector<model::Order> pushed,
+                                                                  std::chrono::milliseconds shown_within = 2s) {
     first = connect_with({});
     EXPECT_FALSE(wait_for_rows("SELECT name FROM sqlite_master WHERE name = 'orders'", {"orders"}).empty());
     auto lock = std::make_unique<FileLock>(orders_db());
@@ -76,7 +80,7 @@ class OrderLogAcrossConnections : public ConnectionFixture {
     EXPECT_TRUE(events);
     const std::size_t shown = app->events().size();
     events->send(broker::event::Orders{"A1", std::move(pushed)});
-    EXPECT_TRUE(app->wait_for_events(shown + 1, 2s));
+    EXPECT_TRUE(app->wait_for_events(shown + 1, shown_within));
     return lock;
   }
 
@@ -199,6 +203,43 @@ TEST_F(OrderLogAcrossConnections, TheWindowsCloseBeforeAConnectStoresItsLoggerNa
   lock->release();
   EXPECT_EQ(logged_texts(orders_db(), "SELECT count(*) FROM orders"), std::vector<std::string>{"0"});
 }
+
+// Tens of thousands of versions pushed during a lock are being written back when the window
+// closes, on a disk that holds a commit up past the close's limit, while connected or after a
+// disconnect: however busy the machine, the close names every version not written before it
+// returns, and the logger, once it goes on, names them no more.
+class HeldWriteBackAtTheClose : public OrderLogAcrossConnections, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HeldWriteBackAtTheClose, EveryVersionNotWrittenIsNamedBeforeTheCloseReturns) {
+  constexpr int pushed = 20'000;
+  std::vector<model::Order> orders;
+  for (int n = 0; n < pushed; ++n) orders.push_back(order(std::to_string(n), 1));
+  order_log::TestDiskVfs disk;
+  // A page state of tens of thousands of orders takes long on a slow machine.
+  auto lock = first_connection_pushes_during_a_lock(std::move(orders), 30s);
+  if (GetParam()) ASSERT_EQ(outcome_of("disconnect"), "null");
+  // Some rows into the write-back, one row's commit is held up by the disk.
+  disk.hold_wal_write(40);
+  lock->release();
+  ASSERT_TRUE(e2e::eventually([&] { return disk.holding(); }, 10s));
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(order_log::shut_down_order_log(*gui, 100ms));
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  const int written = std::stoi(logged_texts(orders_db(), "SELECT count(*) FROM orders").at(0));
+  EXPECT_LT(written, pushed);
+  EXPECT_EQ(lines, "[order-logger] kept rows not written at shutdown: " + std::to_string(pushed - written) + "\n");
+
+  ::testing::internal::CaptureStderr();
+  disk.release();
+  EXPECT_TRUE(gui->order_log_relay->wait_for_all(std::chrono::steady_clock::now() + 10s));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[order-logger] shutting down\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(OrderLogAcrossConnections, HeldWriteBackAtTheClose, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "AfterADisconnect" : "WhileConnected";
+                         });
 
 }  // namespace
 }  // namespace kestrune::connection::testing

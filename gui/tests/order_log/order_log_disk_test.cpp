@@ -94,7 +94,8 @@ TEST(OrderLogDiskTest, VersionsRefusedWhileTheDiskIsFullAreWrittenOnceItHasRoom)
   const fs::path db = folder.path() / "orders.db";
   TestDiskVfs disk;
   const WriteStop never = [] { return false; };
-  OrderLogWriter writer(db, {}, never);
+  app::UnwrittenRows unwritten;
+  OrderLogWriter writer(db, {}, never, unwritten);
   ASSERT_TRUE(writer.start());
   testing::internal::CaptureStderr();
 

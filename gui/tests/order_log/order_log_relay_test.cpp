@@ -1,7 +1,8 @@
 // The relay between the loggers of successive connections: a later logger writes once the
 // earlier ones have left and takes over what they left unwritten; an earlier one stops
 // writing when a later one joins or the window's close passes its deadline; the close ends
-// every logger that has joined.
+// every logger that has joined, and what none of them wrote is named once, by the logger
+// that leaves it or by the close.
 #include "app/order_log_relay.h"
 
 #include <gtest/gtest.h>
@@ -37,22 +38,31 @@ TEST(OrderLogRelay, ALaterLoggerTakesOverWhatTheEarlierOnesLeftOnceTheyAllHaveLe
   EXPECT_TRUE(relay.must_stop(second));
   EXPECT_FALSE(relay.must_stop(third));
 
+  relay.unwritten_rows(first)->add(2);
+  relay.unwritten_rows(second)->add(1);
+  relay.unwritten_rows(third)->add(1);
   auto turn = std::async(std::launch::async, [&] { return relay.wait_for_turn(third); });
-  EXPECT_TRUE(relay.hand_over(first, backlog_of({"1", "2"}, app::OrderLogFailure::setup)).rows.empty());
+  testing::internal::CaptureStderr();
+  relay.hand_over(first, backlog_of({"1", "2"}, app::OrderLogFailure::setup));
   relay.leave(first);
   EXPECT_EQ(turn.wait_for(50ms), std::future_status::timeout);  // the second still runs
-  EXPECT_TRUE(relay.hand_over(second, backlog_of({"3"}, app::OrderLogFailure::insert)).rows.empty());
+  relay.hand_over(second, backlog_of({"3"}, app::OrderLogFailure::insert));
+  EXPECT_EQ(relay.unwritten_rows(second)->count(), 0u);  // passed on
   relay.leave(second);
 
   const app::OrderLogBacklog taken = turn.get();
   EXPECT_EQ(order_ids(taken), (std::vector<std::string>{"1", "2", "3"}));
   // The failure whose line came first is the one still standing.
   EXPECT_EQ(taken.failing, app::OrderLogFailure::setup);
-  // The last logger has none after it: what it leaves comes back to be named.
-  EXPECT_EQ(order_ids(relay.hand_over(third, backlog_of({"4"}, app::OrderLogFailure::insert))),
-            std::vector<std::string>{"4"});
+  EXPECT_EQ(relay.unwritten_rows(third)->count(), 4u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  // The last logger has none after it: what it leaves is named, once.
+  testing::internal::CaptureStderr();
+  relay.hand_over(third, backlog_of({"4"}, app::OrderLogFailure::insert));
+  relay.name_unwritten();
   relay.leave(third);
-  EXPECT_EQ(relay.drop_left(), 0u);
+  relay.name_unwritten();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[order-logger] kept rows not written at shutdown: 1\n");
   EXPECT_TRUE(relay.wait_for_all(Clock::now()));
 }
 
@@ -105,11 +115,40 @@ TEST(OrderLogRelay, PastTheDeadlineALaterLoggerDoesNotWaitForItsTurn) {
   relay.close_by(Clock::now() + 20ms);
   EXPECT_TRUE(relay.wait_for_turn(later).rows.empty());
   EXPECT_FALSE(relay.wait_for_all(Clock::now()));
-  EXPECT_TRUE(relay.hand_over(earlier, backlog_of({"1"}, app::OrderLogFailure::insert)).rows.empty());
+  testing::internal::CaptureStderr();
+  relay.hand_over(earlier, backlog_of({"1"}, app::OrderLogFailure::insert));
   relay.leave(earlier);
   relay.leave(later);
-  EXPECT_EQ(relay.drop_left(), 1u);
+  relay.name_unwritten();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[order-logger] kept rows not written at shutdown: 1\n");
   EXPECT_TRUE(relay.wait_for_all(Clock::now()));
+}
+
+// However busy the machine, the close names what the loggers still running have not named
+// by its limit: the rows left for a later logger that has not taken them over yet, and the
+// rows each of them was sent or handed and has neither written nor named. Such a logger
+// names nothing more when it ends.
+TEST(OrderLogRelay, TheCloseNamesWhatTheLoggersStillRunningHaveNotNamedAndTheyNameNothingMore) {
+  app::OrderLogRelay relay;
+  const auto earlier = relay.join();
+  const auto later = relay.join();
+  const auto named_itself = relay.join();
+  relay.unwritten_rows(earlier)->add(3);
+  relay.unwritten_rows(later)->add(2);
+  relay.unwritten_rows(named_itself)->add(7);
+  testing::internal::CaptureStderr();
+  relay.hand_over(earlier, backlog_of({"1", "2", "3"}, app::OrderLogFailure::insert));
+  relay.leave(earlier);
+  relay.hand_over(named_itself, backlog_of({"4", "5", "6", "7", "8", "9", "10"}, app::OrderLogFailure::insert));
+  relay.leave(named_itself);
+
+  relay.close_by(Clock::now());
+  relay.name_unwritten();
+  relay.hand_over(later, backlog_of({"11", "12"}, app::OrderLogFailure::insert));
+  relay.leave(later);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[order-logger] kept rows not written at shutdown: 7\n"
+            "[order-logger] kept rows not written at shutdown: 5\n");
 }
 
 }  // namespace

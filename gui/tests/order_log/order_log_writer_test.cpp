@@ -21,7 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // A writer on a new file that gives up at once on a lock, beside the test's own connection,
-// and the lines it writes.
+// and the lines it writes. How many rows it was sent and has neither written nor named is
+// counted as the window's close counts them.
 struct LockableLog {
   explicit LockableLog(std::size_t kept_rows_limit = 100, WriteStop write_stop = [] { return false; })
       : settings{.busy_timeout = 0ms, .kept_rows_limit = kept_rows_limit}, stop(std::move(write_stop)) {
@@ -39,6 +40,11 @@ struct LockableLog {
     return written;
   }
   std::vector<SqlRow> rows() { return other.rows("SELECT order_id, version, status FROM orders ORDER BY id"); }
+  // Sends `message` to the writer, counted as a producer counts it.
+  void write(const app::OrderLogOrders& message) {
+    unwritten.add(message.orders.size());
+    writer.write(message);
+  }
 
   config::TempFolder folder;
   std::filesystem::path db = folder.path() / "orders.db";
@@ -46,7 +52,8 @@ struct LockableLog {
   WriteStop stop;
   // Another process's connection: it takes the lock and writes rows of its own.
   OrdersFile other{db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE};
-  OrderLogWriter writer{db, settings, stop};
+  app::UnwrittenRows unwritten;
+  OrderLogWriter writer{db, settings, stop, unwritten};
 };
 
 app::OrderLogOrders message_of(std::vector<model::Order> orders) { return {"ACC-1", std::move(orders)}; }
@@ -58,17 +65,18 @@ SqlRow row(const char* order_id, std::int64_t version, const char* status = "WOR
 TEST(OrderLogWriter, VersionsRefusedOrQueuedUnderALockAreWrittenOnceInOrderWhenItGoes) {
   LockableLog log;
   log.other.execute("BEGIN EXCLUSIVE");
-  log.writer.write(message_of({logged_order("1", 1), logged_order(std::nullopt, 1)}));
-  log.writer.write(message_of({logged_order("1", 2), logged_order(std::nullopt, 1)}));
+  log.write(message_of({logged_order("1", 1), logged_order(std::nullopt, 1)}));
+  log.write(message_of({logged_order("1", 2), logged_order(std::nullopt, 1)}));
   EXPECT_TRUE(log.rows().empty());
   EXPECT_EQ(log.lines(), "[order-logger] insert error: database is locked\n");
 
   log.other.execute("COMMIT");
-  log.writer.write(message_of({logged_order("2", 1)}));
+  log.write(message_of({logged_order("2", 1)}));
 
   const SqlRow no_id = {SqlValue{}, std::int64_t{1}, "WORKING"};
   EXPECT_EQ(log.rows(), (std::vector<SqlRow>{row("1", 1), no_id, row("1", 2), no_id, row("2", 1)}));
   EXPECT_EQ(log.lines(), "[order-logger] insert recovered, kept rows written: 4\n");
+  EXPECT_EQ(log.unwritten.count(), 0u);
   // Each row was inserted once: no version was written and then written again.
   EXPECT_EQ(log.other.rows("SELECT seq FROM sqlite_sequence"), std::vector<SqlRow>{{std::int64_t{5}}});
 }
@@ -91,9 +99,9 @@ TEST(OrderLogWriter, AKeptRowIsWrittenUnlessItsVersionWasWrittenSinceWithNewerCo
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LockableLog log;
-    log.writer.write(message_of({logged_order("1", 1, "PENDING")}));
+    log.write(message_of({logged_order("1", 1, "PENDING")}));
     log.other.execute("BEGIN EXCLUSIVE");
-    log.writer.write(message_of({logged_order("1", 1)}));  // WORKING over PENDING, refused
+    log.write(message_of({logged_order("1", 1)}));  // WORKING over PENDING, refused
     log.other.execute(std::string(c.written_meanwhile) + ";COMMIT");
 
     EXPECT_TRUE(log.writer.retry());
@@ -107,8 +115,9 @@ TEST(OrderLogWriter, AKeptRowIsWrittenUnlessItsVersionWasWrittenSinceWithNewerCo
 TEST(OrderLogWriter, AVersionWhoseContentChangedWhileKeptIsWrittenOnceWithTheNewerContent) {
   LockableLog log;
   log.other.execute("BEGIN EXCLUSIVE");
-  log.writer.write(message_of({logged_order("1", 1), logged_order("2", 1)}));
-  log.writer.write(message_of({logged_order("1", 1, "FILLED")}));
+  log.write(message_of({logged_order("1", 1), logged_order("2", 1)}));
+  log.write(message_of({logged_order("1", 1, "FILLED")}));
+  EXPECT_EQ(log.unwritten.count(), 2u);  // the older copy went
   log.other.execute("COMMIT");
 
   EXPECT_TRUE(log.writer.retry());
@@ -121,9 +130,10 @@ TEST(OrderLogWriter, AVersionWhoseContentChangedWhileKeptIsWrittenOnceWithTheNew
 TEST(OrderLogWriter, PastTheLimitTheOldestKeptRowsAreDroppedAndCountedInOneLine) {
   LockableLog log(3);
   log.other.execute("BEGIN EXCLUSIVE");
-  log.writer.write(message_of({logged_order("1"), logged_order("2"), logged_order("3")}));
-  log.writer.write(message_of({logged_order("4"), logged_order("5")}));
+  log.write(message_of({logged_order("1"), logged_order("2"), logged_order("3")}));
+  log.write(message_of({logged_order("4"), logged_order("5")}));
   EXPECT_FALSE(log.writer.retry());
+  EXPECT_EQ(log.unwritten.count(), 5u);  // the dropped rows are unwritten until their line names them
   log.other.execute("COMMIT");
 
   EXPECT_TRUE(log.writer.retry());
@@ -132,6 +142,7 @@ TEST(OrderLogWriter, PastTheLimitTheOldestKeptRowsAreDroppedAndCountedInOneLine)
             "[order-logger] insert error: database is locked\n"
             "[order-logger] keep limit reached, oldest kept rows dropped: 2\n"
             "[order-logger] insert recovered, kept rows written: 3\n");
+  EXPECT_EQ(log.unwritten.count(), 0u);
 }
 
 // Each spell of failures has its own lines; rows are tried again only while some are kept.
@@ -139,13 +150,13 @@ TEST(OrderLogWriter, ASecondSpellOfFailuresWritesItsOwnErrorLine) {
   LockableLog log;
   EXPECT_FALSE(log.writer.retry_time());
   log.other.execute("BEGIN EXCLUSIVE");
-  log.writer.write(message_of({logged_order("1")}));
+  log.write(message_of({logged_order("1")}));
   EXPECT_TRUE(log.writer.retry_time());
   log.other.execute("COMMIT");
   EXPECT_TRUE(log.writer.retry());
   EXPECT_FALSE(log.writer.retry_time());
   log.other.execute("BEGIN EXCLUSIVE");
-  log.writer.write(message_of({logged_order("2")}));
+  log.write(message_of({logged_order("2")}));
   log.other.execute("COMMIT");
   EXPECT_TRUE(log.writer.retry());
 
@@ -171,21 +182,23 @@ TEST(OrderLogWriter, ARowTheFileRefusesForGoodIsDroppedWithItsLineAndTheRestIsWr
     SCOPED_TRACE("in a message");
     LockableLog log;
     log.other.execute(refuse_held);
-    log.writer.write(message_of(orders));
+    log.write(message_of(orders));
     EXPECT_EQ(log.rows(), (std::vector<SqlRow>{row("1", 1), row("3", 1)}));
     EXPECT_EQ(log.lines(), refused_line);
+    EXPECT_EQ(log.unwritten.count(), 0u);
     EXPECT_FALSE(log.writer.retry_time());
   }
   {
     SCOPED_TRACE("among kept rows");
     LockableLog log;
     log.other.execute("BEGIN EXCLUSIVE");
-    log.writer.write(message_of(orders));
+    log.write(message_of(orders));
     log.other.execute(std::string(refuse_held) + ";COMMIT");
     EXPECT_TRUE(log.writer.retry());
     EXPECT_EQ(log.rows(), (std::vector<SqlRow>{row("1", 1), row("3", 1)}));
     EXPECT_EQ(log.lines(), "[order-logger] insert error: database is locked\n" + refused_line +
                                "[order-logger] insert recovered, kept rows written: 2\n");
+    EXPECT_EQ(log.unwritten.count(), 0u);
   }
 }
 
@@ -195,13 +208,14 @@ TEST(OrderLogWriter, ARowTheFileRefusesForGoodIsDroppedWithItsLineAndTheRestIsWr
 TEST(OrderLogWriter, ABacklogTakenOverIsWrittenBeforeTheNewWritersRowsWithTheNewerCopyOfAVersion) {
   bool later_logger_runs = false;
   LockableLog log(100, [&] { return later_logger_runs; });
-  OrderLogWriter next(log.db, log.settings, [] { return false; });
+  app::UnwrittenRows next_unwritten;
+  OrderLogWriter next(log.db, log.settings, [] { return false; }, next_unwritten);
   ASSERT_TRUE(next.start());
   log.other.execute("BEGIN EXCLUSIVE");
-  log.writer.write(message_of({logged_order("A", 1), logged_order("B", 1)}));
+  log.write(message_of({logged_order("A", 1), logged_order("B", 1)}));
 
   later_logger_runs = true;
-  log.writer.write(message_of({logged_order("C", 1)}));  // kept without a try
+  log.write(message_of({logged_order("C", 1)}));  // kept without a try
   EXPECT_FALSE(log.writer.retry());
   next.take_over(log.writer.take_backlog());
   EXPECT_FALSE(log.writer.retry_time());
@@ -225,12 +239,13 @@ TEST(OrderLogWriter, AStopEndsAWriteBackBetweenTwoRows) {
   LockableLog log(100, [&] { return rows_before_stop-- <= 0; });
   rows_before_stop = 100;
   log.other.execute("BEGIN EXCLUSIVE");
-  log.writer.write(message_of({logged_order("1"), logged_order("2"), logged_order("3")}));
+  log.write(message_of({logged_order("1"), logged_order("2"), logged_order("3")}));
   log.other.execute("COMMIT");
 
   rows_before_stop = 1;
   EXPECT_FALSE(log.writer.retry());
   EXPECT_EQ(log.rows(), std::vector<SqlRow>{row("1", 1)});
+  EXPECT_EQ(log.unwritten.count(), 2u);
   const app::OrderLogBacklog left = log.writer.take_backlog();
   ASSERT_EQ(left.rows.size(), 2u);
   EXPECT_EQ(left.rows[0].order.order_id, "2");
@@ -251,7 +266,8 @@ TEST(OrderLogWriter, ASetupFailingForNowEitherRecoversWithItsLineOrIsRefusedForG
     config::TempFolder folder;
     const std::filesystem::path db = folder.path() / "kestrune" / "orders.db";
     std::ofstream(db.parent_path()) << "a file";
-    OrderLogWriter writer(db, {}, [] { return false; });
+    app::UnwrittenRows unwritten;
+    OrderLogWriter writer(db, {}, [] { return false; }, unwritten);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(writer.start());
     writer.write(message_of({logged_order("1", 1), logged_order("2", 1)}));

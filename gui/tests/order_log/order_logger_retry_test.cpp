@@ -1,7 +1,8 @@
 // The order logger on its own thread while another connection holds the lock of a real
 // "orders.db": the rows it kept are written by its retry timer once the lock goes, with no
 // further message, and the window's close ends it in time even while the lock stays or
-// while a long backlog is being written back. And while the file cannot be opened or set
+// while a long backlog is being written back, naming what it could not write before it
+// returns. And while the file cannot be opened or set
 // up yet, or takes no writes: what it is sent waits for the file, and is written once it
 // can be, or named when the file then refuses the setup for good.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "order_log/order_log_database.h"
 #include "order_log/order_log_shutdown.h"
 #include "order_log/order_logger.h"
+#include "order_log/queue_order_log.h"
 #include "order_log_messages.h"
 #include "orders_file.h"
 #include "polling.h"
@@ -51,10 +53,9 @@ struct RunningLogger {
     return ended;
   }
 
-  void send(std::vector<model::Order> orders) {
-    gui.order_log_sender.with([&](const std::optional<app::OrderLogSender>& sender) {
-      sender->channel.send(app::OrderLogOrders{"ACC-1", std::move(orders)});
-    });
+  void send(const std::vector<model::Order>& orders) {
+    gui.order_log_sender.with(
+        [&](const std::optional<app::OrderLogSender>& sender) { queue_order_log(*sender, "ACC-1", orders); });
   }
   std::string started_line() const { return "[order-logger] started, db=" + db.string(); }
   bool started() const {
@@ -103,40 +104,63 @@ TEST(OrderLoggerRetry, TheWindowsCloseEndsALoggerWaitingForALockInTimeWithItsLin
   EXPECT_EQ(other.rows("SELECT count(*) FROM orders"), std::vector<SqlRow>{{std::int64_t{0}}});
 }
 
-// The lock went after an outage and the rows kept meanwhile are being written back when the
-// window closes: the close's deadline ends the write-back between two rows, and the line
-// names every row not written.
-TEST(OrderLoggerRetry, TheWindowsCloseEndsALongWriteBackBetweenTwoRowsWithItsLine) {
-  TestDiskVfs disk;
-  RunningLogger logger({.busy_timeout = 0ms, .retry_interval = 10ms});
-  ASSERT_TRUE(logger.started());
-  OrdersFile other(logger.db);
-  other.execute("BEGIN EXCLUSIVE");
-  constexpr int kept = 200;
-  std::vector<model::Order> backlog;
-  for (int n = 0; n < kept; ++n) backlog.push_back(logged_order(std::to_string(n), 1));
-  logger.send(backlog);
-  ASSERT_TRUE(e2e::eventually([] { return shows("[order-logger] insert error: database is locked"); }, 10s));
+// The lock went after an outage and tens of thousands of rows kept meanwhile are being
+// written back when the window closes, on a disk that holds up a commit. However busy the
+// machine, every row not written is named before the close returns: by the logger, which
+// the deadline ends between two rows and which names them at once, before its file's close
+// (a checkpoint, which the disk holds up in turn); or, while the logger is still held in its
+// commit when the close's limit passes, by the close, and the logger names them no more.
+TEST(OrderLoggerRetry, TheWindowsCloseNamesEveryRowALongWriteBackLeavesBeforeItReturns) {
+  constexpr int kept = 30'000;
+  for (const bool held_past_the_limit : {false, true}) {
+    SCOPED_TRACE(held_past_the_limit ? "held past the close's limit" : "held until the deadline");
+    TestDiskVfs disk;
+    RunningLogger logger({.busy_timeout = 0ms, .retry_interval = 10ms});
+    ASSERT_TRUE(logger.started());
+    std::optional<OrdersFile> other(logger.db);
+    other->execute("BEGIN EXCLUSIVE");
+    std::vector<model::Order> backlog;
+    for (int n = 0; n < kept; ++n) backlog.push_back(logged_order(std::to_string(n), 1));
+    logger.send(backlog);
+    const std::string failing = logger.lines_after_start("[order-logger] insert error: database is locked\n");
+    ASSERT_TRUE(e2e::eventually([&] { return app::captured_stderr_so_far() == failing; }, 10s));
+    // Some rows into the write-back, one row's commit is held up by the disk.
+    disk.hold_wal_write(40);
+    other->execute("COMMIT");
+    ASSERT_TRUE(e2e::eventually([&] { return disk.holding(); }, 10s));
+    const auto not_written = [&] {
+      return kept - std::get<std::int64_t>(OrdersFile(logger.db).rows("SELECT count(*) FROM orders").at(0).at(0));
+    };
+    const auto named = [](std::int64_t rows) {
+      return "[order-logger] kept rows not written at shutdown: " + std::to_string(rows) + "\n";
+    };
 
-  // Some rows into the write-back, one row's commit is held up by the disk until the
-  // close's deadline has passed.
-  disk.hold_wal_write(40);
-  other.execute("COMMIT");
-  ASSERT_TRUE(e2e::eventually([&] { return disk.holding(); }, 10s));
-  auto closed = std::async(std::launch::async, [&] { return logger.close_window(1s); });
-  const app::OrderLogRelay::Ticket only_logger = 0;
-  ASSERT_TRUE(e2e::eventually([&] { return logger.gui.order_log_relay->must_stop(only_logger); }, 10s));
-  disk.release();
+    if (held_past_the_limit) {
+      EXPECT_FALSE(logger.close_window(100ms));
+      EXPECT_EQ(logger.lines, failing + named(not_written()));
+      testing::internal::CaptureStderr();
+      disk.release();
+      EXPECT_TRUE(logger.gui.order_log_relay->wait_for_all(std::chrono::steady_clock::now() + 10s));
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "[order-logger] shutting down\n");
+      continue;
+    }
+    // The test's connection gone, the logger's close is the last one, which checkpoints.
+    other.reset();
+    // The close's deadline passes while the commit is held; its wait comes after.
+    logger.gui.order_log_relay->close_by(std::chrono::steady_clock::now());
+    disk.hold_sync();
+    disk.release();
+    ASSERT_TRUE(e2e::eventually([&] { return disk.holding(); }, 10s));
+    const std::string before_its_file_closed = app::captured_stderr_so_far();
+    disk.release();
 
-  EXPECT_TRUE(closed.get());
-  const auto written = std::get<std::int64_t>(other.rows("SELECT count(*) FROM orders").at(0).at(0));
-  EXPECT_GT(written, 0);
-  EXPECT_LT(written, kept);
-  EXPECT_EQ(logger.lines, logger.lines_after_start("[order-logger] insert error: database is locked\n"
-                                                   "[order-logger] kept rows not written at shutdown: " +
-                                                   std::to_string(kept - written) +
-                                                   "\n"
-                                                   "[order-logger] shutting down\n"));
+    EXPECT_TRUE(logger.close_window(10s));
+    const std::int64_t unwritten = not_written();
+    EXPECT_GT(unwritten, 0);
+    EXPECT_LT(unwritten, kept);
+    EXPECT_EQ(before_its_file_closed, failing + named(unwritten) + "[order-logger] shutting down\n");
+    EXPECT_EQ(logger.lines, before_its_file_closed);
+  }
 }
 
 // A file the logger cannot open or set up at first, or that takes no writes, and then can:

@@ -228,6 +228,17 @@ TEST_F(OrderLoggerTest, AWriteWaitsForAnotherWriterOnlyUpToTheBusyTimeoutAndIsTr
   EXPECT_EQ(other_writer.rows("SELECT count(*) FROM orders"), std::vector<SqlRow>{{std::int64_t{0}}});
 }
 
+// The columns as this program declares them, without its UNIQUE constraint.
+const std::string program_columns =
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, logged_at TEXT NOT NULL DEFAULT (datetime('now')), account_id TEXT, "
+    "order_id TEXT, order_chain_id TEXT, version INTEGER, instrument TEXT, side TEXT, order_type TEXT, status TEXT, "
+    "final_status INTEGER, quantity REAL, limit_price REAL, average_price REAL, filled_quantity REAL, tif TEXT, "
+    "issue_time TEXT, transaction_time TEXT, raw_json TEXT";
+
+std::string replaced(std::string text, const std::string& part, const std::string& by) {
+  return text.replace(text.find(part), part.size(), by);
+}
+
 std::string file_bytes(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -254,11 +265,23 @@ TEST_F(OrderLoggerTest, AFileThatIsNotTheProgramsEndsTheLoggerWithOneLineAndIsLe
       {"a table of other columns", "CREATE TABLE orders (ticket INTEGER PRIMARY KEY, note TEXT)",
        "Failed to create orders table: there is already a table named orders with other columns"},
       // Rows written into it would never replace the row of their version.
-      {"the columns without the UNIQUE constraint",
-       "CREATE TABLE Orders (id INTEGER PRIMARY KEY AUTOINCREMENT, logged_at TEXT NOT NULL DEFAULT "
-       "(datetime('now')), account_id TEXT, order_id TEXT, order_chain_id TEXT, version INTEGER, instrument TEXT, "
-       "side TEXT, order_type TEXT, status TEXT, final_status INTEGER, quantity REAL, limit_price REAL, "
-       "average_price REAL, filled_quantity REAL, tif TEXT, issue_time TEXT, transaction_time TEXT, raw_json TEXT)",
+      {"the columns without the UNIQUE constraint", "CREATE TABLE Orders (" + program_columns + ")",
+       "Failed to create orders table: there is already a table named orders with other columns"},
+      // A column added beside them makes up for none of these.
+      {"a column missing, a note added",
+       "CREATE TABLE orders (" + replaced(program_columns, ", raw_json TEXT", "") +
+           ", note TEXT, UNIQUE(order_id, version))",
+       "Failed to create orders table: there is already a table named orders with other columns"},
+      {"a column declared otherwise, a note added",
+       "CREATE TABLE orders (" + replaced(program_columns, "quantity REAL", "quantity TEXT") +
+           ", note TEXT, UNIQUE(order_id, version))",
+       "Failed to create orders table: there is already a table named orders with other columns"},
+      {"without AUTOINCREMENT, a note added",
+       "CREATE TABLE orders (" + replaced(program_columns, " AUTOINCREMENT", "") +
+           ", note TEXT, UNIQUE(order_id, version))",
+       "Failed to create orders table: there is already a table named orders with other columns"},
+      {"the UNIQUE constraint on other columns, a note added",
+       "CREATE TABLE orders (" + program_columns + ", note TEXT, UNIQUE(order_id, note))",
        "Failed to create orders table: there is already a table named orders with other columns"},
   };
   for (const auto& c : cases) {
@@ -296,11 +319,7 @@ TEST_F(OrderLoggerTest, AFileWithTheProgramsTableMadeElsewhereIsWrittenOn) {
   {
     OrdersFile made(db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     made.execute(
-        "create table ORDERS(id INTEGER PRIMARY KEY AUTOINCREMENT, logged_at TEXT NOT NULL DEFAULT "
-        "(datetime('now')), account_id TEXT, order_id TEXT, order_chain_id TEXT, version INTEGER, instrument TEXT, "
-        "side TEXT, order_type TEXT, status TEXT, final_status INTEGER, quantity REAL, limit_price REAL, "
-        "average_price REAL, filled_quantity REAL, tif TEXT, issue_time TEXT, transaction_time TEXT, raw_json TEXT, "
-        "unique (order_id, version))");
+  "create table ORDERS(" + program_columns + ", unique (order_id, version))");
     made.execute("INSERT INTO orders (account_id, order_id, version) VALUES ('ACC-0', '1', 1)");
   }
   EXPECT_EQ(run_logger({OrderLogOrders{"ACC-1", {logged_order("1", 1), logged_order("2", 1)}}}),
@@ -309,6 +328,46 @@ TEST_F(OrderLoggerTest, AFileWithTheProgramsTableMadeElsewhereIsWrittenOn) {
   OrdersFile file(db);
   EXPECT_EQ(file.rows("SELECT account_id, order_id FROM orders ORDER BY id"),
             (std::vector<SqlRow>{{"ACC-1", "1"}, {"ACC-1", "2"}}));
+}
+
+// The program's own table, with its rows, to which another tool added a column (a
+// trader's notes), and an index of its own: still the program's table, and every version
+// goes into it with the added column left empty, beside the notes already written.
+TEST_F(OrderLoggerTest, TheProgramsTableWithColumnsAnotherToolAddedIsWrittenOn) {
+  const struct {
+    const char* name;
+    const char* added;
+  } cases[] = {
+      {"a column added", "ALTER TABLE orders ADD COLUMN note TEXT"},
+      {"a column and an index added",
+       "ALTER TABLE orders ADD COLUMN note TEXT; CREATE INDEX orders_by_note ON orders (note)"},
+      {"a column with a default and an index over two columns added",
+       "ALTER TABLE orders ADD COLUMN note TEXT DEFAULT ''; CREATE INDEX by_note ON orders (note, order_id)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path path = folder.path() / (std::string(c.name) + ".db");
+    run_logger_on(path, {OrderLogOrders{"ACC-1", {logged_order("0", 1)}}});
+    {
+      OrdersFile annotated(path);
+      annotated.execute(c.added);
+      annotated.execute("UPDATE orders SET note = 'watch the open' WHERE order_id = '0'");
+    }
+
+    const std::string lines =
+        run_logger_on(path, {OrderLogOrders{"ACC-1", {logged_order("1", 1), logged_order("2", 1)}},
+                             OrderLogOrders{"ACC-1", {logged_order("1", 2, "FILLED")}},
+                             OrderLogOrders{"ACC-1", {logged_order("3", 1), logged_order("3", 1, "CANCELED")}}});
+
+    EXPECT_EQ(lines, "[order-logger] started, db=" + path.string() + "\n[order-logger] shutting down\n");
+    OrdersFile file(path);
+    EXPECT_EQ(file.rows("SELECT order_id, version, status, nullif(note, '') FROM orders ORDER BY id"),
+              (std::vector<SqlRow>{{"0", std::int64_t{1}, "WORKING", "watch the open"},
+                                   {"1", std::int64_t{1}, "WORKING", null},
+                                   {"2", std::int64_t{1}, "WORKING", null},
+                                   {"1", std::int64_t{2}, "FILLED", null},
+                                   {"3", std::int64_t{1}, "CANCELED", null}}));
+  }
 }
 
 TEST_F(OrderLoggerTest, MissingFoldersAreCreatedAndAnExistingLogIsKept) {

@@ -4,7 +4,7 @@
 // flushes (xSync) counted, its writes refused as the OS refuses them on a full disk while
 // the test says the disk is full, a database file opened read-only, as the OS lets a file
 // whose mode refuses writes be opened, while the test says the file is read-only, and a
-// write to a WAL file held up while the test says so.
+// write to a WAL file or a flush held up while the test says so.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -31,7 +31,13 @@ class TestDiskVfs {
   TestDiskVfs(const TestDiskVfs&) = delete;
   TestDiskVfs& operator=(const TestDiskVfs&) = delete;
   ~TestDiskVfs() {
-    release();
+    {
+      std::lock_guard lock(s_hold_mutex);
+      s_wal_writes_before_hold = -1;
+      s_syncs_before_hold = -1;
+      s_held = nullptr;
+    }
+    s_released.notify_all();
     sqlite3_vfs_unregister(&m_vfs);
     sqlite3_vfs_register(s_real, 1);
   }
@@ -47,14 +53,22 @@ class TestDiskVfs {
     std::lock_guard lock(s_hold_mutex);
     s_wal_writes_before_hold = count - 1;
   }
-  // Whether a write is held up now.
+  // The next flush of any file waits until release(); in WAL mode with synchronous=NORMAL
+  // only a checkpoint flushes, as the last connection's close does.
+  void hold_sync() {
+    std::lock_guard lock(s_hold_mutex);
+    s_syncs_before_hold = 0;
+  }
+  // Whether a write or a flush is held up now.
   bool holding() const {
     std::lock_guard lock(s_hold_mutex);
-    return s_holding;
+    return s_held != nullptr;
   }
+  // Lets the call held now go on; a hold set for the other kind of call stays set.
   void release() {
     std::lock_guard lock(s_hold_mutex);
-    s_wal_writes_before_hold = -1;
+    if (s_held != nullptr) *s_held = -1;
+    s_held = nullptr;
     s_released.notify_all();
   }
 
@@ -81,17 +95,16 @@ class TestDiskVfs {
     return result;
   }
 
-  static void wait_if_held(sqlite3_file* file) {
-    if (!reinterpret_cast<CountedFile*>(file)->wal) return;
+  // Waits until release() once `before_hold` calls have passed; none while it is negative.
+  static void wait_if_held(int& before_hold) {
     std::unique_lock lock(s_hold_mutex);
-    if (s_wal_writes_before_hold < 0) return;
-    if (s_wal_writes_before_hold > 0) {
-      --s_wal_writes_before_hold;
+    if (before_hold < 0) return;
+    if (before_hold > 0) {
+      --before_hold;
       return;
     }
-    s_holding = true;
-    s_released.wait(lock, [] { return s_wal_writes_before_hold < 0; });
-    s_holding = false;
+    s_held = &before_hold;
+    s_released.wait(lock, [&] { return before_hold < 0; });
   }
 
   static inline sqlite3_vfs* s_real = nullptr;
@@ -100,12 +113,15 @@ class TestDiskVfs {
   static inline std::atomic<bool> s_read_only = false;
   static inline std::mutex s_hold_mutex;
   static inline std::condition_variable s_released;
-  // WAL writes still to pass before one is held; negative while none is to be held.
+  // WAL writes, or flushes, still to pass before one is held; negative while none is to be
+  // held.
   static inline int s_wal_writes_before_hold = -1;
-  static inline bool s_holding = false;
-  // Every method passes the call on to the real file; xSync counts it first, and xWrite
-  // fails as the OS's write does with no space left while the disk is full, and waits while
-  // it is held.
+  static inline int s_syncs_before_hold = -1;
+  // The count of the call held now; none while nothing is held.
+  static inline int* s_held = nullptr;
+  // Every method passes the call on to the real file; xSync counts it first and waits while
+  // it is held, and xWrite fails as the OS's write does with no space left while the disk
+  // is full, and waits while it is held.
   static inline const sqlite3_io_methods s_methods = {
       3,
       [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
@@ -114,12 +130,13 @@ class TestDiskVfs {
       },
       [](sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
         if (s_full) return SQLITE_FULL;
-        wait_if_held(f);
+        if (reinterpret_cast<CountedFile*>(f)->wal) wait_if_held(s_wal_writes_before_hold);
         return real(f)->pMethods->xWrite(real(f), data, amount, offset);
       },
       [](sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); },
       [](sqlite3_file* f, int flags) {
         ++s_syncs;
+        wait_if_held(s_syncs_before_hold);
         return real(f)->pMethods->xSync(real(f), flags);
       },
       [](sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); },
