@@ -9,8 +9,12 @@
 
 namespace kestrune::trading {
 
-// The refusal of a close priced for the other side; short enough to read whole in the
-// window's status line after the page's "Close error: ".
+// The refusal of a close priced for the other side. The page prices a close from its own view
+// of the position, which right after a fill that opens or turns it may still show the other
+// side: a price made for a buy would rest as a sell far through the quote (or the reverse).
+// The quote and the offset are the page's, so the close is refused rather than priced here;
+// a press once the page shows the position is priced for its side. Short enough to read
+// whole in the window's status line after the page's "Close error: ".
 inline constexpr std::string_view priced_for_other_side_text = "Position changed, retry";
 
 // The broker's reply text, or an error text. A limit order when a price is given, else a
