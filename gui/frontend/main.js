@@ -118,16 +118,31 @@ function getLimitPrice(symbol, side, offset) {
   return Math.round(price * 100) / 100;
 }
 
-// The side of the quote that prices a close: a long position is sold, anything else bought.
+// Each position's signed quantity under its symbol and its position code, the first position
+// keeping a key that several share: the position the native close of that key takes.
+function cachePositions(positions) {
+  cachedPositions = new Map();
+  for (const position of positions) {
+    for (const key of [position.symbol, position.positionKey?.positionCode]) {
+      if (key && !cachedPositions.has(key)) cachedPositions.set(key, position.quantity ?? 0);
+    }
+  }
+}
+
+// The side of the quote that prices a close of the symbol, upper-cased as the native close
+// looks it up: a long position is sold, anything else bought.
 function getPositionSide(symbol) {
-  return (cachedPositions.get(symbol) ?? 0) > 0 ? "SELL" : "BUY";
+  return (cachedPositions.get(symbol.toUpperCase()) ?? 0) > 0 ? "SELL" : "BUY";
 }
 
 const brokerNames = { dxtrade: "dxTrade", ibkr: "IBKR" };
 
-function brokerLabel() {
-  const type = $("cfg-broker").value;
+function brokerLabelOf(type) {
   return Object.hasOwn(brokerNames, type) ? brokerNames[type] : type;
+}
+
+function brokerLabel() {
+  return brokerLabelOf($("cfg-broker").value);
 }
 
 // Selects the configured broker in the configuration form. A type the form does not
@@ -152,7 +167,13 @@ function setStatus(text) {
 
 const ELLIPSIS = "\u2026";
 
+// A connect the page asked for is under way until its "connection-status" arrives or the
+// call fails: a further connect key or click starts nothing.
+let connectUnderWay = false;
+
 async function handleConnect() {
+  if (connectUnderWay) return;
+  connectUnderWay = true;
   const button = $("connect-btn");
   button.disabled = true;
   try {
@@ -164,6 +185,7 @@ async function handleConnect() {
   } catch (error) {
     setStatus("Error: " + error);
     button.disabled = false;
+    connectUnderWay = false;
     return;
   }
   // The button stays disabled until "connection-status" arrives.
@@ -243,6 +265,7 @@ function clearDisconnectedViews() {
 }
 
 function onConnectionStatus(payload) {
+  connectUnderWay = false;
   connected = payload.connected === true;
   showConnectionLook(connected);
   if (!connected) clearDisconnectedViews();
@@ -253,12 +276,7 @@ const UPDATE_STAMP_DELAY_MS = 1000;
 function onStateUpdate(state) {
   if (!state) return;
   if (state.metrics) currentMetrics = state.metrics;
-  if (state.positions) {
-    cachedPositions = new Map();
-    for (const position of state.positions) {
-      if (position.symbol) cachedPositions.set(position.symbol, position.quantity ?? 0);
-    }
-  }
+  if (state.positions) cachePositions(state.positions);
   drawState(state);
   if (state.prices) {
     for (const [symbol, quote] of Object.entries(state.prices)) currentPrices.set(symbol, quote);
@@ -292,13 +310,16 @@ async function init() {
   } catch (error) {
     console.error("Failed to load theme:", error);
   }
-  // A connection held or under way when the page loads is the configured broker's.
+  // A connection under way when the page loads is taken to be the configured broker's; one
+  // held is named by its own broker, whatever the form was saved as since.
   currentBrokerLabel = brokerLabel();
   showSplash();
   try {
     const reply = await invoke("get_state");
     if (reply.connected === true && reply.state) {
       connected = true;
+      if (reply.broker) currentBrokerLabel = brokerLabelOf(reply.broker);
+      if (reply.state.positions) cachePositions(reply.state.positions);
       showConnectionLook(true);
       drawState(reply.state);
     }

@@ -160,7 +160,7 @@ TEST_F(DoubleClose, APositionOpenedAgainClosesAtOnceInFull) {
 // presses land before the program, then the page, shows the new position. A close priced for
 // a buy (the bid and the offset, above the ask) would rest; what goes out is priced from the
 // ask less the offset, about 10 below the buy's price at the ask and the offset, and fills.
-// A press priced by a page still behind is refused ("Position changed, press again") and
+// A press priced by a page still behind is refused ("Position changed, retry") and
 // sends nothing.
 TEST_F(DoubleClose, ACloseKeyPressedBeforeThePageShowsANewPositionSellsBelowTheAsk) {
   const auto held = [&] { return session.market().held("AAPL"); };

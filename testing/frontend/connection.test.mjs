@@ -78,6 +78,48 @@ test("connect: button disabled while the calls are held, then the connected look
   }
 });
 
+// A connect the page asked for stays under way until its "connection-status" arrives, even
+// once its reply has come: the connect key pressed meanwhile starts nothing. A failed call
+// or an arrived status ends it, and the next press connects again.
+test("a connect under way takes no second one from the connect key", async () => {
+  const page = await openPage({ replies: { connect: { hold: true } } });
+  const connects = async () => (await page.commands()).filter((c) => c === "get_config" || c === "connect");
+  const pressC = async (times) => {
+    for (let i = 0; i < times; i++) await page.page.keyboard.press("KeyC");
+    await page.idle();
+  };
+  try {
+    await page.dismissSplash();
+    const atLoad = (await connects()).length;
+    await pressC(3);
+    await page.waitForCall("connect");
+    assert.deepEqual((await connects()).slice(atLoad), ["get_config", "connect"]);
+    await page.settle("connect", { value: null });
+    await pressC(3);
+    assert.deepEqual((await connects()).slice(atLoad), ["get_config", "connect"]);
+
+    // Its status came (the connection then lost): the key connects again, once.
+    await page.emit("connection-status", CONNECTED);
+    await page.emit("connection-status", DISCONNECTED);
+    await pressC(3);
+    await page.waitForCall("connect", 2);
+    await page.settle("connect", { error: "Connection failed: refused" });
+    assert.equal(await page.text("status-text"), "Error: Connection failed: refused");
+    await pressC(1);
+    await page.waitForCall("connect", 3);
+    assert.deepEqual((await connects()).slice(atLoad), [
+      "get_config",
+      "connect",
+      "get_config",
+      "connect",
+      "get_config",
+      "connect",
+    ]);
+  } finally {
+    await page.close();
+  }
+});
+
 test("connect failures show their text and enable the button again", async () => {
   const cases = [
     [{ get_config: { error: "config store unreadable" } }, "Error: config store unreadable"],

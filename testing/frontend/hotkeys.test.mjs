@@ -417,6 +417,57 @@ test("a close of a symbol still out takes no second close, from a key or the Clo
   }
 });
 
+// The native close takes the first position whose symbol, else whose position code, is the
+// upper-cased symbol: two positions of one symbol on opposite sides, or a position known by
+// its code alone, are priced for that one's side, so the first press goes out. A long is
+// closed by a sale priced from the ask.
+test("a close is priced for the position the native close takes, from a key or the Close button", async () => {
+  const page = await hotkeyPage();
+  try {
+    const msft = { symbol: "MSFT", bid: 410.1, ask: 410.3, last: 410.2, timestamp: null, volume: null };
+    await page.emit("state-update", {
+      state: {
+        ...STATE_UPDATE.state,
+        positions: [
+          { symbol: "AAPL", positionKey: { positionCode: "AAPL" }, quantity: 100 },
+          { symbol: "AAPL", positionKey: { positionCode: "AAPL-2" }, quantity: -50 },
+          { symbol: null, positionKey: { positionCode: "MSFT" }, quantity: 100 },
+          { symbol: "MSFT", positionKey: { positionCode: "MSFT-2" }, quantity: -5 },
+        ],
+        prices: { MSFT: msft },
+      },
+    });
+    const closeButtons = (row) => `#positions-body button.btn-close[data-row='${row}']`;
+    // how the close is asked for, and the symbol the order bar holds for a key
+    const cases = [
+      ["Shift+KeyX", "aapl", { symbol: "AAPL", fraction: 1, price: 187.5, priceSide: "SELL" }],
+      ["Shift+KeyC", "msft", { symbol: "MSFT", fraction: 0.5, price: 410.3, priceSide: "SELL" }],
+      [closeButtons("AAPL"), null, { symbol: "AAPL", fraction: 1, price: 187.45, priceSide: "SELL" }],
+      [closeButtons("MSFT"), null, { symbol: "MSFT", fraction: 1, price: 410.25, priceSide: "SELL" }],
+    ];
+    for (const [ask, symbol, sent] of cases) {
+      if (symbol) {
+        await setField(page, "ob-symbol", symbol);
+        await blur(page);
+      }
+      // Each row of the symbol closes the same position.
+      const presses = symbol
+        ? [() => page.page.keyboard.press(ask)]
+        : [0, 1].map((row) => () => page.page.locator(ask).nth(row).click());
+      for (const press of presses) {
+        const asked = await effectsOf(page, press);
+        assert.deepEqual(
+          asked.calls.map(([, args]) => args),
+          [sent],
+          ask,
+        );
+      }
+    }
+  } finally {
+    await page.close();
+  }
+});
+
 test("a close that sent less than asked shows what it sent, from a key or the Close button", async () => {
   const page = await hotkeyPage({ replies: { close_symbol_position: { hold: true } } });
   try {

@@ -220,9 +220,9 @@ test("the order bar's controls keep their places whatever the status line holds,
       for (const text of [
         "",
         "Close error: SELL 100 AAPL working",
-        "Cancel error: entered at TWS, cancel there",
-        "Close error: Position changed, press again",
-        "Error: Position changed, press again",
+        "Cancel error: entered at TWS, use TWS",
+        "Close error: Position changed, retry",
+        "Error: Position changed, retry",
         "Close error: SELL 100000 BRK.B working, 100000 filled",
       ]) {
         await page.run((statusText) => (document.getElementById("ob-status").textContent = statusText), text);

@@ -82,7 +82,9 @@ test("a full state updates the page state and draws the views in order", async (
   }
 });
 
-test("partial states: missing metrics keep the last ones, a later position wins, prices are merged", async () => {
+// A close takes the first position whose symbol, else whose position code, is its key, as the
+// native close looks it up: the page keeps that position's quantity under each.
+test("partial states: missing metrics keep the last ones, a key's first position counts, prices are merged", async () => {
   const page = await openPage();
   try {
     await page.emit("state-update", STATE_UPDATE);
@@ -96,6 +98,8 @@ test("partial states: missing metrics keep the last ones, a later position wins,
           { symbol: "", quantity: 5 },
           { symbol: "AAPL", quantity: -30 },
           { symbol: "TSLA" },
+          { symbol: null, positionKey: { positionCode: "MSFT" }, quantity: 7 },
+          { symbol: "MSFT", positionKey: { positionCode: "M-1" }, quantity: -2 },
         ],
         prices: { MSFT: msft },
       },
@@ -112,8 +116,10 @@ test("partial states: missing metrics keep the last ones, a later position wins,
       openPl: "metric-value",
       metricsKept: 102345.678,
       positions: [
-        ["AAPL", -30],
+        ["AAPL", 100],
         ["TSLA", 0],
+        ["MSFT", 7],
+        ["M-1", -2],
       ],
       prices: ["AAPL", "MSFT"],
     });
@@ -226,13 +232,15 @@ test("start-up: hotkeys, then the configuration, then the state; each waits for 
   }
 });
 
-test("start-up finding a connected state shows it, and fills none of the page state", async () => {
+// The connection is named by its own broker ("dxtrade" in the reply), not by the form saved
+// since; its positions price a close at once.
+test("start-up finding a connected state shows it under its broker, and fills only its positions", async () => {
   const page = await openPage({
     replies: { get_state: { value: STATE_REPLY }, get_config: { value: { broker_type: "ibkr", theme: null } } },
   });
   try {
     await page.idle();
-    assert.equal(await page.text("status-text"), "IBKR");
+    assert.equal(await page.text("status-text"), "dxTrade");
     assert.deepEqual(
       await page.run(() => {
         const button = document.getElementById("connect-btn");
@@ -245,13 +253,57 @@ test("start-up finding a connected state shows it, and fills none of the page st
           document.getElementById("account-select").checkVisibility(),
           currentMetrics,
           currentPrices.size,
-          cachedPositions.size,
+          [...cachedPositions],
           updatePending,
         ];
       }),
-      [true, "connected", "Disconnect", "connected", true, true, null, 0, 0, false],
+      [
+        true,
+        "connected",
+        "Disconnect",
+        "connected",
+        true,
+        true,
+        null,
+        0,
+        [
+          ["AAPL", 100],
+          ["TSLA", -20],
+        ],
+        false,
+      ],
     );
     assert.deepEqual(await views(page), FIXTURE_VIEWS);
+  } finally {
+    await page.close();
+  }
+});
+
+// The page reloaded (its context menu offers Reload) while connected to IBKR, the form saved
+// as dxTrade meanwhile: the orders TWS reports with order id 0 were entered at TWS and still
+// offer no Cancel; the order this program placed does.
+test("a reload during an IBKR connection names IBKR and keeps Cancel off orders entered at TWS", async () => {
+  const ibkr = readFixture("state_update_ibkr_entered_at_tws.json").state;
+  const ours = { ...ibkr.orders[0], orderId: "7", orderChainId: "7", instrument: "TSLA" };
+  const state = { ...ibkr, orders: [...ibkr.orders, ours] };
+  const reply = { connected: true, account: "DU222", broker: "ibkr", state };
+  const page = await openPage({
+    replies: {
+      get_state: { value: reply },
+      get_config: { value: { ...readFixture("config_payload.json"), broker_type: "dxtrade" } },
+    },
+  });
+  try {
+    await page.idle();
+    const shown = await page.run(() => ({
+      status: document.getElementById("status-text").textContent,
+      cancels: [...document.getElementById("orders-body").rows].map((row) => [
+        row.cells[0].textContent,
+        row.querySelector("button.btn-cancel") !== null,
+      ]),
+    }));
+    assert.equal(shown.status, "IBKR");
+    assert.deepEqual(Object.fromEntries(shown.cancels), { AAPL: false, MSFT: false, TSLA: true });
   } finally {
     await page.close();
   }

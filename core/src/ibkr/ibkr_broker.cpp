@@ -52,7 +52,7 @@ broker::Result<std::string> IbkrBroker::cancel_order(const std::string&, const s
   // id is 0, which no cancel takes, so it is refused rather than sent for the order whose id
   // equals the perm id: the trader cancels it at TWS.
   if (m_tws_entered.holds(order_id))
-    return std::unexpected(broker::BrokerError::refused("entered at TWS, cancel there"));
+    return std::unexpected(broker::BrokerError::refused(std::string(entered_at_tws_cancel_text)));
   const auto id = parse_order_id(order_id);
   if (!id) return std::unexpected(broker::BrokerError::config("Invalid order ID: " + order_id));
   auto client = current_client();

@@ -4,11 +4,16 @@
 // order may have that id.
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "model/order.h"
 
 namespace kestrune::ibkr {
+
+// Why a cancel of such an order is refused, short enough to read whole in the window's
+// status line after the page's "Cancel error: ".
+inline constexpr std::string_view entered_at_tws_cancel_text = "entered at TWS, use TWS";
 
 class TwsEnteredOrders {
  public:

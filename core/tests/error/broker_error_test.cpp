@@ -26,7 +26,7 @@ TEST(BrokerError, OneLineTexts) {
       {BrokerError::live_account_guard("7", true),
        "live account guard: account 7 is not a paper account (paperMoney=Some(true)). Set allow_live = true to "
        "trade on live accounts."},
-      {BrokerError::refused("entered at TWS, cancel there"), "entered at TWS, cancel there"},
+      {BrokerError::refused("entered at TWS, use TWS"), "entered at TWS, use TWS"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.error.text(), c.text);

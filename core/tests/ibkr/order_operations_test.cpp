@@ -236,7 +236,7 @@ TEST(IbkrCancelOrder, TheChainIdOfAnOrderEnteredAtTwsIsRefusedBeforeAnythingIsSe
   const auto refused = tws.broker->cancel_order("DU111", "555");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), broker::BrokerError::Kind::Refused);
-  EXPECT_EQ(refused.error().text(), "entered at TWS, cancel there");
+  EXPECT_EQ(refused.error().text(), "entered at TWS, use TWS");
   EXPECT_EQ(tws.broker->cancel_order("DU111", "7"), "Order 7 cancelled");
   EXPECT_EQ(tws.frames("4"), (std::vector<fake_tws::Fields>{{"4", "1", "7", ""}}));
 }

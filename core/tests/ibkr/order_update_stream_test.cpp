@@ -126,7 +126,7 @@ TEST(IbkrOrderStream, PairsTheReportsOfOrdersEnteredAtTwsByPermId) {
                                      {"0", "9001", "WORKING", 4},
                                      {"9001", "9001", "CANCELLED", 0}}));
 
-  EXPECT_EQ(connection.broker->cancel_order("DU111", "9002").error().text(), "entered at TWS, cancel there");
+  EXPECT_EQ(connection.broker->cancel_order("DU111", "9002").error().text(), "entered at TWS, use TWS");
   EXPECT_TRUE(fake.received_with_id("4").empty());
 }
 

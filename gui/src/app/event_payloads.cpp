@@ -6,6 +6,7 @@ void write_json(text::JsonWriter& out, const StatePayload& payload) {
   out.begin_object();
   out.key("connected").boolean(payload.connected);
   out.key("account").string(payload.account);
+  out.key("broker").string(payload.broker);
   out.key("state");
   if (payload.state) {
     state::write_json(out, *payload.state);

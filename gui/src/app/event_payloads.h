@@ -14,6 +14,9 @@ struct StatePayload {
   bool connected = false;
   // The state's current account id.
   std::optional<std::string> account;
+  // The connected broker's type ("dxtrade", "ibkr"): a page loaded during a connection names
+  // it from this, not from a settings form saved since.
+  std::optional<std::string> broker;
   std::optional<state::AppState> state;
 };
 

@@ -11,6 +11,7 @@ CommandOutcome get_state(const CommandContext& context, const NoArgs&) {
   payload.connected = context.gui->connected.load();
   payload.state = context.gui->state.load();
   if (payload.state) payload.account = payload.state->current_account_id();
+  if (const auto broker = context.gui->broker.load()) payload.broker = broker->broker_name();
   return json_text_of(payload);
 }
 

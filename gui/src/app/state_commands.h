@@ -7,8 +7,8 @@
 
 namespace kestrune::app {
 
-// The StatePayload: the connected flag and a copy of the state, each read under its own
-// lock. Never fails.
+// The StatePayload: the connected flag, the connected broker's type and a copy of the
+// state, each read under its own lock. Never fails.
 CommandOutcome get_state(const CommandContext& context, const NoArgs& args);
 
 // The build version as a JSON string; answered on the calling thread.

@@ -56,13 +56,6 @@ std::string held_back_text(const closing::HeldBack& held_back) {
   return text;
 }
 
-// The page prices a close from its own view of the position, which right after a fill that
-// opens or turns it may still show the other side: a price made for a buy would rest as a
-// sell far through the quote (or the reverse). The quote and the offset are the page's, so
-// the close is refused rather than priced here; a press once the page shows the position is
-// priced for its side.
-constexpr std::string_view priced_for_other_side_text = "Position changed, press again";
-
 std::expected<void, std::string> check_price_side(const std::optional<std::string>& price_side) {
   if (!price_side || *price_side == "BUY" || *price_side == "SELL") return {};
   return std::unexpected("Price side must be BUY or SELL");

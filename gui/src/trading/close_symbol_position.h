@@ -1,11 +1,21 @@
 #pragma once
 // Closes all or part of the position held in one symbol with one closing order in the
 // opposite direction, time in force "DAY".
+#include <string_view>
+
 #include "app/command_args.h"
 #include "app/command_context.h"
 #include "app/invocation.h"
 
 namespace kestrune::trading {
+
+// The refusal of a close priced for the other side. The page prices a close from its own view
+// of the position, which right after a fill that opens or turns it may still show the other
+// side: a price made for a buy would rest as a sell far through the quote (or the reverse).
+// The quote and the offset are the page's, so the close is refused rather than priced here;
+// a press once the page shows the position is priced for its side. Short enough to read
+// whole in the window's status line after the page's "Close error: ".
+inline constexpr std::string_view priced_for_other_side_text = "Position changed, retry";
 
 // The broker's reply text, or an error text. A limit order when a price is given, else a
 // market order; side and size come from the position as looked up. The size never takes in
@@ -18,7 +28,7 @@ namespace kestrune::trading {
 // Arguments: `symbol`, `fraction`, `price` (null or absent for a market order) and the
 // optional `priceSide`, "BUY" or "SELL": the closing side the caller made `price` for. A
 // limit close whose `priceSide` is not the side the position as looked up closes on is
-// refused with "Position changed, press again" before anything is recorded or sent, so a
+// refused with `priced_for_other_side_text` before anything is recorded or sent, so a
 // caller whose view of the position is behind never rests a close at a price for the other
 // side. Without `priceSide` the price is sent as given; any other text than "BUY" or "SELL"
 // is refused ("Price side must be BUY or SELL"). Writes no lines.

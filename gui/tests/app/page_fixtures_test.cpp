@@ -37,7 +37,7 @@ TEST(PageFixtures, AreTheNativeTextsOfTheirRecords) {
     std::string native;
   } cases[] = {
       {"state_update.json", json_text_of(StateUpdatePayload{state})},
-      {"state_reply_connected.json", json_text_of(StatePayload{true, "D1001", state})},
+      {"state_reply_connected.json", json_text_of(StatePayload{true, "D1001", "dxtrade", state})},
       {"connection_status_connected.json", json_text_of(ConnectionStatusPayload{true, "D1001", "Connected"})},
       {"connection_status_disconnected.json",
        json_text_of(ConnectionStatusPayload{false, std::nullopt, "Disconnected"})},

@@ -7,6 +7,7 @@
 
 #include "app/setup_app.h"
 #include "dispatcher_fixture.h"
+#include "fake_broker/fake_broker.h"
 
 namespace kestrune::app {
 namespace {
@@ -121,21 +122,29 @@ const std::string filled_state_json =
 using GetState = DispatcherFixture;
 
 TEST_F(GetState, BeforeAnyConnectHoldsNothing) {
-  EXPECT_EQ(outcome_of("get_state"), CommandOutcome(R"({"connected":false,"account":null,"state":null})"));
+  EXPECT_EQ(outcome_of("get_state"),
+            CommandOutcome(R"({"connected":false,"account":null,"broker":null,"state":null})"));
 }
 
-TEST_F(GetState, WritesTheHeldStateWithItsCurrentAccount) {
+// The broker is the connection's own, whatever the configuration says since: a page loaded
+// during the connection names it and keeps Cancel off the orders its broker cannot cancel.
+TEST_F(GetState, WritesTheHeldStateWithItsCurrentAccountAndTheConnectedBroker) {
   gui->connected.store(true);
   gui->state.store(filled_state());
+  gui->broker.store(std::make_shared<fake_broker::FakeBroker>(fake_broker::FakeBrokerOptions{.name = "ibkr"}));
+  config::Config saved;
+  saved.broker.broker_type = config::BrokerType::Dxtrade;
+  gui->config.store(saved);
   EXPECT_EQ(outcome_of("get_state"),
-            CommandOutcome(R"({"connected":true,"account":"A1","state":)" + filled_state_json + "}"));
+            CommandOutcome(R"({"connected":true,"account":"A1","broker":"ibkr","state":)" + filled_state_json + "}"));
 }
 
 TEST_F(GetState, AfterADisconnectTheLastStateStays) {
   gui->state.store(filled_state());  // connected stays false, as a disconnect leaves it
   const auto reply = outcome_of("get_state");
   ASSERT_TRUE(reply);
-  EXPECT_TRUE(reply->starts_with(R"({"connected":false,"account":"A1","state":{"current_account":{"id":"A1")"));
+  EXPECT_TRUE(
+      reply->starts_with(R"({"connected":false,"account":"A1","broker":null,"state":{"current_account":{"id":"A1")"));
 }
 
 TEST_F(GetState, AStateWithoutACurrentAccountGivesANullAccount) {
@@ -145,7 +154,8 @@ TEST_F(GetState, AStateWithoutACurrentAccountGivesANullAccount) {
   gui->state.store(fresh);
   const auto reply = outcome_of("get_state");
   ASSERT_TRUE(reply);
-  EXPECT_TRUE(reply->starts_with(R"({"connected":true,"account":null,"state":{"current_account":null,"accounts":[{)"));
+  EXPECT_TRUE(reply->starts_with(
+      R"({"connected":true,"account":null,"broker":null,"state":{"current_account":null,"accounts":[{)"));
 }
 
 using CloseWindow = DispatcherFixture;

@@ -304,7 +304,7 @@ TEST_P(OrdersEnteredAtTws, EachCountsAgainstACloseAndShowsAsAnOrderOfItsOwn) {
   }
 
   EXPECT_EQ(commands.call("cancel_order", R"({"orderChainId":"9001"})"),
-            app::CommandOutcome(std::unexpected("entered at TWS, cancel there")));
+            app::CommandOutcome(std::unexpected("entered at TWS, use TWS")));
   ASSERT_EQ(commands.call("disconnect"), "null");
   EXPECT_TRUE(fake.received_with_id("3").empty());
   EXPECT_TRUE(fake.received_with_id("4").empty());

@@ -103,7 +103,9 @@ broker::Result<state::ConnectResult> PageWindow::connect_fake() {
 }
 
 void PageWindow::handle(std::string command, std::string args_json, shell::Reply reply) {
-  if (command == "report") {
+  if (command == "input") {
+    reply.resolve(m_probe_input.dump());
+  } else if (command == "report") {
     const auto args = nlohmann::json::parse(args_json);
     m_reports[args.at("name").get<std::string>()] = args.at("value");
     reply.resolve("null");

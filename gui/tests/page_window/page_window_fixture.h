@@ -1,9 +1,9 @@
 #pragma once
 // The program's page in a real WebKitGTK window with the real dispatcher and a FakeBroker at
 // the connect seam. The page's probe script drives it through the bridge with the test's
-// own commands: "report" (name, value) keeps a value, "screenshot" saves a picture of the
-// window, "press" (keys) sends real key presses to the window with xdotool, "done" closes
-// the window.
+// own commands: "input" answers what the test set for the probe, "report" (name, value)
+// keeps a value, "screenshot" saves a picture of the window, "press" (keys) sends real key
+// presses to the window with xdotool, "done" closes the window.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -44,6 +44,8 @@ class PageWindow : public ::testing::Test {
   std::shared_ptr<fake_broker::FakeBroker> m_broker = std::make_shared<fake_broker::FakeBroker>();
   // The configuration the program holds from the start; a test may change it before run.
   config::Config m_config;
+  // What "input" answers the probe.
+  nlohmann::json m_probe_input;
 
  private:
   broker::Result<state::ConnectResult> connect_fake();

@@ -12,5 +12,8 @@ const shell::AssetTable& hotkey_page();
 const shell::AssetTable& order_entry_page();
 // Opens the configuration dialog from the symbol field and types on (dialog_focus_probe.js).
 const shell::AssetTable& dialog_focus_page();
+// Shows the texts the test gives in their status lines and reports their widths
+// (status_texts_probe.js).
+const shell::AssetTable& status_texts_page();
 
 }  // namespace kestrune::page_window

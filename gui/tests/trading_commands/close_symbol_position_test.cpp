@@ -73,11 +73,11 @@ TEST_F(CloseSymbolPosition, APriceMadeForTheOtherSideIsRefusedAndNothingIsHeldBa
     const char* sent;
   } cases[] = {
       // Long in the state, the page flat or short: it priced a buy at the bid.
-      {100, 1.0, 187.5, "BUY", std::unexpected("Position changed, press again"), nullptr},
-      {100, 0.5, 187.5, "BUY", std::unexpected("Position changed, press again"), nullptr},
+      {100, 1.0, 187.5, "BUY", std::unexpected("Position changed, retry"), nullptr},
+      {100, 0.5, 187.5, "BUY", std::unexpected("Position changed, retry"), nullptr},
       // Short in the state, the page long: it priced a sell at the ask.
-      {-100, 1.0, 188.1, "SELL", std::unexpected("Position changed, press again"), nullptr},
-      {-100, 0.5, 188.1, "SELL", std::unexpected("Position changed, press again"), nullptr},
+      {-100, 1.0, 188.1, "SELL", std::unexpected("Position changed, retry"), nullptr},
+      {-100, 0.5, 188.1, "SELL", std::unexpected("Position changed, retry"), nullptr},
       // The sides agree (a short the page sees flat is bought, as the page priced it).
       {100, 1.0, 188.1, "SELL", "\"fake: order placed\"", R"("SELL", "LIMIT", 100.0, Some(188.1))"},
       {-100, 0.5, 187.5, "BUY", "\"fake: order placed\"", R"("BUY", "LIMIT", 50.0, Some(187.5))"},
@@ -139,6 +139,43 @@ TEST_F(CloseSymbolPosition, FindsAPositionByItsCodeWhenNoSymbolMatches) {
   // The second position matches by its code before the third is looked at.
   EXPECT_EQ(broker->calls().back(),
             R"(place_order("PC-2", "SELL", "MARKET", 8.0, None, None, "DAY", Some("CLOSING"), None))");
+}
+
+// The page prices a close from the first position of the symbol or position code, as the
+// close finds it: with two positions of one symbol on opposite sides, or a long known by its
+// code alone ahead of a short with that symbol, the close of the first goes out at the first
+// press priced for its side, and a price for the other side is refused.
+TEST_F(CloseSymbolPosition, ClosesTheFirstPositionOfItsSymbolOrCode) {
+  const struct {
+    const char* symbol;
+    const char* price_side;
+    CommandOutcome outcome;
+  } cases[] = {
+      {"AAPL", "SELL", "\"fake: order placed\""},
+      {"AAPL", "BUY", std::unexpected(std::string(trading::priced_for_other_side_text))},
+      {"MSFT", "SELL", "\"fake: order placed\""},
+      {"MSFT", "BUY", std::unexpected(std::string(trading::priced_for_other_side_text))},
+  };
+  connect();
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::string(row.symbol) + " priced for " + row.price_side);
+    hold({position("AAPL", 100, "AAPL"), position("AAPL", -50, "AAPL-2"), position(std::nullopt, 100, "MSFT"),
+          position("MSFT", -5, "MSFT-2")});
+    gui->close_watch.store({});
+    const std::size_t before = broker->calls().size();
+    EXPECT_EQ(
+        outcome_of("close_symbol_position",
+                   close_json(row.symbol, 1.0, R"(,"price":150.0,"priceSide":")" + std::string(row.price_side) + "\"")),
+        row.outcome);
+    if (row.outcome) {
+      ASSERT_EQ(broker->calls().size(), before + 1);
+      EXPECT_EQ(broker->calls().back(),
+                "place_order(\"" + std::string(row.symbol) +
+                    R"(", "SELL", "LIMIT", 100.0, Some(150.0), None, "DAY", Some("CLOSING"), None))");
+    } else {
+      EXPECT_EQ(broker->calls().size(), before);
+    }
+  }
 }
 
 TEST_F(CloseSymbolPosition, PositionErrorsComeBeforeTheBrokerHandle) {

@@ -1,0 +1,56 @@
+// The refusals and errors of a close and a cancel, and the connection's own texts, read whole
+// in the status line they are shown in, laid out by the real window in its own fonts (a
+// narrower font elsewhere proves nothing). Texts that carry a symbol or quantity are measured
+// with long realistic ones.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "ibkr/tws_entered_orders.h"
+#include "page_window_fixture.h"
+#include "probed_page.h"
+#include "trading/close_symbol_position.h"
+
+namespace kestrune::page_window {
+namespace {
+
+const std::string priced_for_other_side(trading::priced_for_other_side_text);
+const std::string entered_at_tws(ibkr::entered_at_tws_cancel_text);
+
+// The line each text is shown in and the text as the page writes it: a close from the row's
+// Close button ("Close error: ") or a close key ("Error: "), a cancel from the row's Cancel,
+// the connection's progress and errors in the header.
+const nlohmann::json measured_texts = nlohmann::json::array({
+    {{"line", "ob-status"}, {"text", "Close error: " + priced_for_other_side}},
+    {{"line", "ob-status"}, {"text", "Error: " + priced_for_other_side}},
+    {{"line", "ob-status"}, {"text", "Cancel error: " + entered_at_tws}},
+    {{"line", "ob-status"}, {"text", "Close error: SELL 12500 GOOGL working"}},
+    {{"line", "ob-status"}, {"text", "Close error: BUY 12500 GOOGL filled"}},
+    {{"line", "ob-status"}, {"text", "Error: SELL 12500 GOOGL working"}},
+    {{"line", "ob-status"}, {"text", "Close error: No position found for GOOGL"}},
+    {{"line", "ob-status"}, {"text", "Error: No position found for GOOGL"}},
+    {{"line", "ob-status"}, {"text", "Close error: Not connected"}},
+    {{"line", "ob-status"}, {"text", "Cancel error: Not connected"}},
+    {{"line", "ob-status"}, {"text", "Cancel error: No account ID available"}},
+    {{"line", "status-text"}, {"text", "Connecting to dxTrade\u2026"}},
+    {{"line", "status-text"}, {"text", "Error: No config loaded. Press Escape to configure."}},
+    {{"line", "status-text"}, {"text", "Switch failed: Not connected"}},
+    {{"line", "status-text"}, {"text", "Refresh error: Not connected"}},
+});
+
+TEST_F(PageWindow, CloseAndCancelRefusalsReadWholeInTheirStatusLines) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  m_probe_input = measured_texts;
+  run(status_texts_page());
+  ASSERT_FALSE(m_timed_out) << "the probe never finished; it reported " << report("probe failed");
+  ASSERT_TRUE(report("probe failed").is_null()) << report("probe failed");
+
+  const nlohmann::json measured = report("measured");
+  ASSERT_EQ(measured.size(), measured_texts.size());
+  for (const auto& text : measured) EXPECT_FALSE(text.at("cut").get<bool>()) << text.dump();
+}
+
+}  // namespace
+}  // namespace kestrune::page_window
