@@ -37,7 +37,7 @@ TEST_F(ConnectionFixture, DisconnectEndsTheConnectionAndKeepsTheLastState) {
   // The account is still shown, as not connected, and broker commands find no broker.
   const auto state = outcome_of("get_state");
   ASSERT_TRUE(state);
-  EXPECT_TRUE(state->starts_with(R"({"connected":false,"account":"A1","state":{)")) << *state;
+  EXPECT_TRUE(state->starts_with(R"({"connected":false,"account":"A1","broker":null,"state":{)")) << *state;
   EXPECT_EQ(outcome_of("switch_account", R"({"accountId":"A1"})"), std::unexpected(std::string("Not connected")));
 
   // The forwarder has stopped: its channel closes.
