@@ -410,6 +410,14 @@ bool FakeTws::fill_order(std::int64_t order_id, const std::string& average_price
   filled.filled = filled.quantity;
   filled.remaining = "0";
   filled.average_fill_price = average_price;
+  const std::string execution_id = "0000e1a7." + std::to_string(order_id) + ".01";
+  send_to_all(execution_data(m_state->options.server_version, -1, filled,
+                             {.execution_id = execution_id,
+                              .side = filled.action == "BUY" ? "BOT" : "SLD",
+                              .shares = filled.quantity,
+                              .cumulative_quantity = filled.quantity,
+                              .price = average_price}));
+  send_to_all(commission_report(execution_id));
   send_to_all(open_order(m_state->options.server_version, filled));
   send_to_all(order_status(m_state->options.server_version, filled));
   return true;

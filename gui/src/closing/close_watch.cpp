@@ -13,6 +13,8 @@ namespace kestrune::closing {
 void CloseWatch::event_reported(const broker::BrokerEvent& event) {
   if (const auto* orders = std::get_if<broker::event::Orders>(&event)) {
     orders_reported(orders->account_id, orders->orders);
+  } else if (const auto* execution = std::get_if<broker::event::Execution>(&event)) {
+    execution_reported(*execution);
   } else if (const auto* positions = std::get_if<broker::event::Positions>(&event)) {
     positions_reported(positions->account_id, positions->positions, positions->requested_at);
   }
@@ -31,8 +33,11 @@ CloseWatch CloseWatch::from_snapshot(const state::AppState& snapshot, CloseWatch
 
 void CloseWatch::orders_reported(const std::string& account_id, const std::vector<model::Order>& orders) {
   const auto now = m_settings.clock();
-  for (const OrderFill& fill : m_orders.record(account_id, orders))
-    history_of({.account_id = fill.account_id, .symbol = fill.instrument}).fill(fill.change, now);
+  for (const OrderFill& fill : m_orders.record(account_id, orders)) add_fill(fill, now);
+}
+
+void CloseWatch::execution_reported(const broker::event::Execution& execution) {
+  if (const auto fill = m_orders.record(execution)) add_fill(*fill, m_settings.clock());
 }
 
 void CloseWatch::positions_reported(const std::string& account_id, const std::vector<model::Position>& positions,
@@ -111,6 +116,10 @@ void CloseWatch::taken(const CloseKey& key, std::uint64_t serial, std::optional<
 
 void CloseWatch::forget(const CloseKey& key, std::uint64_t serial) {
   std::erase_if(m_sent[key], [serial](const SentClose& close) { return close.serial == serial; });
+}
+
+void CloseWatch::add_fill(const OrderFill& fill, std::chrono::steady_clock::time_point seen_at) {
+  history_of({.account_id = fill.account_id, .symbol = fill.instrument}).fill(fill.change, seen_at);
 }
 
 PositionHistory& CloseWatch::history_of(const CloseKey& key) {
