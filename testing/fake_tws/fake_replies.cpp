@@ -133,6 +133,16 @@ Fields execution_data(int version, std::int64_t request_id, const FakeOrder& ord
   return out;
 }
 
+Fields execution_data_end(std::int64_t request_id) { return {"55", "1", text(request_id)}; }
+
+FakeExecution execution_of_filled(const FakeOrder& order) {
+  return {.execution_id = "0000e1a7." + text(order.order_id) + ".01",
+          .side = order.action == "BUY" ? "BOT" : "SLD",
+          .shares = order.filled,
+          .cumulative_quantity = order.filled,
+          .price = order.average_fill_price};
+}
+
 Fields commission_report(const std::string& exec_id) {
   return {"59", "1", exec_id, "1.0", "USD", "1.7976931348623157E308", "1.7976931348623157E308", "0"};
 }
