@@ -5,7 +5,6 @@
 #include <string_view>
 #include <variant>
 
-#include "closing/order_progress.h"
 #include "closing/position_match.h"
 
 namespace kestrune::closing {
@@ -71,7 +70,7 @@ HeldBack CloseWatch::held_back(const CloseKey& key, double held, std::chrono::mi
   std::vector<std::size_t> against = m_orders.working(key.account_id, key.symbol);
   std::erase_if(against, [&](std::size_t place) { return m_orders.at(place).order.side != closing_side; });
   HeldBack held_back;
-  for (const std::size_t place : against) held_back.working += unfilled(m_orders.at(place).order);
+  for (const std::size_t place : against) held_back.working += m_orders.unfilled_at(place);
 
   auto& sent = m_sent[key];
   // A shown close works through its order and its fills from then on.
@@ -89,7 +88,7 @@ HeldBack CloseWatch::held_back(const CloseKey& key, double held, std::chrono::mi
       const auto index = static_cast<std::size_t>(at - against.begin());
       if (stands_for_a_close[index] || std::fabs(order.quantity.value_or(0.0)) != close.quantity) continue;
       stands_for_a_close[index] = true;
-      held_back.also_seen += unfilled(order);
+      held_back.also_seen += m_orders.unfilled_at(*at);
       break;
     }
   }

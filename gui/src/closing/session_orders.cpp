@@ -61,6 +61,13 @@ void SessionOrders::place(std::size_t place, SessionOrder seen) {
     m_working[{*kept.order.instrument, kept.account_id}].insert(place);
 }
 
+double SessionOrders::unfilled_at(std::size_t place) const {
+  const model::Order& order = m_orders[place].order;
+  const auto most = m_most_filled.find(order_key(order).value_or(""));
+  const double filled_beyond = most == m_most_filled.end() ? 0.0 : std::max(0.0, most->second - filled(order));
+  return std::max(0.0, unfilled(order) - filled_beyond);
+}
+
 std::vector<std::size_t> SessionOrders::working(const std::string& account_id, const std::string& symbol) const {
   std::vector<std::size_t> places;
   for (auto at = m_working.lower_bound({symbol, ""}); at != m_working.end() && at->first.first == symbol; ++at) {

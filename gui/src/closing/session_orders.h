@@ -44,6 +44,9 @@ class SessionOrders {
   // How many orders are kept; each keeps its place, in the order first reported.
   std::size_t size() const { return m_orders.size(); }
   const SessionOrder& at(std::size_t place) const { return m_orders[place]; }
+  // The shares of the order at `place` still to fill: its record's, less what its executions
+  // or an earlier report showed filled beyond that record.
+  double unfilled_at(std::size_t place) const;
 
   // The places of the orders of `symbol` that are not final, in order: those of `account_id`
   // and those that name no account; of every account when `account_id` is empty.

@@ -632,6 +632,13 @@ TEST_F(CloseOnce, IbkrExecutionsAreFillsAsTheyComeAndEachCountsOnce) {
   // The window still shows 170: the take-profit's fill is not in a position yet.
   const CommandOutcome seventy_sent = R"({"status":"SELL 70 AAPL sent, 100 filled","reply":"fake: order placed"})";
   const CommandOutcome sixty_sent = R"({"status":"SELL 60 AAPL sent, 40 filled","reply":"fake: order placed"})";
+  // Long 100 with a resting take-profit SELL 50 (order 5): 40 of it execute, its status not
+  // yet come. Its executed shares work against nothing any more.
+  const auto take_profit_partly_executed = [&, this] {
+    at(500ms);
+    executed("5", "SELL", 40, "e1");
+    at(1s);
+  };
   const struct {
     const char* name;
     std::vector<model::Order> resting;
@@ -654,6 +661,11 @@ TEST_F(CloseOnce, IbkrExecutionsAreFillsAsTheyComeAndEachCountsOnce) {
        take_profit_after_a_buy(9900ms),
        seventy_sent,
        "70.0"},
+      {"a resting take-profit partly executed, its status not come",
+       {order("5", "SELL", 50, "WORKING")},
+       take_profit_partly_executed,
+       R"({"status":"SELL 50 AAPL sent, 10 working, 40 filled","reply":"fake: order placed"})",
+       "50.0"},
       {"an execution reported twice", {}, sold_forty({{40, "e1"}, {40, "e1"}}), sixty_sent, "60.0"},
       {"two executions, the first reported again after the second",
        {},
