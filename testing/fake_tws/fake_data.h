@@ -30,6 +30,15 @@ struct FakeOrder {
   std::chrono::steady_clock::time_point placed_at;
 };
 
+// One execution of an order; quantities as the text that goes on the wire.
+struct FakeExecution {
+  std::string execution_id;
+  std::string side;  // "BOT" or "SLD"
+  std::string shares, cumulative_quantity;
+  std::string price = "150.5";
+  std::string time = "20240102 10:00:01";
+};
+
 struct FakePnl {
   std::string daily, unrealized, realized;
 };

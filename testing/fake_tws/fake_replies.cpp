@@ -120,18 +120,27 @@ Fields order_status(int version, const FakeOrder& order) {
 
 Fields open_order_end() { return {"53", "1"}; }
 
-Fields execution_data(int version, std::int64_t request_id, const FakeOrder& order, const std::string& exec_id) {
+Fields execution_data(int version, std::int64_t request_id, const FakeOrder& order, const FakeExecution& execution) {
   Fields out{"11"};
   if (version < last_liquidity) out.emplace_back("10");
   add(out, {text(request_id), text(order.order_id), text(order.con_id), order.symbol, order.sec_type, "", "0", "", "",
             order.exchange, order.currency, order.symbol, order.symbol});
-  add(out, {exec_id, "20240102 10:00:01", order.account, order.exchange, order.action == "BUY" ? "BOT" : "SLD",
-            order.filled, order.average_fill_price, text(order.perm_id), "0", "0", order.filled,
-            order.average_fill_price, "", "", ""});   // … liquidation, cumulative quantity, average price, order
-                                                      // ref, economic value rule and multiplier
+  add(out, {execution.execution_id, execution.time, order.account, order.exchange, execution.side, execution.shares,
+            execution.price, text(order.perm_id), "0", "0", execution.cumulative_quantity, execution.price});
+  add(out, {"", "", ""});                             // order ref, economic value rule and multiplier
   if (version >= models_support) out.emplace_back();  // model code
   if (version >= last_liquidity) out.emplace_back("1");
   return out;
+}
+
+Fields execution_data_end(std::int64_t request_id) { return {"55", "1", text(request_id)}; }
+
+FakeExecution execution_of_filled(const FakeOrder& order) {
+  return {.execution_id = "0000e1a7." + text(order.order_id) + ".01",
+          .side = order.action == "BUY" ? "BOT" : "SLD",
+          .shares = order.filled,
+          .cumulative_quantity = order.filled,
+          .price = order.average_fill_price};
 }
 
 Fields commission_report(const std::string& exec_id) {

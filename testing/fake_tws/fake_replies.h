@@ -22,8 +22,11 @@ Fields account_summary_end(std::int64_t request_id);
 Fields open_order(int version, const FakeOrder& order);
 Fields order_status(int version, const FakeOrder& order);
 Fields open_order_end();
-// One fill of `order` and its commission report, tied together by `exec_id`.
-Fields execution_data(int version, std::int64_t request_id, const FakeOrder& order, const std::string& exec_id);
+// One execution of `order` and its commission report, tied together by the execution id.
+Fields execution_data(int version, std::int64_t request_id, const FakeOrder& order, const FakeExecution& execution);
+Fields execution_data_end(std::int64_t request_id);
+// What `order` has filled so far, as one execution at its average fill price.
+FakeExecution execution_of_filled(const FakeOrder& order);
 Fields commission_report(const std::string& exec_id);
 Fields pnl(int version, std::int64_t request_id, const FakePnl& values);
 Fields symbol_samples(int version, std::int64_t request_id, const std::vector<FakeSymbolSample>& samples);

@@ -221,6 +221,17 @@ struct FakeTws::State {
         }
         peer.send(open_order_end());
         return true;
+      case 7: {  // the executions of the data's orders that filled
+        const auto request_id = field_integer(request, 2);
+        for (const auto& order : data.open_orders) {
+          if (order.filled.empty() || order.filled == "0") continue;
+          const FakeExecution execution = execution_of_filled(order);
+          peer.send(execution_data(version, request_id, order, execution));
+          peer.send(commission_report(execution.execution_id));
+        }
+        peer.send(execution_data_end(request_id));
+        return true;
+      }
       case 92:
         peer.send(pnl(version, field_integer(request, 1), data.pnl));
         return true;
@@ -410,6 +421,9 @@ bool FakeTws::fill_order(std::int64_t order_id, const std::string& average_price
   filled.filled = filled.quantity;
   filled.remaining = "0";
   filled.average_fill_price = average_price;
+  const FakeExecution execution = execution_of_filled(filled);
+  send_to_all(execution_data(m_state->options.server_version, -1, filled, execution));
+  send_to_all(commission_report(execution.execution_id));
   send_to_all(open_order(m_state->options.server_version, filled));
   send_to_all(order_status(m_state->options.server_version, filled));
   return true;

@@ -63,7 +63,8 @@ class FakeTws {
   // acknowledges it, "Submitted" with nothing filled.
   std::vector<FakeOrder> placed_orders() const;
   // Reports the placed order `order_id` wholly filled at `average_price` to every open
-  // connection, as TWS does: its open order, then its status, both "Filled". False, and
+  // connection, as TWS does: its one execution and commission report, then its open order
+  // and its status, both "Filled". False, and
   // nothing sent, for an order id never placed. The positions it reports stay as the data
   // gives them, as a report taken before the fill shows them.
   bool fill_order(std::int64_t order_id, const std::string& average_price);

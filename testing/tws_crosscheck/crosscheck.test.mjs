@@ -158,6 +158,26 @@ for (const serverVersion of [130, 150, 176]) {
       );
       assert.deepEqual(statuses, data.open_orders.map((o) => ({ order_id: o.order_id, status: o.status })));
 
+      // Each order of the data that filled, as one execution of what it filled.
+      const executionRows = [];
+      const executions = waitFor(api, [EventName.execDetails, EventName.execDetailsEnd], (event, reqId, contract, execution) => {
+        assert.equal(reqId, 9005);
+        if (event === EventName.execDetailsEnd) return executionRows;
+        executionRows.push({
+          order_id: execution.orderId, symbol: contract.symbol, account: execution.acctNumber, side: execution.side,
+          shares: execution.shares, cumulative_quantity: execution.cumQty, price: execution.price, perm_id: execution.permId,
+        });
+        return undefined;
+      });
+      api.reqExecutions(9005, {});
+      assert.deepEqual(
+        await executions,
+        data.open_orders.filter((o) => Number(o.filled ?? 0) !== 0).map((o) => ({
+          order_id: o.order_id, symbol: o.symbol, account: o.account, side: o.action === 'BUY' ? 'BOT' : 'SLD',
+          shares: Number(o.filled), cumulative_quantity: Number(o.filled), price: Number(o.average_fill_price), perm_id: o.perm_id,
+        })),
+      );
+
       const pnl = waitFor(api, [EventName.pnl], (_, reqId, daily, unrealized, realized) => ({ reqId, daily, unrealized, realized }));
       api.reqPnL(9002, 'DU111111', '');
       // The fake's unrealized value is TWS's "unset" (the largest double); realized comes from 135.

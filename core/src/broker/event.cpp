@@ -26,6 +26,17 @@ struct DebugPrinter {
   void operator()(const event::Orders& e) const {
     DebugRecord(out, "Orders").field("account_id", e.account_id).field("orders", e.orders).finish();
   }
+  void operator()(const event::Execution& e) const {
+    DebugRecord(out, "Execution")
+        .field("account_id", e.account_id)
+        .field("order_chain_id", e.order_chain_id)
+        .field("symbol", e.symbol)
+        .field("side", e.side)
+        .field("cumulative_quantity", e.cumulative_quantity)
+        .field("execution_id", e.execution_id)
+        .field("time", e.time)
+        .finish();
+  }
   void operator()(const event::Positions& e) const {
     DebugRecord(out, "Positions").field("account_id", e.account_id).field("positions", e.positions).finish();
   }

@@ -48,6 +48,20 @@ struct Orders {
   std::vector<model::Order> orders;
   friend bool operator==(const Orders&, const Orders&) = default;
 };
+// One execution of an order: its order's filled quantity rose to `cumulative_quantity`.
+// IBKR reports it apart from the order's status, which may come later or not at all.
+struct Execution {
+  // The execution's own account, else the one current when it came.
+  std::string account_id;
+  // The key of the order it belongs to, as that order's reports carry it.
+  std::string order_chain_id;
+  std::string symbol;
+  std::string side;  // "BUY" or "SELL"
+  double cumulative_quantity = 0.0;
+  std::string execution_id;
+  std::string time;
+  friend bool operator==(const Execution&, const Execution&) = default;
+};
 struct Positions {
   std::string account_id;
   std::vector<model::Position> positions;
@@ -109,7 +123,7 @@ using BrokerEvent =
     std::variant<event::Accounts, event::AccountSwitched, event::AccountMetrics, event::Orders, event::Positions,
                  event::Instruments, event::PriceUpdate, event::ShortLocateDestinations, event::ShortLocateUpdate,
                  event::OrderRejection, event::DepthUpdate, event::Trade, event::DefaultRoutes, event::UserSettings,
-                 event::Heartbeat>;
+                 event::Heartbeat, event::Execution>;
 
 // The debug text of an event, as the diagnostic lines print it.
 std::string event_debug_text(const BrokerEvent& event);

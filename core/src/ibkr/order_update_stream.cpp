@@ -1,7 +1,9 @@
 #include "ibkr/order_update_stream.h"
 
 #include <thread>
+#include <variant>
 
+#include "ibkr/execution_from_tws.h"
 #include "ibkr/order_update_pairing.h"
 
 namespace kestrune::ibkr {
@@ -25,6 +27,12 @@ void order_stream_loop(std::unique_ptr<OrderUpdateFeed> updates, IbkrBroker& bro
     }
     // Read per update, so each event names the account current when its report was taken.
     std::string account_id = broker.account_id();
+    if (const auto* execution = std::get_if<tws::ExecutionData>(&**taken)) {
+      // An execution is a fill as it happens; its order's status may come later or never.
+      auto fill = execution_from_tws(*execution, account_id);
+      if (fill && !events.send(std::move(*fill))) return;
+      continue;
+    }
     auto order = pairing.take(**taken);
     if (order) broker.note_reported(*order);
     if (order && !events.send(broker::event::Orders{std::move(account_id), {std::move(*order)}})) return;

@@ -1,6 +1,7 @@
 #pragma once
 // The order stream thread: every open-order and order-status report of the connection as an
-// `Orders` event carrying the one order that changed, under the current account.
+// `Orders` event carrying the one order that changed, under the current account, and every
+// execution as an `Execution` event, in the order TWS sent them.
 #include <atomic>
 #include <chrono>
 #include <memory>

@@ -14,4 +14,6 @@ TwsOrderKey tws_order_key(const tws::OpenOrder& order) { return key_of(order.ord
 
 TwsOrderKey tws_order_key(const tws::OrderStatus& status) { return key_of(status.order_id, status.perm_id); }
 
+TwsOrderKey tws_order_key(const tws::ExecutionData& execution) { return key_of(execution.order_id, execution.perm_id); }
+
 }  // namespace kestrune::ibkr

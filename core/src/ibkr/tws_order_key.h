@@ -17,5 +17,6 @@ struct TwsOrderKey {
 
 TwsOrderKey tws_order_key(const tws::OpenOrder& order);
 TwsOrderKey tws_order_key(const tws::OrderStatus& status);
+TwsOrderKey tws_order_key(const tws::ExecutionData& execution);
 
 }  // namespace kestrune::ibkr

@@ -226,6 +226,8 @@ class Applier {
   bool operator()(broker::event::DepthUpdate&&) { return false; }
   bool operator()(broker::event::Trade&&) { return false; }
   bool operator()(broker::event::Heartbeat&&) { return false; }
+  // The orders table follows the orders' own reports; an execution moves only the close watch.
+  bool operator()(broker::event::Execution&&) { return false; }
 
  private:
   static std::string flag(bool value) { return value ? "true" : "false"; }

@@ -216,11 +216,37 @@ ContractDetails read_contract_details(FieldReader& in, int version) {
   return details;
 }
 
+// Below server 136 the message carries its own version, which decides the fields up to the
+// economic value; from 136 on every one of them is sent.
 ExecutionData read_execution_data(FieldReader& in, int version) {
-  if (version < sv::last_liquidity) in.skip();
+  const std::int64_t message_version = version < sv::last_liquidity ? in.integer() : version;
   ExecutionData data;
-  data.request_id = in.integer();
+  if (message_version >= 7) data.request_id = in.integer();
   data.order_id = in.integer();
+  if (message_version >= 5) in.skip();  // contract id
+  data.symbol = in.text();
+  in.skip(4);                            // security type, last trade date, strike, right
+  if (message_version >= 9) in.skip();   // multiplier
+  in.skip(3);                            // exchange, currency, local symbol
+  if (message_version >= 10) in.skip();  // trading class
+  data.execution_id = in.text();
+  data.time = in.text();
+  data.account = in.text();
+  in.skip();  // exchange
+  data.side = in.text();
+  data.shares = in.number();
+  in.skip();  // price
+  if (message_version >= 2) data.perm_id = in.integer_or_zero();
+  if (message_version >= 3) in.skip();  // client id
+  if (message_version >= 4) in.skip();  // liquidation
+  if (message_version >= 6) {
+    data.cumulative_quantity = in.number();
+    in.skip();  // average price
+  }
+  if (message_version >= 8) in.skip();           // order ref
+  if (message_version >= 9) in.skip(2);          // economic value rule and multiplier
+  if (version >= sv::models_support) in.skip();  // model code
+  if (version >= sv::last_liquidity) in.skip();  // last liquidity
   return data;
 }
 

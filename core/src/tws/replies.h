@@ -166,12 +166,23 @@ struct ContractDetailsEnd {
   friend bool operator==(const ContractDetailsEnd&, const ContractDetailsEnd&) = default;
 };
 
-// Recognised so they reach the order-update stream; their fields are not used.
+// One execution of an order. TWS sends those of this client's orders unasked, with request
+// id -1, as they happen.
 struct ExecutionData {
-  std::int64_t request_id = 0;
+  std::int64_t request_id = -1;
   std::int64_t order_id = 0;
+  std::string symbol;
+  std::string execution_id;
+  std::string time;
+  std::string account;
+  std::string side;  // "BOT" or "SLD"
+  std::optional<double> shares;
+  std::int64_t perm_id = 0;
+  // The order's filled quantity with this execution; absent below message version 6.
+  std::optional<double> cumulative_quantity;
   friend bool operator==(const ExecutionData&, const ExecutionData&) = default;
 };
+// Recognised so it reaches the order-update stream; its fields are not used.
 struct CommissionReport {
   friend bool operator==(const CommissionReport&, const CommissionReport&) = default;
 };

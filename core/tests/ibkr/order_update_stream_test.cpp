@@ -73,8 +73,11 @@ TEST(IbkrOrderStream, PairsOpenOrdersAndStatusesByOrderIdAndIgnoresEverythingEls
   // A newer status replaces the stored one; a repeated open order pairs with it.
   fake.send_to_all(fake_tws::order_status(version, report(9, "DU222", "Cancelled")));
   fake.send_to_all(fake_tws::open_order(version, report(9, "DU222", "PreSubmitted")));
-  // Executions, commission reports and notices of order 5: no event, no change to either table.
-  fake.send_to_all(fake_tws::execution_data(version, -1, report(5, "DU111", "Filled", "10", "150.25"), "e1"));
+  // Executions (their own events), commission reports and notices of order 5: no Orders
+  // event, no change to either table.
+  fake.send_to_all(
+      fake_tws::execution_data(version, -1, report(5, "DU111", "Filled"),
+                               {.execution_id = "e1", .side = "BOT", .shares = "10", .cumulative_quantity = "10"}));
   fake.send_to_all(fake_tws::commission_report("e1"));
   fake.send_to_all(fake_tws::error_message(version, 5, 202, "Order Canceled - reason:"));
   fake.send_to_all(fake_tws::open_order(version, report(5, "DU111", "Submitted")));
@@ -181,9 +184,68 @@ TEST(IbkrOrderStream, AFillThatTheFakeReportsEndsThePlacedOrderFilled) {
   EXPECT_EQ(placed[0].account, "DU111");
 
   ASSERT_TRUE(connection.fake.fill_order(std::stoll(id), "150.4"));
-  // The open order keeps the stored "Submitted" status; the "Filled" status ends it.
+  // Its execution first, as TWS sends it; the open order keeps the stored "Submitted"
+  // status; the "Filled" status ends it.
+  const auto execution = connection.next<broker::event::Execution>();
+  ASSERT_TRUE(execution);
+  EXPECT_EQ(execution->order_chain_id, id);
+  EXPECT_EQ(execution->cumulative_quantity, 3.0);
   const std::vector<Sent> want = {{"DU111", id, "WORKING", 0, std::nullopt}, {"DU111", id, "FILLED", 3, 150.4}};
   EXPECT_EQ(next_orders(connection, want.size()), want);
+}
+
+// The order events and executions of the stream, in order, each as a line.
+std::vector<std::string> next_order_news(StartedConnection& connection, std::size_t count) {
+  std::vector<std::string> seen;
+  while (seen.size() < count) {
+    auto event = connection.events->recv_for(generous);
+    if (!event) break;
+    if (const auto* orders = std::get_if<broker::event::Orders>(&*event)) {
+      const auto& order = orders->orders.at(0);
+      seen.push_back("order " + order.order_id.value_or("") + " " + order.status.value_or(""));
+    } else if (const auto* execution = std::get_if<broker::event::Execution>(&*event)) {
+      seen.push_back("execution " + execution->account_id + " " + execution->order_chain_id + " " + execution->symbol +
+                     " " + execution->side + " " + std::to_string(execution->cumulative_quantity) + " " +
+                     execution->execution_id + " " + execution->time);
+    }
+  }
+  return seen;
+}
+
+TEST(IbkrOrderStream, EachExecutionGoesOutAsItComesInTheOrderTwsSentIt) {
+  StartedConnection connection;
+  auto& fake = connection.fake;
+  const auto executed = [&](fake_tws::FakeOrder order, std::string id, std::string side, std::string shares,
+                            std::string cumulative) {
+    fake.send_to_all(fake_tws::execution_data(version, -1, order,
+                                              {.execution_id = id,
+                                               .side = std::move(side),
+                                               .shares = std::move(shares),
+                                               .cumulative_quantity = std::move(cumulative)}));
+    fake.send_to_all(fake_tws::commission_report(id));
+  };
+  fake_tws::FakeOrder entered_at_tws = report(0, "DU222", "Submitted");
+  entered_at_tws.perm_id = 9002;
+  fake_tws::FakeOrder without_account = report(5, "", "Submitted");
+
+  fake.send_to_all(fake_tws::open_order(version, report(5, "DU111", "Submitted")));
+  executed(report(5, "DU111", "Submitted"), "e1", "BOT", "4", "4");
+  // Keyed by perm id, under its own account.
+  executed(entered_at_tws, "e2", "SLD", "10", "10");
+  // A side that cannot be signed is no fill; nor is an execution without its order's total.
+  executed(report(5, "DU111", "Submitted"), "e3", "XYZ", "1", "5");
+  executed(report(5, "DU111", "Submitted"), "e4", "BOT", "1", "");
+  // No account of its own: the current one.
+  executed(without_account, "e5", "BOT", "6", "10");
+  fake.send_to_all(fake_tws::order_status(version, report(5, "DU111", "Filled", "10", "150.5")));
+
+  EXPECT_EQ(next_order_news(connection, 5), (std::vector<std::string>{
+                                                "order 5 WORKING",
+                                                "execution DU111 5 AAPL BUY 4.000000 e1 20240102 10:00:01",
+                                                "execution DU222 9002 AAPL SELL 10.000000 e2 20240102 10:00:01",
+                                                "execution DU111 5 AAPL BUY 10.000000 e5 20240102 10:00:01",
+                                                "order 5 FILLED",
+                                            }));
 }
 
 TEST(IbkrOrderStream, TwsClosingTheConnectionEndsEveryEventThreadAndTheStream) {

@@ -200,11 +200,63 @@ TEST(TwsReplies, OrdersAtEachServerVersion) {
     EXPECT_EQ(status.order_id, 12) << version;
     EXPECT_EQ(status.status, "PreSubmitted") << version;
     EXPECT_EQ(status.remaining, 10.0) << version;
-
-    const auto execution = decoded<ExecutionData>(version, fake_tws::execution_data(version, -1, order, "e1"));
-    EXPECT_EQ(execution, (ExecutionData{.request_id = -1, .order_id = 12})) << version;
     EXPECT_EQ(decoded<CommissionReport>(version, fake_tws::commission_report("e1")), CommissionReport{}) << version;
   }
+}
+
+TEST(TwsReplies, ExecutionsFieldForFieldAtEachServerVersion) {
+  fake_tws::FakeOrder order = sample_order();
+  order.action = "SELL";
+  const fake_tws::FakeExecution execution{.execution_id = "0000e1a7.6577a1b2.01.01",
+                                          .side = "SLD",
+                                          .shares = "30",
+                                          .cumulative_quantity = "70",
+                                          .price = "150.25",
+                                          .time = "20240102 10:00:01 US/Eastern"};
+  const ExecutionData want{.request_id = -1,
+                           .order_id = 12,
+                           .symbol = "AAPL",
+                           .execution_id = "0000e1a7.6577a1b2.01.01",
+                           .time = "20240102 10:00:01 US/Eastern",
+                           .account = "DU1",
+                           .side = "SLD",
+                           .shares = 30.0,
+                           .perm_id = 77,
+                           .cumulative_quantity = 70.0};
+  // Below 136 the message's own version (10) decides the fields; from 136 the server's.
+  for (const int version : {100, 102, 103, 135, 136, 150, 163, 176}) {
+    const auto fields = fake_tws::execution_data(version, -1, order, execution);
+    EXPECT_EQ(decoded<ExecutionData>(version, fields), want) << version;
+    const std::vector<std::string> cut_short(fields.begin(), fields.end() - 1);
+    EXPECT_FALSE(decode(version, cut_short).has_value()) << "every field is read, the last too, at " << version;
+  }
+
+  // Older message versions leave out the request id, the multiplier and trading class, the
+  // perm id, and the cumulative quantity, each from where it came.
+  const std::vector<std::string> contract{"AAPL", "STK", "", "0", "", "SMART", "USD", "AAPL"};
+  const auto frame = [&](std::vector<std::string> head, std::vector<std::string> tail) {
+    std::vector<std::string> fields{"11"};
+    fields.insert(fields.end(), head.begin(), head.end());
+    fields.insert(fields.end(), contract.begin(), contract.end());
+    fields.insert(fields.end(), {"e9", "20240102 10:00:01", "DU1", "SMART", "BOT", "30", "150.25"});
+    fields.insert(fields.end(), tail.begin(), tail.end());
+    return fields;
+  };
+  ExecutionData version_6{.request_id = -1,
+                          .order_id = 12,
+                          .symbol = "AAPL",
+                          .execution_id = "e9",
+                          .time = "20240102 10:00:01",
+                          .account = "DU1",
+                          .side = "BOT",
+                          .shares = 30.0,
+                          .perm_id = 77,
+                          .cumulative_quantity = 30.0};
+  EXPECT_EQ(decoded<ExecutionData>(100, frame({"6", "12", "265598"}, {"77", "0", "0", "30", "150.25"})), version_6);
+  ExecutionData version_1 = version_6;
+  version_1.perm_id = 0;
+  version_1.cumulative_quantity = std::nullopt;
+  EXPECT_EQ(decoded<ExecutionData>(100, frame({"1", "12"}, {})), version_1);
 }
 
 TEST(TwsReplies, OpenOrderWithOptionalGroupsReadsTheStatus) {
@@ -296,7 +348,6 @@ TEST(TwsReplies, SimpleReplies) {
       decoded<AccountSummaryRow>(176, fake_tws::account_summary(9000, {"DU1", "NetLiquidation", "1,234.50", "USD"})),
       (AccountSummaryRow{9000, "DU1", "NetLiquidation", "1,234.50", "USD"}))
       << "summary values stay text for the adapter's grammar";
-  EXPECT_EQ(decode(176, {"11", "-1", "12", "x"}).value(), Reply(ExecutionData{-1, 12}));
   EXPECT_EQ(decode(176, {"999", "1"}).value(), std::nullopt) << "unknown ids are skipped";
   EXPECT_FALSE(decode(176, {"x"}).has_value());
   EXPECT_FALSE(decode_reply(176, "").has_value());

@@ -60,10 +60,19 @@ TEST(TwsOrderUpdates, EveryOrderMessageArrivesAndTheTakeNeverWaits) {
 
   // Unasked messages: an error for an order id, an execution and a commission report.
   fake.send_to_all(fake_tws::error_message(176, 7, 201, "Order rejected"));
-  fake.send_to_all({"11", "-1", "7", "x"});
+  fake.send_to_all(
+      fake_tws::execution_data(176, -1, fake_tws::working_apple_order(7, "DU1"),
+                               {.execution_id = "exec-1", .side = "BOT", .shares = "4", .cumulative_quantity = "4"}));
   fake.send_to_all({"59", "1", "exec-1", "1.0", "USD", "", "", ""});
   EXPECT_EQ(next_update(updates), std::optional<Taken>(ErrorNotice{7, 201, "Order rejected"}));
-  EXPECT_EQ(next_update(updates), std::optional<Taken>(ExecutionData{-1, 7}));
+  EXPECT_EQ(next_update(updates), std::optional<Taken>(ExecutionData{.order_id = 7,
+                                                                     .symbol = "AAPL",
+                                                                     .execution_id = "exec-1",
+                                                                     .time = "20240102 10:00:01",
+                                                                     .account = "DU1",
+                                                                     .side = "BOT",
+                                                                     .shares = 4.0,
+                                                                     .cumulative_quantity = 4.0}));
   EXPECT_EQ(next_update(updates), std::optional<Taken>(CommissionReport{}));
 
   client.reset();

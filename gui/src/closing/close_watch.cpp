@@ -5,7 +5,6 @@
 #include <string_view>
 #include <variant>
 
-#include "closing/order_progress.h"
 #include "closing/position_match.h"
 
 namespace kestrune::closing {
@@ -23,6 +22,8 @@ std::optional<std::string> listed_symbol(const model::Position& position) {
 void CloseWatch::event_reported(const broker::BrokerEvent& event) {
   if (const auto* orders = std::get_if<broker::event::Orders>(&event)) {
     orders_reported(orders->account_id, orders->orders);
+  } else if (const auto* execution = std::get_if<broker::event::Execution>(&event)) {
+    execution_reported(*execution);
   } else if (const auto* positions = std::get_if<broker::event::Positions>(&event)) {
     positions_reported(positions->account_id, positions->positions, positions->requested_at);
   }
@@ -52,8 +53,11 @@ CloseWatch CloseWatch::from_snapshot(const state::AppState& snapshot, CloseWatch
 
 void CloseWatch::orders_reported(const std::string& account_id, const std::vector<model::Order>& orders) {
   const auto now = m_settings.clock();
-  for (const OrderFill& fill : m_orders.record(account_id, orders))
-    history_of({.account_id = fill.account_id, .symbol = fill.instrument}).fill(fill.change, now);
+  for (const OrderFill& fill : m_orders.record(account_id, orders)) add_fill(fill, now);
+}
+
+void CloseWatch::execution_reported(const broker::event::Execution& execution) {
+  if (const auto fill = m_orders.record(execution)) add_fill(*fill, m_settings.clock());
 }
 
 void CloseWatch::positions_reported(const std::string& account_id, const std::vector<model::Position>& positions,
@@ -85,7 +89,7 @@ HeldBack CloseWatch::held_back(const CloseKey& key, double held, std::chrono::mi
   std::vector<std::size_t> against = m_orders.working(key.account_id, key.symbol);
   std::erase_if(against, [&](std::size_t place) { return m_orders.at(place).order.side != closing_side; });
   HeldBack held_back;
-  for (const std::size_t place : against) held_back.working += unfilled(m_orders.at(place).order);
+  for (const std::size_t place : against) held_back.working += m_orders.unfilled_at(place);
 
   auto& sent = m_sent[key];
   // A shown close works through its order and its fills from then on.
@@ -103,7 +107,7 @@ HeldBack CloseWatch::held_back(const CloseKey& key, double held, std::chrono::mi
       const auto index = static_cast<std::size_t>(at - against.begin());
       if (stands_for_a_close[index] || std::fabs(order.quantity.value_or(0.0)) != close.quantity) continue;
       stands_for_a_close[index] = true;
-      held_back.also_seen += unfilled(order);
+      held_back.also_seen += m_orders.unfilled_at(*at);
       break;
     }
   }
@@ -130,6 +134,10 @@ void CloseWatch::taken(const CloseKey& key, std::uint64_t serial, std::optional<
 
 void CloseWatch::forget(const CloseKey& key, std::uint64_t serial) {
   std::erase_if(m_sent[key], [serial](const SentClose& close) { return close.serial == serial; });
+}
+
+void CloseWatch::add_fill(const OrderFill& fill, std::chrono::steady_clock::time_point seen_at) {
+  history_of({.account_id = fill.account_id, .symbol = fill.instrument}).fill(fill.change, seen_at);
 }
 
 PositionHistory& CloseWatch::history_of(const CloseKey& key) {

@@ -51,11 +51,14 @@ class CloseWatch {
   static CloseWatch from_snapshot(const state::AppState& snapshot, CloseWatchSettings settings = {},
                                   state::SnapshotPositions positions = state::SnapshotPositions::Reported);
 
-  // An Orders or Positions event, as below; other events change nothing here.
+  // An Orders, Execution or Positions event, as below; other events change nothing here.
   void event_reported(const broker::BrokerEvent& event);
   // Every later list of orders, under the account it came for: each push, each refresh, each
   // single IBKR order. Each rise of an order's filled quantity is a fill of its position.
   void orders_reported(const std::string& account_id, const std::vector<model::Order>& orders);
+  // An execution of an order (IBKR's): a fill as it happens. A report of its order that shows
+  // no more filled than its executions adds nothing, nor does an execution seen again.
+  void execution_reported(const broker::event::Execution& execution);
   // The whole position list of an account, asked for at `requested_at` or else pushed.
   void positions_reported(const std::string& account_id, const std::vector<model::Position>& positions,
                           std::optional<std::chrono::steady_clock::time_point> requested_at = {});
@@ -79,6 +82,7 @@ class CloseWatch {
 
  private:
   PositionHistory& history_of(const CloseKey& key);
+  void add_fill(const OrderFill& fill, std::chrono::steady_clock::time_point seen_at);
 
   CloseWatchSettings m_settings;
   SessionOrders m_orders;

@@ -22,21 +22,30 @@ std::vector<OrderFill> SessionOrders::record(const std::string& account_id, cons
     auto key = order_key(order);
     if (!key) continue;
     SessionOrder seen{.account_id = order.account && !order.account->empty() ? *order.account : account_id,
-                      .order = order,
-                      .most_filled = filled(order)};
+                      .order = order};
+    if (auto fill = filled_to(*key, filled(order), seen.account_id, order.instrument, order.side))
+      fills.push_back(std::move(*fill));
     const auto [slot, added] = m_by_key.try_emplace(std::move(*key), m_orders.size());
-    const double before = added ? 0.0 : m_orders[slot->second].most_filled;
-    if (seen.most_filled > before && order.instrument && (order.side == "BUY" || order.side == "SELL")) {
-      const double rise = seen.most_filled - before;
-      fills.push_back({.account_id = seen.account_id,
-                       .instrument = *order.instrument,
-                       .change = order.side == "BUY" ? rise : -rise});
-    }
-    seen.most_filled = std::max(seen.most_filled, before);
     if (added) m_orders.emplace_back();
     place(slot->second, std::move(seen));
   }
   return fills;
+}
+
+std::optional<OrderFill> SessionOrders::record(const broker::event::Execution& execution) {
+  return filled_to(execution.order_chain_id, execution.cumulative_quantity, execution.account_id, execution.symbol,
+                   execution.side);
+}
+
+std::optional<OrderFill> SessionOrders::filled_to(const std::string& key, double filled, const std::string& account_id,
+                                                  const std::optional<std::string>& instrument,
+                                                  const std::optional<std::string>& side) {
+  double& most = m_most_filled[key];
+  if (!(filled > most)) return std::nullopt;
+  const double rise = filled - most;
+  most = filled;
+  if (!instrument || (side != "BUY" && side != "SELL")) return std::nullopt;
+  return OrderFill{.account_id = account_id, .instrument = *instrument, .change = side == "BUY" ? rise : -rise};
 }
 
 void SessionOrders::place(std::size_t place, SessionOrder seen) {
@@ -50,6 +59,13 @@ void SessionOrders::place(std::size_t place, SessionOrder seen) {
   if (kept.order.order_id) m_by_order_id[*kept.order.order_id].insert(place);
   if (kept.order.instrument && !is_final(kept.order))
     m_working[{*kept.order.instrument, kept.account_id}].insert(place);
+}
+
+double SessionOrders::unfilled_at(std::size_t place) const {
+  const model::Order& order = m_orders[place].order;
+  const auto most = m_most_filled.find(order_key(order).value_or(""));
+  const double filled_beyond = most == m_most_filled.end() ? 0.0 : std::max(0.0, most->second - filled(order));
+  return std::max(0.0, unfilled(order) - filled_beyond);
 }
 
 std::vector<std::size_t> SessionOrders::working(const std::string& account_id, const std::string& symbol) const {

@@ -204,6 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"Instruments", ev::Instruments{{instrument("AAPL")}}, {"state-update"}},
         KindCase{"AccountSwitched", ev::AccountSwitched{"B2"}, {"state-update"}},
         KindCase{"OrderRejectionOfAKnownOrder", ev::OrderRejection{"O1", "", "no"}, {"state-update"}},
+        // Moves only the close watch: the orders table follows the order's own reports.
+        KindCase{"Execution", ev::Execution{"A1", "O1", "AAPL", "BUY", 5.0, "e1", "20240102 10:00:01"}, {}},
         KindCase{"Heartbeat", ev::Heartbeat{}, {}},
         KindCase{"DepthUpdate", ev::DepthUpdate{"AAPL", {{1.0, 5, {}}}, {}}, {}},
         KindCase{"Trade", ev::Trade{"AAPL", 1, 1.0, 1.0, "X"}, {}},

@@ -677,6 +677,110 @@ TEST_F(CloseOnce, AnOrderOfTheSameSizeReportedWhileACloseIsOutStillCountsBeside)
   EXPECT_EQ(orders_sent(), (std::vector{sell("50.0"), sell("50.0")}));
 }
 
+TEST_F(CloseOnce, IbkrExecutionsAreFillsAsTheyComeAndEachCountsOnce) {
+  // IBKR reports each execution as it happens; the order's statuses may come late, or in
+  // another order than its executions. Replays with the times each event reached the program.
+  std::chrono::steady_clock::time_point start;
+  const auto at = [this, &start](std::chrono::milliseconds since_start) { *now = start + since_start; };
+  const auto executed = [this](std::string order_id, std::string side, double cumulative, std::string id) {
+    report(broker::event::Execution{.account_id = "A1",
+                                    .order_chain_id = std::move(order_id),
+                                    .symbol = "AAPL",
+                                    .side = std::move(side),
+                                    .cumulative_quantity = cumulative,
+                                    .execution_id = std::move(id),
+                                    .time = "20240102 10:00:01"});
+  };
+  // Long 100 with a resting take-profit SELL 100 (order 5): a market BUY 70 executes and its
+  // status comes late; the take-profit executes 0.4 s later and its status comes at once; a
+  // poll is taken between the two executions and answers after both.
+  const auto take_profit_after_a_buy = [&, this](std::chrono::milliseconds press) {
+    return [&, this, press] {
+      at(0ms);
+      report_orders({order("6", "BUY", 70, "WORKING")});
+      at(1000ms);
+      executed("6", "BUY", 70, "e6");
+      at(1400ms);
+      executed("5", "SELL", 100, "e5");
+      report_orders({order("5", "SELL", 100, "FILLED", 100)});
+      at(1500ms);
+      report_position(170, "A1", start + 1200ms);
+      at(1800ms);
+      report_orders({order("6", "BUY", 70, "FILLED", 70)});
+      at(press);
+    };
+  };
+  // Long 100, a sell of 40 (order 9) executes; nothing shows it in a position yet.
+  const auto sold_forty = [&, this](std::vector<std::pair<double, std::string>> executions) {
+    return [&, this, executions] {
+      at(0ms);
+      report_orders({order("9", "SELL", 40, "WORKING")});
+      at(500ms);
+      for (const auto& [cumulative, id] : executions) executed("9", "SELL", cumulative, id);
+      at(700ms);
+      report_orders({order("9", "SELL", 40, "FILLED", 40)});
+      at(1s);
+    };
+  };
+  // The window still shows 170: the take-profit's fill is not in a position yet.
+  const CommandOutcome seventy_sent = R"({"status":"SELL 70 AAPL sent, 100 filled","reply":"fake: order placed"})";
+  const CommandOutcome sixty_sent = R"({"status":"SELL 60 AAPL sent, 40 filled","reply":"fake: order placed"})";
+  // Long 100 with a resting take-profit SELL 50 (order 5): 40 of it execute, its status not
+  // yet come. Its executed shares work against nothing any more.
+  const auto take_profit_partly_executed = [&, this] {
+    at(500ms);
+    executed("5", "SELL", 40, "e1");
+    at(1s);
+  };
+  const struct {
+    const char* name;
+    std::vector<model::Order> resting;
+    std::function<void()> then;
+    CommandOutcome outcome;
+    const char* sent;
+  } cases[] = {
+      {"a take-profit after a buy, Close at 2 s",
+       {order("5", "SELL", 100, "WORKING")},
+       take_profit_after_a_buy(2s),
+       seventy_sent,
+       "70.0"},
+      {"a take-profit after a buy, Close at 5 s",
+       {order("5", "SELL", 100, "WORKING")},
+       take_profit_after_a_buy(5s),
+       seventy_sent,
+       "70.0"},
+      {"a take-profit after a buy, Close at 9.9 s",
+       {order("5", "SELL", 100, "WORKING")},
+       take_profit_after_a_buy(9900ms),
+       seventy_sent,
+       "70.0"},
+      {"a resting take-profit partly executed, its status not come",
+       {order("5", "SELL", 50, "WORKING")},
+       take_profit_partly_executed,
+       R"({"status":"SELL 50 AAPL sent, 10 working, 40 filled","reply":"fake: order placed"})",
+       "50.0"},
+      {"an execution reported twice", {}, sold_forty({{40, "e1"}, {40, "e1"}}), sixty_sent, "60.0"},
+      {"two executions, the first reported again after the second",
+       {},
+       sold_forty({{15, "e1"}, {40, "e2"}, {15, "e1"}}),
+       sixty_sent,
+       "60.0"},
+      {"an execution corrected: a new id, the same total",
+       {},
+       sold_forty({{40, "e1.01"}, {40, "e1.02"}}),
+       sixty_sent,
+       "60.0"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    hold({position("AAPL", 100)});
+    start_watch(row.resting);
+    start = *now;
+    row.then();
+    expect_close(1.0, row.outcome, row.sent);
+  }
+}
+
 TEST_F(CloseOnce, APositionOpenedAgainOrGrownClosesAtOnceInFull) {
   const struct {
     const char* name;
