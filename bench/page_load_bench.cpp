@@ -361,7 +361,8 @@ class PageLoadRun {
     m_phases.push_back(std::move(phase));
   }
 
-  // The whole order list again, with one new order on top, as a dxTrade push brings it.
+  // The whole order list again, with one new order on top, as a dxTrade push brings it: its
+  // time is later than any before, so the page draws it as the first row, as in a session.
   void push_new_order(const broker::Sender<broker::BrokerEvent>& sender, Phase& phase) {
     if (m_pushed_orders.empty()) m_pushed_orders = bench_state().orders;
     model::Order order = m_pushed_orders.front();
@@ -369,6 +370,7 @@ class PageLoadRun {
     order.order_id = id;
     order.order_chain_id = id;
     order.order_code = id;
+    order.transaction_time = time_after_the_session(++m_orders_pushed);
     m_pushed_orders.insert(m_pushed_orders.begin(), std::move(order));
     phase.orders_sent.emplace_back(id, wall_micros());
     sender.send(broker::event::Orders{"ACC-1", m_pushed_orders});
@@ -378,10 +380,7 @@ class PageLoadRun {
   // others a working order from the middle of the list cancelled. Both take a later time than
   // any before, so each goes to the top of the page's table.
   model::Order change_one_order(std::vector<model::Order>& orders, std::int64_t stamp) const {
-    const int seconds = static_cast<int>(stamp % 32000);
-    char time[64];
-    std::snprintf(time, sizeof time, "2025-03-05T%02d:%02d:%02dZ", 15 + seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
+    const std::string time = time_after_the_session(stamp);
     if (stamp % 2 == 0) {
       model::Order order = bench::bench_order(static_cast<int>(orders.size()));
       order.transaction_time = time;
@@ -394,6 +393,16 @@ class PageLoadRun {
     order.version = order.version.value_or(0) + 1;
     order.transaction_time = time;
     return order;
+  }
+
+  // A time `n` seconds (modulo about nine hours) after 15:00 of the session's day, later than
+  // every order of the session state.
+  static std::string time_after_the_session(std::int64_t n) {
+    const int seconds = static_cast<int>(n % 32000);
+    char time[64];
+    std::snprintf(time, sizeof time, "2025-03-05T%02d:%02d:%02dZ", 15 + seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    return time;
   }
 
   // Posts each state once the page has drawn the one before; false when the page stopped.
@@ -606,6 +615,7 @@ class PageLoadRun {
   std::vector<std::int64_t> m_keydowns;
   // The order list the pushes bring, growing by one new order each.
   std::vector<model::Order> m_pushed_orders;
+  std::int64_t m_orders_pushed = 0;
   std::vector<Phase> m_phases;
   // States of orders by their stamp: when the shell found each handled and when the page had
   // drawn the frame after it, style and layout included (µs, wall clock).

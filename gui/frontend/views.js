@@ -133,12 +133,13 @@ class RowCalls {
     }
   }
 
-  // The buttons of every row the table keeps, shown or held for a later draw.
+  // The buttons of every row the table keeps, shown or held for a later draw (a table that
+  // builds rows only when drawn has none for the others).
   #mark(rowKey, out) {
     if (out) this.#out.add(rowKey);
     else this.#out.delete(rowKey);
     for (const { row } of this.table.drawn?.values() ?? []) {
-      const button = row.querySelector("button." + this.buttonClass);
+      const button = row?.querySelector("button." + this.buttonClass);
       if (button?.dataset.row === rowKey) button.disabled = out;
     }
   }
@@ -315,6 +316,12 @@ function fifoPnl(ordersEarliestFirst) {
   return pnlByChain;
 }
 
+// The chain id a row's Cancel cancels: only a working order with one has the button.
+function cancelChainOf(order) {
+  const chainId = textOf(order.orderChainId);
+  return chainId && !isFinal(order) && !isEnteredAtTws(order) ? chainId : "";
+}
+
 function orderRow(order, pnl) {
   const row = document.createElement("tr");
   if (isFinal(order)) row.style.opacity = "0.5";
@@ -333,24 +340,23 @@ function orderRow(order, pnl) {
   td(row, order.status || "?");
   td(row, timeOfDay(orderTime(order)));
   const action = td(row, "", "action");
-  const chainId = textOf(order.orderChainId);
-  if (chainId && !isFinal(order) && !isEnteredAtTws(order)) {
-    action.append(orderCancels.button("Cancel", chainId, () => handleCancelOrder(chainId)));
-  }
+  const chainId = cancelChainOf(order);
+  if (chainId) action.append(orderCancels.button("Cancel", chainId, () => handleCancelOrder(chainId)));
   return row;
 }
 
 // The orders table as drawn: an entry for each session order, with the time text it is
 // sorted by, its first-insertion number, its P&L and its row, listed latest first (the
 // table's order) and earliest first (the order of the P&L matching); equal times keep the
-// first-insertion order in both. A state moves, rebuilds and matches only the entries of
-// orders that changed, so its cost does not grow with the session beyond reading the state.
+// first-insertion order in both. A state moves and matches only the entries of orders that
+// changed, and only the rows in view are built and laid out, so its cost does not grow with
+// the session beyond reading the state.
 const orderEntries = {
   byKey: new Map(),
   latest: [],
   earliest: [],
   inserted: 0,
-  // Whether the table's body holds the rows of `latest`; a disconnect empties it.
+  // Whether the table's body shows the session's orders; a disconnect empties it.
   shown: false,
 };
 // The rows that Cancel marks while its call is out.
@@ -382,22 +388,25 @@ function placeOf(entries, entry, compare) {
 function placeEntries(moved) {
   const { latest, earliest } = orderEntries;
   if (moved.length > latest.length / 2) {
-    for (const entry of moved) entry.time = orderTime(entry.order);
+    for (const entry of moved) {
+      entry.time = orderTime(entry.order);
+      entry.placed = true;
+    }
     orderEntries.latest = [...orderEntries.byKey.values()].sort(entryLatestFirst);
     orderEntries.earliest = [...orderEntries.latest].sort(entryEarliestFirst);
-    return false;
+    return;
   }
   for (const entry of moved) {
-    if (entry.row !== null) {
+    if (entry.placed) {
       // At the time it was put in with.
       latest.splice(placeOf(latest, entry, entryLatestFirst), 1);
       earliest.splice(placeOf(earliest, entry, entryEarliestFirst), 1);
     }
     entry.time = orderTime(entry.order);
+    entry.placed = true;
     latest.splice(placeOf(latest, entry, entryLatestFirst), 0, entry);
     earliest.splice(placeOf(earliest, entry, entryEarliestFirst), 0, entry);
   }
-  return true;
 }
 
 // The entries whose P&L changed, after the matching of every session order again (plain
@@ -419,21 +428,32 @@ function restartEntries() {
   orderEntries.byKey.clear();
   orderEntries.latest = [];
   orderEntries.earliest = [];
-  orderEntries.shown = false;
   return [...sessionOrders.values()].map(newEntry);
 }
 
 function newEntry(order) {
-  const entry = { key: orderKey(order), time: "", inserted: orderEntries.inserted++, order, pnl: undefined, row: null };
+  const entry = {
+    key: orderKey(order),
+    time: "",
+    inserted: orderEntries.inserted++,
+    // Whether it stands in both lists, at `time`.
+    placed: false,
+    order,
+    pnl: undefined,
+    // Built when the row is drawn, and let go when it is no longer drawn or no longer right.
+    row: null,
+  };
   orderEntries.byKey.set(entry.key, entry);
   return entry;
 }
 
 // Merges the orders into the session's by key (a known key keeps its place, and its order
-// object while the data is the same), then draws every session order, latest first, with the
-// P&L of the filled closing ones: a row is built only for an order that is new or changed or
-// whose P&L changed, and only those rows move; every other row stays the element it was.
+// object while the data is the same), then draws the session's orders in view, latest
+// first, with the P&L of the filled closing ones: a row is built only for an order that is
+// new or changed or whose P&L changed, and every other row drawn stays the element it was.
 function updateOrders(orders) {
+  const focused = focusedOrderEntry();
+  const focusedBefore = focused?.placed ? placeOf(orderEntries.latest, focused, entryLatestFirst) : -1;
   // The disconnect and the account switch empty the session's orders.
   const restarted = orderEntries.byKey.size !== sessionOrders.size;
   const changed = new Set(restarted ? restartEntries() : []);
@@ -445,40 +465,200 @@ function updateOrders(orders) {
     entry.order = order;
     changed.add(entry);
   }
-  // An entry without a row is new, in neither list yet.
-  const moved = [...changed].filter((entry) => entry.row === null || orderTime(entry.order) !== entry.time);
-  const inPlace = placeEntries(moved) && orderEntries.shown;
+  placeEntries([...changed].filter((entry) => !entry.placed || orderTime(entry.order) !== entry.time));
   if (changed.size > 0) for (const entry of matchEntries()) changed.add(entry);
-  drawOrderRows(changed, inPlace);
+  for (const entry of changed) entry.row = null;
+  orderEntries.shown = true;
+  drawOrderWindow(focusedBefore);
 }
 
-// Builds the rows of `rebuilt` and puts them at their places among the rows kept, or fills
-// the body afresh unless `inPlace`.
-function drawOrderRows(rebuilt, inPlace) {
+// ---------------------------------------------------------------- orders in view
+
+// The rows drawn beyond those in view, above and below, so that a scroll or a key finds
+// rows already there, while the rows laid out stay few however long the session.
+const ORDER_ROWS_MARGIN = 30;
+
+const orderView = {
+  // The height of one row, measured once rows are laid out (every row is one line high).
+  rowHeight: 0,
+  // The rows that stand for orders not drawn: the gaps' heights, and an empty one where
+  // the stripe of the next drawn row would otherwise come out wrong.
+  spacers: [],
+  // The entries whose rows are in the body.
+  drawn: new Set(),
+};
+
+// A row's height until rows were laid out to measure: the style's line of 26 pixels, 10 of
+// padding and the border.
+const ORDER_ROW_STYLE_HEIGHT = 37;
+
+function orderRowHeight() {
+  return orderView.rowHeight > 0 ? orderView.rowHeight : ORDER_ROW_STYLE_HEIGHT;
+}
+
+// Measures the distance between two drawn rows next to each other, once; true when it
+// differs from the height the rows were drawn with.
+function measureOrderRows(first, last) {
+  if (orderView.rowHeight > 0 || last - first < 2) return false;
   const { latest } = orderEntries;
-  if (!inPlace) {
-    for (const entry of rebuilt) entry.row = orderRow(entry.order, entry.pnl);
-    showRows(ORDERS_TABLE, latest.map((entry) => entry.row));
-    orderEntries.shown = true;
-    return;
-  }
+  const height = latest[first + 1].row.getBoundingClientRect().top - latest[first].row.getBoundingClientRect().top;
+  if (height <= 0) return false;
+  orderView.rowHeight = height;
+  return height !== ORDER_ROW_STYLE_HEIGHT;
+}
+
+// The part of the orders' rows in view below the sticky header, in pixels from the first
+// row's top, and the section that scrolls them.
+function orderRowsView() {
+  const section = $("orders-section");
+  const body = $(ORDERS_TABLE.body);
+  const header = $("orders-table").tHead.offsetHeight;
+  const bodyTop = body.getBoundingClientRect().top - section.getBoundingClientRect().top + section.scrollTop;
+  const top = section.scrollTop + header - bodyTop;
+  return { section, top, bottom: top + section.clientHeight - header };
+}
+
+// Whether any of the row at `index` is in `view`.
+function isOrderInView(index, view) {
+  const rowTop = index * orderRowHeight();
+  return rowTop < view.bottom && rowTop + orderRowHeight() > view.top;
+}
+
+// Scrolls the orders section, if need be, so that the row at `index` is in view whole.
+function scrollOrderIntoView(index) {
+  const view = orderRowsView();
+  const height = orderRowHeight();
+  const rowTop = index * height;
+  if (rowTop < view.top) view.section.scrollTop -= view.top - rowTop;
+  else if (rowTop + height > view.bottom) view.section.scrollTop += rowTop + height - view.bottom;
+}
+
+// The entry of the row whose button has the keyboard focus; none when the focus is elsewhere.
+function focusedOrderEntry() {
+  const focused = document.activeElement;
+  if (!$(ORDERS_TABLE.body).contains(focused) || focused.dataset.row === undefined) return null;
+  return orderEntries.byKey.get(focused.dataset.row) ?? null;
+}
+
+// Draws the rows of the orders in view and its margin, and the focused row wherever it is;
+// spacer rows stand for the others, so the table has its full height and each drawn row
+// its stripe by its place in the whole table. A focused row that was in view at
+// `focusedBefore` (its place before a state; -1 for none) stays in view as rows arrive
+// above it; a scroll by the trader may leave it.
+function drawOrderWindow(focusedBefore) {
+  const { latest } = orderEntries;
   showText($(ORDERS_TABLE.count), String(latest.length));
   $(ORDERS_TABLE.empty).style.display = latest.length === 0 ? "" : "none";
+  const focusedEntry = focusedOrderEntry();
+  const focusedIndex = focusedEntry?.placed ? placeOf(latest, focusedEntry, entryLatestFirst) : -1;
+  if (focusedIndex >= 0 && focusedBefore >= 0 && isOrderInView(focusedBefore, orderRowsView())) {
+    scrollOrderIntoView(focusedIndex);
+  }
+  const view = orderRowsView();
+  const height = orderRowHeight();
+  const first = Math.min(latest.length, Math.max(0, Math.floor(view.top / height) - ORDER_ROWS_MARGIN));
+  const last = Math.max(first, Math.min(latest.length, Math.ceil(view.bottom / height) + ORDER_ROWS_MARGIN));
+  const ranges = [[first, last]];
+  if (focusedIndex >= 0 && (focusedIndex < first || focusedIndex >= last)) {
+    ranges.push([focusedIndex, focusedIndex + 1]);
+    ranges.sort((a, b) => a[0] - b[0]);
+  }
+  const nodes = orderBodyNodes(ranges, height);
   const body = $(ORDERS_TABLE.body);
-  keepingFocus(body, () => {
-    for (const entry of rebuilt) {
-      entry.row?.remove();
-      entry.row = orderRow(entry.order, entry.pnl);
-    }
-    // From the bottom up, so the row each one goes before is already in place.
-    const places = [...rebuilt].map((entry) => placeOf(latest, entry, entryLatestFirst)).sort((a, b) => b - a);
-    for (const index of places) body.insertBefore(latest[index].row, latest[index + 1]?.row ?? null);
-  });
+  keepingFocus(body, () => showNodes(body, nodes));
+  if (measureOrderRows(first, last)) drawOrderWindow(-1);
 }
 
-// Empties the orders table; the session's orders and their rows wait for the next state.
+// The body's rows for the orders of `ranges` (sorted, apart): the entries' rows, built where
+// missing, each gap a spacer of its height, and an empty spacer where the child's place
+// would give the next drawn row the stripe of another place.
+function orderBodyNodes(ranges, height) {
+  const { latest } = orderEntries;
+  const nodes = [];
+  let spacers = 0;
+  const spacer = (gap) => {
+    const row = (orderView.spacers[spacers++] ??= spacerRow());
+    const size = gap * height + "px";
+    if (row.firstChild.style.height !== size) row.firstChild.style.height = size;
+    nodes.push(row);
+  };
+  const drawn = new Set();
+  let next = 0;
+  for (const [first, last] of ranges) {
+    if (first > next) spacer(first - next);
+    // The row of order `first` is child number nodes.length + 1, striped when even.
+    if (nodes.length % 2 !== first % 2) spacer(0);
+    for (let index = first; index < last; index++) {
+      const entry = latest[index];
+      entry.row ??= orderRow(entry.order, entry.pnl);
+      drawn.add(entry);
+      nodes.push(entry.row);
+    }
+    next = last;
+  }
+  if (latest.length > next) spacer(latest.length - next);
+  for (const entry of orderView.drawn) if (!drawn.has(entry)) entry.row = null;
+  orderView.drawn = drawn;
+  return nodes;
+}
+
+function spacerRow() {
+  const row = document.createElement("tr");
+  row.className = "spacer";
+  row.ariaHidden = "true";
+  const cell = document.createElement("td");
+  cell.colSpan = $("orders-table").tHead.rows[0].cells.length;
+  row.append(cell);
+  return row;
+}
+
+// Makes `nodes` the children of `body`, in order. Rows that stay are never moved (moving a
+// row would take the keyboard focus from its button): the others are taken out and the new
+// ones put in between.
+function showNodes(body, nodes) {
+  const kept = new Set(nodes);
+  for (const child of [...body.children]) if (!kept.has(child)) child.remove();
+  let cursor = body.firstElementChild;
+  for (const node of nodes) {
+    if (node === cursor) cursor = cursor.nextElementSibling;
+    else body.insertBefore(node, cursor);
+  }
+}
+
+// Tab and Shift+Tab from a row's Cancel go to the Cancel of the next or the previous order
+// that has one, drawn or not, and bring its row into view; past the last one, the focus
+// leaves the table as usual.
+function onOrdersKeyDown(event) {
+  if (event.key !== "Tab" || event.ctrlKey || event.altKey || event.metaKey) return;
+  const from = focusedOrderEntry();
+  if (from === null || !from.placed) return;
+  const { latest } = orderEntries;
+  const step = event.shiftKey ? -1 : 1;
+  for (let index = placeOf(latest, from, entryLatestFirst) + step; index >= 0 && index < latest.length; index += step) {
+    const chainId = cancelChainOf(latest[index].order);
+    if (!chainId) continue;
+    event.preventDefault();
+    scrollOrderIntoView(index);
+    drawOrderWindow(-1);
+    latest[index].row.querySelector("button.btn-cancel").focus({ preventScroll: true });
+    return;
+  }
+}
+
+// A scroll or a new size shows other orders.
+function redrawOrdersInView() {
+  if (orderEntries.shown) drawOrderWindow(-1);
+}
+
+$(ORDERS_TABLE.body).addEventListener("keydown", onOrdersKeyDown);
+$("orders-section").addEventListener("scroll", redrawOrdersInView, { passive: true });
+new ResizeObserver(redrawOrdersInView).observe($("orders-section"));
+
+// Empties the orders table; the session's orders wait for the next state.
 function clearOrderRows() {
   showRows(ORDERS_TABLE, []);
+  for (const entry of orderView.drawn) entry.row = null;
+  orderView.drawn = new Set();
   orderEntries.shown = false;
 }
 

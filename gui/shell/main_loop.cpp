@@ -22,9 +22,11 @@ struct Entry {
   std::optional<std::string> slot;
 };
 
-// The entry running now: whether it was handled, and the timer that ends its wait.
+// The entry running now: whether it was handled (or passed the limit), whether its work
+// has returned, and the timer that ends its wait.
 struct Running {
   bool handled = false;
+  bool returned = false;
   guint timer = 0;
 };
 
@@ -44,7 +46,8 @@ class MainQueue {
         }
       }
       m_entries.push_back(std::move(entry));
-      if (m_busy) return;
+      // A queue held at a value may now have something else in front.
+      if (m_busy && !std::exchange(m_held_at_value, false)) return;
       m_busy = true;
     }
     schedule_next();
@@ -69,12 +72,22 @@ class MainQueue {
         m_busy = false;
         return;
       }
+      // A page that let a delivery pass the limit may be hung: a value (a whole account
+      // state) would only pile up inside the web view, so it waits here, where a newer one
+      // replaces it, until the page answers.
+      if (m_page_late && m_entries.front().slot) {
+        m_held_at_value = true;
+        return;
+      }
       entry = std::move(m_entries.front());
       m_entries.pop_front();
     }
     // Whatever the work does, the queue goes on exactly once.
     auto running = std::make_shared<Running>();
     Handled handled = [this, running] {
+      // Work that ends at once handed the page nothing; a later call is the page's answer,
+      // also one that comes after the limit.
+      if (std::exchange(running->returned, false)) page_answered();
       if (std::exchange(running->handled, true)) return;
       if (running->timer != 0) g_source_remove(std::exchange(running->timer, 0));
       schedule_next();
@@ -85,6 +98,7 @@ class MainQueue {
       log::write_stderr_line("[shell] a task on the main thread failed");
       handled();
     }
+    running->returned = true;
     const auto limit = m_answer_limit.load();
     if (!running->handled && limit > 0) wait_at_most(std::move(running), limit);
   }
@@ -104,6 +118,7 @@ class MainQueue {
           if (!std::exchange(due.running->handled, true)) {
             log::write_stderr_line("[shell] the page did not report a delivery handled within " +
                                    std::to_string(due.limit_ms) + " ms; the next one goes ahead");
+            due.queue->page_late();
             due.queue->schedule_next();
           }
           return G_SOURCE_REMOVE;
@@ -111,10 +126,29 @@ class MainQueue {
         late, [](gpointer data) { delete static_cast<Late*>(data); });
   }
 
+  void page_late() {
+    const std::scoped_lock lock(m_mutex);
+    m_page_late = true;
+  }
+
+  // The page answers again: a value held for it goes ahead.
+  void page_answered() {
+    {
+      const std::scoped_lock lock(m_mutex);
+      m_page_late = false;
+      if (!std::exchange(m_held_at_value, false)) return;
+    }
+    schedule_next();
+  }
+
   std::mutex m_mutex;
   std::deque<Entry> m_entries;
   // From the first entry queued until the queue is found empty: an entry runs or is due.
   bool m_busy = false;
+  // A delivery passed the limit and the page has answered nothing since.
+  bool m_page_late = false;
+  // The queue stopped at a value for a late page; posting or the page's answer starts it.
+  bool m_held_at_value = false;
   std::atomic<std::int64_t> m_answer_limit{0};
 };
 

@@ -6,7 +6,9 @@
 // Work that hands something to a page holds the queue until the page has handled it, so
 // what the page is slower to take waits here, where a newer value can replace an older one
 // (post_latest_to_page), rather than inside the web view without end. A page that does not
-// report within the answer limit no longer holds it.
+// report within the answer limit no longer holds it; but from then on, until the page
+// reports something handled, no value of a slot goes in: the newest waits here, and what
+// was queued behind it waits with it, in order.
 #include <chrono>
 #include <functional>
 #include <string>

@@ -312,3 +312,165 @@ test("after any sequence of states the orders table is the one drawn afresh from
     await reference.close();
   }
 });
+
+// ---------------------------------------------------------------- ties as every state gives them
+
+test("a state that took others' places, listed in the order the keys were first seen, gives the rows of every state", async () => {
+  // Orders of equal times, or none (IBKR): their rows stand in the order the page first saw
+  // their keys. The native side lists a state that took others' places in that order.
+  const sessions = [
+    [
+      "dxTrade lists with the newest order first",
+      [[order("A", 10)], [order("B", 10), order("A", 10)], [order("C", 10), order("B", 10), order("A", 10)]],
+      [[order("A", 10), order("B", 10), order("C", 10)]],
+    ],
+    [
+      "IBKR reports without a time, an order reported again",
+      [[order("A", 0, { transactionTime: null })], [order("B", 0, { transactionTime: null })], [order("A", 0, { transactionTime: null, status: "PARTIAL" })]],
+      [[order("A", 0, { transactionTime: null, status: "PARTIAL" }), order("B", 0, { transactionTime: null })]],
+    ],
+  ];
+  for (const [name, everyState, merged] of sessions) {
+    const tables = [];
+    for (const states of [everyState, merged]) {
+      const page = await connectedPage();
+      try {
+        for (const orders of states) await showOrders(page, orders);
+        tables.push(await ordersTable(page));
+      } finally {
+        await page.close();
+      }
+    }
+    assert.deepEqual(tables[1], tables[0], name);
+  }
+});
+
+// ---------------------------------------------------------------- a long session
+
+// The orders' rows in the document: each row's order (its Type cell), whether it is in view
+// whole (below the header, above the section's bottom), and whether it has the stripe.
+function drawnOrderRows(page) {
+  return page.run(() => {
+    const section = document.getElementById("orders-section");
+    const top = document.querySelector("#orders-table thead").getBoundingClientRect().bottom;
+    const bottom = section.getBoundingClientRect().top + section.clientTop + section.clientHeight;
+    const probe = document.createElement("div");
+    probe.style.background = "var(--row-even)";
+    document.body.append(probe);
+    const stripe = getComputedStyle(probe).backgroundColor;
+    probe.remove();
+    return [...document.querySelectorAll("#orders-body tr:not(.spacer)")].map((row) => {
+      const box = row.getBoundingClientRect();
+      return {
+        type: row.cells[2].textContent,
+        inView: box.top >= top - 1 && box.bottom <= bottom + 1,
+        striped: getComputedStyle(row).backgroundColor === stripe,
+      };
+    });
+  });
+}
+
+// Waits until the row of order `type` is drawn and in view whole: the page draws the rows a
+// scroll brings once it gets the scroll event, and a key may scroll smoothly.
+async function untilInView(page, type) {
+  for (let tries = 0; ; tries++) {
+    if ((await drawnOrderRows(page)).find((row) => row.type === type)?.inView) return;
+    assert.ok(tries < 1000, type + " never came into view");
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
+
+const focusedRowOrder = (page) =>
+  page.run(() => {
+    const button = document.activeElement;
+    return button?.classList.contains("btn-cancel") ? button.closest("tr").cells[2].textContent : null;
+  });
+
+const lastCall = async (page) => (await page.calls()).at(-1);
+
+test("a 5,000-order table lays out few rows, and scrolling and the keys reach its first and last order", async () => {
+  const page = await connectedPage();
+  try {
+    // O0 is placed first, so it is the last row; O4999 the first. Every one is working.
+    const count = 5000;
+    const start = Date.parse("2026-03-02T09:00:00Z");
+    const time = (i) => new Date(start + i * 1000).toISOString();
+    await showOrders(page, Array.from({ length: count }, (_, i) => order("O" + i, 0, { transactionTime: time(i) })));
+    const placeOf = (type) => count - 1 - Number(type.slice(1));
+    const checkDrawn = async (name) => {
+      const rows = await drawnOrderRows(page);
+      assert.ok(rows.length > 0 && rows.length < 100, `${name}: ${rows.length} rows in the document`);
+      for (const row of rows) assert.equal(row.striped, placeOf(row.type) % 2 === 1, `${name}: stripe of ${row.type}`);
+      return rows;
+    };
+    assert.equal(await page.text("ord-count"), String(count));
+    await checkDrawn("at the top");
+
+    // The first order's Cancel, by the keyboard.
+    await page.page.focus('#orders-body button.btn-cancel[data-row="O4999"]');
+    await page.page.keyboard.press("Enter");
+    assert.deepEqual(await lastCall(page), ["cancel_order", { orderChainId: "O4999" }]);
+
+    // A Tab from the last row drawn (focused where it stands, out of view) draws the next
+    // ones and brings the focused one into view.
+    const lastDrawn = (await drawnOrderRows(page)).at(-1).type;
+    const next = "O" + (Number(lastDrawn.slice(1)) - 1);
+    await page.run((type) => {
+      document.querySelector(`#orders-body button.btn-cancel[data-row="${type}"]`).focus({ preventScroll: true });
+    }, lastDrawn);
+    await page.page.keyboard.press("Tab");
+    assert.equal(await focusedRowOrder(page), next);
+    const afterTab = await checkDrawn("after a Tab past the drawn rows");
+    assert.equal(afterTab.find((row) => row.type === next)?.inView, true);
+
+    // End scrolls to the last order; its Cancel, clicked and by the keyboard.
+    await page.page.keyboard.press("End");
+    await untilInView(page, "O0");
+    await checkDrawn("at the end");
+    await page.page.click('#orders-body button.btn-cancel[data-row="O0"]');
+    assert.deepEqual(await lastCall(page), ["cancel_order", { orderChainId: "O0" }]);
+    await page.page.keyboard.press("Shift+Tab");
+    assert.equal(await focusedRowOrder(page), "O1");
+    await page.page.keyboard.press("Tab");
+    await page.page.keyboard.press("Enter");
+    assert.deepEqual(await lastCall(page), ["cancel_order", { orderChainId: "O0" }]);
+
+    // Scrolled back to the top by the wheel, the first order's row is drawn again.
+    await page.page.mouse.move(500, await page.run(() => document.getElementById("orders-section").getBoundingClientRect().top + 60));
+    await page.page.mouse.wheel(0, -count * 40);
+    await page.page.mouse.move(0, 0);
+    await untilInView(page, "O4999");
+    await checkDrawn("scrolled back");
+
+    // A final order is dimmed and loses its Cancel wherever it stands.
+    await showOrders(page, [order("O0", 0, { transactionTime: time(0), status: "CANCELLED" })]);
+    await page.page.focus('#orders-body button.btn-cancel[data-row="O4999"]');
+    await page.page.keyboard.press("End");
+    await untilInView(page, "O0");
+    const last = await page.run(() => {
+      const row = [...document.querySelectorAll("#orders-body tr:not(.spacer)")].at(-1);
+      return [row.cells[2].textContent, row.style.opacity, row.cells[9].textContent];
+    });
+    assert.deepEqual(last, ["O0", "0.5", ""]);
+  } finally {
+    await page.close();
+  }
+});
+
+test("a focused row stays in view as orders arrive above it", async () => {
+  const page = await connectedPage();
+  try {
+    await showOrders(page, Array.from({ length: 200 }, (_, i) => order("O" + i, i)));
+    // The lowest row in view whole.
+    const target = (await drawnOrderRows(page)).filter((row) => row.inView).at(-1).type;
+    await page.page.focus(`#orders-body button.btn-cancel[data-row="${target}"]`);
+    await page.run(() => (window.focusedBefore = document.activeElement));
+    for (let i = 0; i < 20; i++) await showOrders(page, [order("N" + i, 1000 + i)]);
+    const rows = await drawnOrderRows(page);
+    assert.equal(rows.find((row) => row.type === target)?.inView, true);
+    assert.equal(await page.run(() => document.activeElement === window.focusedBefore), true);
+    assert.ok(rows.length < 100);
+  } finally {
+    await page.close();
+  }
+});

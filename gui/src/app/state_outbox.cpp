@@ -1,8 +1,11 @@
 #include "app/state_outbox.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <iterator>
+#include <limits>
+#include <numeric>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -23,7 +26,8 @@ std::optional<std::string_view> page_order_key(const model::Order& order) {
   return std::nullopt;
 }
 
-// Puts ahead of `orders` those of `replaced` whose key `orders` lacks, in their order.
+// Puts ahead of `orders` those of `replaced` whose key `orders` lacks, in their order; the
+// first-seen order then gives every one its place.
 void carry_orders(std::vector<model::Order>& orders, std::vector<model::Order> replaced) {
   std::unordered_set<std::string_view> own;
   for (const auto& order : orders) {
@@ -81,10 +85,38 @@ struct StateOutbox::Waiting {
   std::vector<model::Order> orders;
 };
 
+void StateOutbox::put_in_first_seen_order(std::vector<model::Order>& orders) {
+  // Orders without a key, which the page does not keep, go last.
+  constexpr auto no_place = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> places;
+  places.reserve(orders.size());
+  for (const auto& order : orders) {
+    const auto key = page_order_key(order);
+    if (!key) {
+      places.push_back(no_place);
+      continue;
+    }
+    auto seen = m_first_seen.find(*key);
+    if (seen == m_first_seen.end()) seen = m_first_seen.emplace(std::string(*key), m_first_seen.size()).first;
+    places.push_back(seen->second);
+  }
+  if (std::ranges::is_sorted(places)) return;
+  std::vector<std::size_t> by_place(orders.size());
+  std::iota(by_place.begin(), by_place.end(), std::size_t{0});
+  std::ranges::stable_sort(by_place, {}, [&](std::size_t index) { return places[index]; });
+  std::vector<model::Order> sorted;
+  sorted.reserve(orders.size());
+  for (const auto index : by_place) sorted.push_back(std::move(orders[index]));
+  orders = std::move(sorted);
+}
+
 void StateOutbox::send_state(AppHandle& app, state::AppState state) {
   const std::scoped_lock sending(m_sending);
   auto account = state.current_account_id();
-  if (!m_run || m_run->account != account) m_run = std::make_shared<Waiting>(std::move(account));
+  if (!m_run || m_run->account != account) {
+    m_run = std::make_shared<Waiting>(std::move(account));
+    m_first_seen.clear();
+  }
   const auto run = m_run;
   {
     // A state the page takes meanwhile reaches it whole; its orders come again with this
@@ -92,6 +124,7 @@ void StateOutbox::send_state(AppHandle& app, state::AppState state) {
     const std::scoped_lock lock(run->mutex);
     if (run->text) carry_orders(state.orders, std::exchange(run->orders, {}));
   }
+  put_in_first_seen_order(state.orders);
   StateUpdatePayload payload{std::move(state)};
   std::string text = state_update_text(payload);
   std::uint64_t ticket = 0;
@@ -107,6 +140,7 @@ void StateOutbox::send_state(AppHandle& app, state::AppState state) {
 void StateOutbox::send_run_end(AppHandle& app, std::string event, std::string payload_json) {
   const std::scoped_lock sending(m_sending);
   m_run.reset();
+  m_first_seen.clear();
   app.emit(std::move(event), std::move(payload_json));
 }
 

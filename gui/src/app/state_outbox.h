@@ -6,12 +6,22 @@
 // with what it would have had from both. A "connection-status" or a change of account ends
 // a run: no state takes the place of one sent before it, nor carries its orders.
 //
+// The page breaks ties of its table (equal times, IBKR orders that carry none) by the order
+// in which it first saw each key. So that order is the same whether the page took every
+// state or only those that took the others' places, each state lists its orders in the order
+// the run first saw their keys: a page first sees keys in that order either way.
+//
 // What waits is one state's JSON text and its orders, however fast states come.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "state/app_state.h"
 
@@ -28,12 +38,24 @@ class StateOutbox {
 
  private:
   struct Waiting;
+  // Hashes keys kept as strings and looked up as views, so no lookup copies a key.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  using FirstSeen = std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>>;
+
+  // Lists `orders` in the order the run first saw their keys, numbering the new ones.
+  void put_in_first_seen_order(std::vector<model::Order>& orders);
 
   // States and run ends are sent one at a time, so a state is never merged across a run end
   // that another thread sends at the same moment.
   std::mutex m_sending;
   // The waiting place of the current run; null until its first state.
   std::shared_ptr<Waiting> m_run;
+  // The place of each page key in the order the current run first saw it; bounded by the
+  // connection's orders, and emptied with each new run.
+  FirstSeen m_first_seen;
 };
 
 }  // namespace kestrune::app
