@@ -24,7 +24,7 @@ class ProgramWindow {
   void double_click(int x, int y, std::chrono::milliseconds between) const;
   void type(const std::string& text) const;
   // Presses `keys` once the window shows a still picture, and waits until the picture
-  // changes: for a key whose effect shows only on the screen (a dialog that opens).
+  // changes: for a key whose effect shows only on the screen (a refusal in a status line).
   bool press_and_see_change(const std::string& keys, std::chrono::milliseconds limit) const;
   // Waits until the picture holds still for `still_for`: for a key moment whose picture
   // should show the page settled.
