@@ -45,10 +45,12 @@ std::string ProgramSession::config_text() const {
 
 bool ProgramSession::start_program_with(const child_process::EnvironmentChanges& environment) {
   // APPDATA would take precedence over XDG_CONFIG_HOME. The accessibility bridge stays on
-  // (scripts/with-xvfb.sh switches it off for the window tests), so page_text.h reads the page.
+  // (scripts/with-xvfb.sh switches it off for the window tests), so page_text.h reads the
+  // page. The web view's caches are the program's own: runs side by side share no files.
   child_process::EnvironmentChanges changes{{"APPDATA", std::nullopt},
                                             {"KESTRUNE_DEBUG", std::nullopt},
                                             {"NO_AT_BRIDGE", std::nullopt},
+                                            {"XDG_CACHE_HOME", (m_scratch / "cache").string()},
                                             {"XDG_CONFIG_HOME", m_scratch.string()}};
   for (const auto& [name, value] : environment) changes.insert_or_assign(name, value);
   auto program = child_process::ChildProcess::start(KESTRUNE_PROGRAM, {KESTRUNE_PROGRAM}, changes, m_scratch);
