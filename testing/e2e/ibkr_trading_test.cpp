@@ -435,6 +435,9 @@ class IbkrCloseWorking : public IbkrTrading {
 TEST_F(IbkrCloseWorking, IsRefusedAfterTwsReportsAnotherOrder) {
   ASSERT_NO_FATAL_FAILURE(start_connected(7, "[[hotkeys]]\nkey = \"Shift+X\"\naction = \"close_position\"\n"));
   ASSERT_TRUE(session.enter_symbol("s", "AAPL")) << session.failure();
+  // Out of the symbol field, where the close key acts: a click on a row's button may leave
+  // the focus nowhere, once the page disables the button while its call is out.
+  ASSERT_TRUE(session.press_to_focus("Tab", "ob-buy")) << session.failure();
 
   // The row's Close: TWS acknowledges the closing order, which then works there unfilled.
   ASSERT_TRUE(click_row_button_until("AAPL", "Close", [&] { return !placed().empty(); })) << session.failure();
@@ -452,8 +455,6 @@ TEST_F(IbkrCloseWorking, IsRefusedAfterTwsReportsAnotherOrder) {
   ASSERT_TRUE(click_row_button_until(
       "AAPL", "Close", [&] { return status_line_shows_whole(program, "Close error: SELL 100 AAPL working"); }))
       << session.failure() << "the status line's ink is " << drawn_status_width(program).value_or(-1) << " px wide";
-  // The close key acts outside form fields: the click took the focus to the row's Close.
-  ASSERT_TRUE(session.focus_reaches("Close")) << session.failure();
   EXPECT_TRUE(refused_by_key("Error: SELL 100 AAPL working"));
   picture("ibkr_close_refused");
 

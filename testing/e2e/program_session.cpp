@@ -53,14 +53,22 @@ bool ProgramSession::start_program_with(const child_process::EnvironmentChanges&
                                             {"XDG_CACHE_HOME", (m_scratch / "cache").string()},
                                             {"XDG_CONFIG_HOME", m_scratch.string()}};
   for (const auto& [name, value] : environment) changes.insert_or_assign(name, value);
-  auto program = child_process::ChildProcess::start(KESTRUNE_PROGRAM, {KESTRUNE_PROGRAM}, changes, m_scratch);
-  if (!program) {
-    m_start_error = program.error();
-    return false;
+  // On a busy machine the web view now and then never joins its page to the accessibility
+  // tree, and nothing of the page can be read: such a program is started again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    m_program.reset();
+    auto program = child_process::ChildProcess::start(KESTRUNE_PROGRAM, {KESTRUNE_PROGRAM}, changes, m_scratch);
+    if (!program) {
+      m_start_error = program.error();
+      return false;
+    }
+    m_program.emplace(std::move(*program));
+    m_window.emplace(ProgramWindow::find(m_program->pid(), 30s));
+    if (!m_window->found()) return false;
+    if (eventually([&] { return shows(page_text(m_program->pid()), "Connect"); }, 20s)) return true;
   }
-  m_program.emplace(std::move(*program));
-  m_window.emplace(ProgramWindow::find(m_program->pid(), 30s));
-  return m_window->found();
+  m_start_error = "the page never showed in the accessibility tree";
+  return false;
 }
 
 std::string ProgramSession::failure() const {
