@@ -272,7 +272,10 @@ TEST_F(IbkrTrading, HotkeysClosePositionsAndOnlyPaperAccountsCanBeSwitchedTo) {
   // This account holds no MSFT: closing it is refused before anything goes to TWS.
   ASSERT_TRUE(session.enter_symbol("b", "MSFT")) << session.failure();
   ASSERT_TRUE(session.press_to_focus("Tab", "ob-buy")) << session.failure();
-  ASSERT_TRUE(session.window().press_and_see_change("F4", 10s));
+  session.window().press("F4");
+  const pid_t program = session.program().pid();
+  ASSERT_TRUE(eventually([&] { return status_line_shows_whole(program, "Error: No position found for MSFT"); }, 20s))
+      << session.failure();
   picture("ibkr_close_without_position");
 
   // Down in the account list picks the next account, the paper DU222222, which becomes the
@@ -287,7 +290,15 @@ TEST_F(IbkrTrading, HotkeysClosePositionsAndOnlyPaperAccountsCanBeSwitchedTo) {
   // and nothing is refreshed for it.
   const std::size_t after_switch = session.received_count("16");
   ASSERT_TRUE(session.focus_reaches("account-select")) << session.failure();
-  ASSERT_TRUE(session.window().press_and_see_change("u", 10s));
+  session.window().press("u");
+  std::string page;
+  ASSERT_TRUE(eventually(
+      [&] {
+        page = page_text(program);
+        return !line_with(page, {live}).empty();
+      },
+      20s))
+      << page << session.failure();
   picture("ibkr_live_account_blocked");
 
   // Back past the symbol field (MSFT still typed) onto the side button: the close now

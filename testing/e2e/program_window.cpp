@@ -105,13 +105,6 @@ std::vector<unsigned char> ProgramWindow::still_pixels(std::chrono::milliseconds
   return settled ? still : std::vector<unsigned char>{};
 }
 
-bool ProgramWindow::press_and_see_change(const std::string& keys, std::chrono::milliseconds limit) const {
-  const auto still = still_pixels(300ms, limit);
-  if (still.empty()) return false;
-  press(keys);
-  return eventually([&] { return pixels() != still; }, limit);
-}
-
 bool ProgramWindow::save_picture(const std::string& name) const {
   g_autoptr(GdkPixbuf) picture = picture_of(std::stoul(m_id));
   const std::string path = std::string(KESTRUNE_ARTEFACT_DIR) + "/" + name + ".png";
