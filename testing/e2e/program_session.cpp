@@ -99,7 +99,11 @@ bool ProgramSession::settings_dialog_closes() {
 }
 
 bool ProgramSession::focus_account_list() {
-  return press_to_focus("b", "ob-symbol") && press_to_focus("shift+Tab", "account-select");
+  // Again when "b" went astray: a field the page has just hidden (a dialog that closed)
+  // can keep the focus for a moment, and the key goes into it.
+  return press_until(
+             "b", [&] { return focused_element(program().pid()) == "ob-symbol"; }, 4s) &&
+         press_to_focus("shift+Tab", "account-select");
 }
 
 bool ProgramSession::send_limit_order_from_the_bar(const std::string& quantity, const std::string& price) {
