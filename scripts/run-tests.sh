@@ -4,7 +4,8 @@
 # settings cases store a login) inside a private D-Bus session with an unlocked
 # gnome-keyring, one test at a time since they share its entries; `shell` and `startup` on
 # a private X server; `e2e`, the real program against the fake platform, on a private X
-# server with a keyring of its own, one test at a time.
+# server with a keyring of its own, one test at a time. Every suite is part of the build: a
+# run that finds no tests fails.
 set -uo pipefail
 build_dir=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,15 +17,16 @@ run() {
   "$@" || status=1
 }
 
-run ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE '^(keyring|trading_commands|shell|startup|e2e)$'
+run ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" \
+  -LE '^(keyring|trading_commands|shell|startup|e2e)$'
 if [[ -x "$here/with-keyring.sh" ]]; then
-  run "$here/with-keyring.sh" ctest --test-dir "$build_dir" --output-on-failure -L '^(keyring|trading_commands)$' --no-tests=ignore
+  run "$here/with-keyring.sh" ctest --test-dir "$build_dir" --output-on-failure -L '^(keyring|trading_commands)$' --no-tests=error
 fi
 if [[ -x "$here/with-xvfb.sh" ]]; then
-  run "$here/with-xvfb.sh" ctest --test-dir "$build_dir" --output-on-failure -L '^(shell|startup)$' --no-tests=ignore
+  run "$here/with-xvfb.sh" ctest --test-dir "$build_dir" --output-on-failure -L '^(shell|startup)$' --no-tests=error
 fi
 if [[ -x "$here/with-xvfb.sh" && -x "$here/with-keyring.sh" ]]; then
   run "$here/with-xvfb.sh" "$here/with-keyring.sh" ctest --test-dir "$build_dir" --output-on-failure -L '^e2e$' \
-    --no-tests=ignore
+    --no-tests=error
 fi
 exit $status

@@ -35,9 +35,6 @@ class DoubleClose : public ::testing::Test {
   DoubleClose() : session(demo_market::DemoMarketSettings{.tick_interval = 100ms, .fill_delay = 800ms}) {}
 
   void SetUp() override {
-    // The Close button is found where a screen reader finds it.
-    start_accessibility_bus();
-    session.keep_accessibility_bridge();
     session.write_config(session.config_with_login(close_and_buy_keys));
     ASSERT_TRUE(session.start_program()) << session.failure();
     ASSERT_TRUE(session.wait_until_page_listens()) << session.failure();
@@ -63,7 +60,7 @@ class DoubleClose : public ::testing::Test {
   // order history. Chords, as the close key is: the refresh key acts whatever modifier is
   // held, and no hotkey is bound to Alt+R.
   void expect_refreshes_apart(std::chrono::milliseconds apart) {
-    EXPECT_TRUE(pair_arrives_as_pressed(
+    expect_pair_arrives_as_pressed(
         [&]() -> std::chrono::steady_clock::duration {
           const std::size_t before = session.requests_to(history).size();
           session.window().press("alt+r alt+r", apart);
@@ -73,7 +70,7 @@ class DoubleClose : public ::testing::Test {
           if (requests.size() < before + 2) return {};
           return requests[before + 1].received_at - requests[before].received_at;
         },
-        apart));
+        apart);
   }
 
   // Types `symbol` into the order bar and presses `keys`, `apart`, outside it until a close
@@ -83,7 +80,7 @@ class DoubleClose : public ::testing::Test {
         [&] {
           EXPECT_TRUE(session.enter_symbol("s", symbol)) << session.failure();
           // Out of the symbol field: hotkeys act only outside form fields.
-          session.window().press("Tab");
+          EXPECT_TRUE(session.press_to_focus("Tab", "ob-buy")) << session.failure();
           session.window().press(keys, apart);
           return eventually([&] { return !orders_for(symbol).empty(); }, 5s);
         },

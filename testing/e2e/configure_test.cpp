@@ -26,12 +26,12 @@ TEST(ConfigureThroughTheDialog, LoginLandsInTheKeyringAndNotInTheFile) {
 
   // The dialog opens with the address field focused; the keys typed before it shows would
   // go to the page, so its fields are typed only once the dialog is there.
-  ASSERT_TRUE(session.window().press_and_see_change("Escape", 10s));
+  ASSERT_TRUE(session.press_to_focus("Escape", "cfg-url")) << session.failure();
   session.window().press("ctrl+a");
   session.window().type(session.fake().base_url());
-  session.window().press("Tab");
+  ASSERT_TRUE(session.press_to_focus("Tab", "cfg-user")) << session.failure();
   session.window().type(std::string(fake_username));
-  session.window().press("Tab");
+  ASSERT_TRUE(session.press_to_focus("Tab", "cfg-pass")) << session.failure();
   session.window().type(std::string(fake_password));
   session.window().save_picture("configure_dialog_filled");
   session.window().press("Return");

@@ -58,8 +58,6 @@ class Faults : public ::testing::Test {
   Faults() : session(market_with_more_accounts()) {}
 
   void SetUp() override {
-    start_accessibility_bus();
-    session.keep_accessibility_bridge();
     session.write_config(session.config_with_login(fault_hotkeys));
     ASSERT_TRUE(session.start_program()) << session.failure();
     ASSERT_TRUE(session.wait_until_page_listens()) << session.failure();
@@ -135,7 +133,7 @@ TEST_F(Faults, FailedCallsLeaveThePageWorkingAClosingOrderShowsItsPnlAndALiveAcc
 
   // An order answered 500 is not in the table, and the next one goes through.
   ASSERT_TRUE(session.enter_symbol("b", "GME")) << session.failure();
-  window().press("Tab");
+  ASSERT_TRUE(session.press_to_focus("Tab", "ob-buy")) << session.failure();
   session.fake().reply_once("POST", "/api/orders/single",
                             fake_dxtrade::FakeReply::json(R"({"message":"Internal trouble"})", 500));
   ASSERT_TRUE(press_for_one_order("F2")) << session.failure();
@@ -178,18 +176,20 @@ TEST_F(Faults, FailedCallsLeaveThePageWorkingAClosingOrderShowsItsPnlAndALiveAcc
       return request.target.ends_with("accountId=" + std::string(account));
     });
   };
-  window().press("b shift+Tab Down");
+  ASSERT_TRUE(session.focus_account_list()) << session.failure();
+  window().press("Down");
   ASSERT_TRUE(eventually([&] { return switches_to(paper_account) == 1; }, 20s)) << session.failure();
   // Out of the list past the symbol field: a letter in the list would pick an entry.
-  window().press("Tab Tab");
+  ASSERT_TRUE(session.press_to_focus("Tab Tab", "ob-buy")) << session.failure();
   ASSERT_TRUE(press_for_one_order("F2")) << session.failure();
   EXPECT_EQ(order_requests().back()["accountId"], paper_account);
 
   // The live account, last in the list, is refused: the platform hears nothing of it, the
   // list shows a paper account again and orders still go to the paper account. The list is
   // read once the order has gone out: End reached the page before the order's key did.
-  window().press("b shift+Tab End");
-  window().press("Tab Tab");
+  ASSERT_TRUE(session.focus_account_list()) << session.failure();
+  window().press("End");
+  ASSERT_TRUE(session.press_to_focus("Tab Tab", "ob-buy")) << session.failure();
   ASSERT_TRUE(press_for_one_order("F2")) << session.failure();
   ASSERT_TRUE(page_until([](const std::string& now) {
     return shows(now, "\u00b7 Paper\n") && !has_line(now, "10003 \u00b7 LIVE-3 \u00b7 Live");
@@ -207,21 +207,13 @@ TEST_F(Faults, ALocateAnswered500ShowsItsErrorAndAPushChannelDroppedByTheServerS
   ASSERT_TRUE(connect_attempt(1)) << session.failure();
   ASSERT_TRUE(page_has_line("Disconnect")) << page << session.failure();
 
-  // The locate pane opens on "l" with its symbol field focused once the page is connected.
   session.fake().reply_once("POST", "/api/shortlocate/issue",
                             fake_dxtrade::FakeReply::json(R"({"message":"Locate desk down"})", 500));
-  ASSERT_TRUE(eventually(
-      [&] {
-        window().press("l ctrl+a");
-        window().type("gme");
-        window().press("Return");
-        return eventually([&] { return !session.requests_to("/api/shortlocate/issue").empty(); }, 4s);
-      },
-      60s))
-      << session.failure();
+  ASSERT_TRUE(session.request_locate("gme")) << session.failure();
   ASSERT_TRUE(page_shows("Error: ")) << page;
   EXPECT_TRUE(shows(line_with(page, {"Error: "}), "Locate desk down")) << page;
   window().save_picture("locate_answered_500");
+  ASSERT_TRUE(session.focus_reaches("loc-symbol")) << session.failure();
   window().press("Return");
   ASSERT_TRUE(page_shows("Locate requested for GME")) << page << session.failure();
   EXPECT_EQ(session.requests_to("/api/shortlocate/issue").size(), 2u);
@@ -266,7 +258,7 @@ std::string integrity_of(const std::filesystem::path& database) {
 TEST_F(Faults, KilledInTheMiddleOfAnOrderBurstLeavesAnIntactLogAndStartsAgain) {
   ASSERT_TRUE(connect_attempt(1)) << session.failure();
   ASSERT_TRUE(session.enter_symbol("b", "GME")) << session.failure();
-  window().press("Tab");
+  ASSERT_TRUE(session.press_to_focus("Tab", "ob-buy")) << session.failure();
   ASSERT_TRUE(press_for_one_order("F2")) << session.failure();
 
   // Twenty presses, and the kill once a few of their orders reached the platform and the
@@ -317,15 +309,10 @@ TEST_F(Faults, KilledInTheMiddleOfAnOrderBurstLeavesAnIntactLogAndStartsAgain) {
       << session.failure();
   // The platform has had this symbol's quotes asked for already: the page shows when it
   // has taken the symbol.
-  ASSERT_TRUE(eventually(
-      [&] {
-        window().press("b ctrl+a");
-        window().type("gme");
-        return page_until([](const std::string& now) { return has_line(now, "gme") && shows(now, " / "); }, 4s);
-      },
-      60s))
-      << page;
-  window().press("Tab");
+  ASSERT_TRUE(session.type_symbol_until("b", "gme", [&] {
+    return page_until([](const std::string& now) { return has_line(now, "gme") && shows(now, " / "); }, 4s);
+  })) << page;
+  ASSERT_TRUE(session.press_to_focus("Tab", "ob-buy")) << session.failure();
   ASSERT_TRUE(press_for_one_order("F2")) << session.failure();
   const std::string newest = std::to_string(1000 + order_requests().size());
   ASSERT_TRUE(eventually(

@@ -173,10 +173,13 @@ TEST_F(IbkrTrading, ConfiguredInTheDialogOrdersFillAndCancelAndEveryVersionIsLog
 
   // The dialog opens on the address field; the broker choice is the field before it, and
   // Down on it picks IBKR, whose fields follow: gateway address, then client id.
-  ASSERT_TRUE(session.window().press_and_see_change("Escape", 10s));
-  session.window().press("shift+Tab Down Tab ctrl+a");
+  ASSERT_TRUE(session.press_to_focus("Escape", "cfg-url")) << session.failure();
+  ASSERT_TRUE(session.press_to_focus("shift+Tab", "cfg-broker")) << session.failure();
+  ASSERT_TRUE(session.press_to_focus("Down Tab", "cfg-gateway")) << session.failure();
+  session.window().press("ctrl+a");
   session.window().type(session.fake().address());
-  session.window().press("Tab ctrl+a");
+  ASSERT_TRUE(session.press_to_focus("Tab", "cfg-client-id")) << session.failure();
+  session.window().press("ctrl+a");
   session.window().type("31");
   picture("ibkr_configure_dialog_filled");
   session.window().press("Return");
@@ -184,6 +187,7 @@ TEST_F(IbkrTrading, ConfiguredInTheDialogOrdersFillAndCancelAndEveryVersionIsLog
   ASSERT_TRUE(
       eventually([&] { return session.config_text().find("broker_type = \"ibkr\"") != std::string::npos; }, 20s))
       << session.config_text() << session.failure();
+  ASSERT_TRUE(session.settings_dialog_closes()) << session.failure();
   const std::string config = session.config_text();
   EXPECT_NE(config.find("gateway_address = \"" + session.fake().address() + "\""), std::string::npos) << config;
   EXPECT_NE(config.find("client_id = 31"), std::string::npos) << config;
@@ -205,7 +209,7 @@ TEST_F(IbkrTrading, ConfiguredInTheDialogOrdersFillAndCancelAndEveryVersionIsLog
   ASSERT_TRUE(session.enter_symbol("b", "AAPL")) << session.failure();
   picture("ibkr_connected_account_and_positions");
 
-  session.send_limit_order_from_the_bar("7", "150.5");
+  ASSERT_TRUE(session.send_limit_order_from_the_bar("7", "150.5")) << session.failure();
   ASSERT_TRUE(eventually([&] { return placed().size() == 1; }, 20s)) << session.failure();
   EXPECT_EQ(placed()[0], (SentOrder{"AAPL", "BUY", 7, "LMT", 150.5, std::string(paper)}));
   // From the send button, outside the form fields, where hotkeys act.
@@ -225,14 +229,14 @@ TEST_F(IbkrTrading, ConfiguredInTheDialogOrdersFillAndCancelAndEveryVersionIsLog
 
   // A third order far below the market stays working.
   session.window().press("b");
-  session.send_limit_order_from_the_bar("5", "120");
+  ASSERT_TRUE(session.send_limit_order_from_the_bar("5", "120")) << session.failure();
   ASSERT_TRUE(eventually([&] { return placed().size() == 3; }, 20s)) << session.failure();
   const std::string third = placed_ids().at(2);
   ASSERT_TRUE(logged_last(third, "WORKING")) << session.failure();
 
   // From the symbol field the row buttons follow the order bar's fields: the AAPL
   // position's Close, then the working order's Cancel (filled orders have none).
-  session.window().press("b Tab Tab Tab Tab Tab Tab Tab Tab Tab");
+  ASSERT_TRUE(session.press_to_focus("b Tab Tab Tab Tab Tab Tab Tab Tab Tab", "Cancel")) << session.failure();
   picture("ibkr_cancel_button_focused");
   session.window().press("Return");
   ASSERT_TRUE(eventually([&] { return session.received_count("4") == 1; }, 20s)) << session.failure();
@@ -255,7 +259,7 @@ TEST_F(IbkrTrading, HotkeysClosePositionsAndOnlyPaperAccountsCanBeSwitchedTo) {
   ASSERT_NO_FATAL_FAILURE(start_connected(7));
   ASSERT_TRUE(session.enter_symbol("s", "AAPL")) << session.failure();
   // Out of the symbol field onto the side button: hotkeys act only outside form fields.
-  session.window().press("Tab");
+  ASSERT_TRUE(session.press_to_focus("Tab", "ob-buy")) << session.failure();
 
   // Without a quote the closes go at market. TWS still reports the 100 shares held, but the
   // half close still works: the whole close sells only the other half.
@@ -267,27 +271,39 @@ TEST_F(IbkrTrading, HotkeysClosePositionsAndOnlyPaperAccountsCanBeSwitchedTo) {
 
   // This account holds no MSFT: closing it is refused before anything goes to TWS.
   ASSERT_TRUE(session.enter_symbol("b", "MSFT")) << session.failure();
-  session.window().press("Tab");
-  ASSERT_TRUE(session.window().press_and_see_change("F4", 10s));
+  ASSERT_TRUE(session.press_to_focus("Tab", "ob-buy")) << session.failure();
+  session.window().press("F4");
+  const pid_t program = session.program().pid();
+  ASSERT_TRUE(eventually([&] { return status_line_shows_whole(program, "Error: No position found for MSFT"); }, 20s))
+      << session.failure();
   picture("ibkr_close_without_position");
 
-  // The account select comes just before the order bar's symbol field. Down picks the
-  // next account, the paper DU222222, which becomes the account shown and is refreshed
-  // from TWS.
+  // Down in the account list picks the next account, the paper DU222222, which becomes the
+  // account shown and is refreshed from TWS.
   const std::size_t refreshes = session.received_count("16");
-  session.window().press("b shift+Tab Down");
+  ASSERT_TRUE(session.focus_account_list()) << session.failure();
+  session.window().press("Down");
   ASSERT_TRUE(eventually([&] { return session.received_count("16") > refreshes; }, 20s)) << session.failure();
   picture("ibkr_switched_to_paper_account");
 
   // Typing its first letter picks the live U3333333, which is blocked: the page says so
   // and nothing is refreshed for it.
   const std::size_t after_switch = session.received_count("16");
-  ASSERT_TRUE(session.window().press_and_see_change("u", 10s));
+  ASSERT_TRUE(session.focus_reaches("account-select")) << session.failure();
+  session.window().press("u");
+  std::string page;
+  ASSERT_TRUE(eventually(
+      [&] {
+        page = page_text(program);
+        return !line_with(page, {live}).empty();
+      },
+      20s))
+      << page << session.failure();
   picture("ibkr_live_account_blocked");
 
   // Back past the symbol field (MSFT still typed) onto the side button: the close now
   // sells the paper account's MSFT, the one order since the refused close.
-  session.window().press("Tab Tab");
+  ASSERT_TRUE(session.press_to_focus("Tab Tab", "ob-buy")) << session.failure();
   ASSERT_TRUE(press_for_one_order("F4")) << session.failure();
   ASSERT_EQ(placed().size(), 3u);
   EXPECT_EQ(placed()[2], (SentOrder{"MSFT", "SELL", 20, "MKT", std::nullopt, std::string(other_paper)}));
@@ -338,7 +354,7 @@ TEST_P(IbkrCloseKeyTwice, SellsThePositionOnce) {
   ASSERT_TRUE(eventually(
       [&] {
         EXPECT_TRUE(session.enter_symbol("s", "AAPL")) << session.failure();
-        session.window().press("Tab");
+        EXPECT_TRUE(session.press_to_focus("Tab", "ob-buy")) << session.failure();
         session.window().press("shift+x shift+x", GetParam());
         return eventually([&] { return !placed().empty(); }, 5s);
       },
@@ -351,7 +367,7 @@ TEST_P(IbkrCloseKeyTwice, SellsThePositionOnce) {
   ASSERT_TRUE(logged_last(close, "FILLED")) << session.failure();
   EXPECT_EQ(placed(), (std::vector<SentOrder>{{"AAPL", "SELL", 100, "MKT", std::nullopt, std::string(paper)}}));
 
-  EXPECT_TRUE(pair_arrives_as_pressed(
+  expect_pair_arrives_as_pressed(
       [&]() -> std::chrono::steady_clock::duration {
         const std::size_t before = placed().size();
         session.window().press("shift+b shift+b", GetParam());
@@ -360,7 +376,7 @@ TEST_P(IbkrCloseKeyTwice, SellsThePositionOnce) {
         if (orders.size() < before + 2) return {};
         return orders[before + 1].placed_at - orders[before].placed_at;
       },
-      GetParam()));
+      GetParam());
   // The buys came from keys pressed after the second close key, so that one has reached the
   // page by now: still the one close.
   EXPECT_EQ(std::ranges::count(placed(), "SELL", &SentOrder::action), 1) << ::testing::PrintToString(placed());
@@ -397,12 +413,6 @@ class IbkrCloseWorking : public IbkrTrading {
 
   explicit IbkrCloseWorking(fake_tws::FakeData data = with_working_orders()) : IbkrTrading(std::move(data)) {}
 
-  void SetUp() override {
-    // The row buttons are found where a screen reader finds them.
-    start_accessibility_bus();
-    session.keep_accessibility_bridge();
-  }
-
   // Clicks the button `label` of the row whose first cell is `first_cell` until `done`:
   // before the page shows the row, or while it draws the table afresh, a click may miss.
   bool click_row_button_until(const std::string& first_cell, const std::string& label,
@@ -436,6 +446,9 @@ class IbkrCloseWorking : public IbkrTrading {
 TEST_F(IbkrCloseWorking, IsRefusedAfterTwsReportsAnotherOrder) {
   ASSERT_NO_FATAL_FAILURE(start_connected(7, "[[hotkeys]]\nkey = \"Shift+X\"\naction = \"close_position\"\n"));
   ASSERT_TRUE(session.enter_symbol("s", "AAPL")) << session.failure();
+  // Out of the symbol field, where the close key acts: a click on a row's button may leave
+  // the focus nowhere, once the page disables the button while its call is out.
+  ASSERT_TRUE(session.press_to_focus("Tab", "ob-buy")) << session.failure();
 
   // The row's Close: TWS acknowledges the closing order, which then works there unfilled.
   ASSERT_TRUE(click_row_button_until("AAPL", "Close", [&] { return !placed().empty(); })) << session.failure();
@@ -458,7 +471,7 @@ TEST_F(IbkrCloseWorking, IsRefusedAfterTwsReportsAnotherOrder) {
 
   // The close resting since before the connect counts as well.
   ASSERT_TRUE(session.enter_symbol("s", "TSLA")) << session.failure();
-  session.window().press("Tab");
+  ASSERT_TRUE(session.press_to_focus("Tab", "ob-buy")) << session.failure();
   EXPECT_TRUE(refused_by_key("Error: SELL 40 TSLA working"));
   EXPECT_EQ(placed(), (std::vector<SentOrder>{{"AAPL", "SELL", 100, "MKT", std::nullopt, std::string(paper)}}));
 }
@@ -502,19 +515,24 @@ TEST_F(IbkrEnteredAtTws, ItsRowOffersNoCancel) {
 
   // The dialog saved with dxTrade while connected: it opens on the gateway field, the broker
   // choice is the field before it, and Up picks dxTrade, whose address field follows.
-  ASSERT_TRUE(session.window().press_and_see_change("Escape", 10s));
-  session.window().press("shift+Tab Up Tab Return");
+  ASSERT_TRUE(session.press_to_focus("Escape", "cfg-gateway")) << session.failure();
+  ASSERT_TRUE(session.press_to_focus("shift+Tab", "cfg-broker")) << session.failure();
+  ASSERT_TRUE(session.press_to_focus("Up Tab", "cfg-url")) << session.failure();
+  session.window().press("Return");
   ASSERT_TRUE(
       eventually([&] { return session.config_text().find("broker_type = \"dxtrade\"") != std::string::npos; }, 20s))
       << session.config_text() << session.failure();
+  ASSERT_TRUE(session.settings_dialog_closes()) << session.failure();
 
   // To the other paper account and back, each switch refreshed from TWS: the connection is
-  // still IBKR's, so the order entered at TWS still offers no Cancel. The account select
-  // comes just before the order bar's symbol field and keeps the focus after a switch.
-  for (const char* keys : {"b shift+Tab Down", "Up"}) {
+  // still IBKR's, so the order entered at TWS still offers no Cancel. The account list keeps
+  // the focus after a switch.
+  ASSERT_TRUE(session.focus_account_list()) << session.failure();
+  for (const char* key : {"Down", "Up"}) {
     const std::size_t refreshes = session.received_count("16");
-    session.window().press(keys);
-    ASSERT_TRUE(eventually([&] { return session.received_count("16") > refreshes; }, 20s)) << keys;
+    ASSERT_TRUE(session.focus_reaches("account-select")) << key << session.failure();
+    session.window().press(key);
+    ASSERT_TRUE(eventually([&] { return session.received_count("16") > refreshes; }, 20s)) << key;
   }
   ASSERT_TRUE(eventually(
       [&] {
@@ -534,9 +552,6 @@ TEST_F(IbkrEnteredAtTws, ItsRowOffersNoCancel) {
 class IbkrCloseReopened : public IbkrTrading {
  protected:
   void SetUp() override {
-    // The orders table is read where a screen reader reads it.
-    start_accessibility_bus();
-    session.keep_accessibility_bridge();
     ASSERT_NO_FATAL_FAILURE(start_connected(7, close_and_market_buy_keys));
   }
 
@@ -562,7 +577,7 @@ class IbkrCloseReopened : public IbkrTrading {
 TEST_F(IbkrCloseReopened, ClosesAtOnceInFullWhileReportsStillReadTheOldPosition) {
   ASSERT_TRUE(session.enter_symbol("s", "AAPL")) << session.failure();
   // Out of the symbol field: hotkeys act only outside form fields.
-  session.window().press("Tab");
+  ASSERT_TRUE(session.press_to_focus("Tab", "ob-buy")) << session.failure();
   ASSERT_NO_FATAL_FAILURE(filled_by_key("shift+x", "SELL"));
   ASSERT_NO_FATAL_FAILURE(filled_by_key("shift+b", "BUY"));
 

@@ -193,7 +193,40 @@ std::optional<ScreenBox> find_row_button(AtspiAccessible* node, const std::strin
   return found;
 }
 
+// The page element's id, which the web view hands on as the accessible's "id" attribute.
+std::string element_id(AtspiAccessible* node) {
+  GHashTable* attributes = atspi_accessible_get_attributes(node, nullptr);
+  if (attributes == nullptr) return {};
+  const auto* id = static_cast<const char*>(g_hash_table_lookup(attributes, "id"));
+  std::string text = id == nullptr ? "" : id;
+  g_hash_table_unref(attributes);
+  return text;
+}
+
+// The deepest accessible holding the focus below `node`: the window and the page hold it
+// too, as the focused element's ancestors.
+std::optional<std::string> find_focused(AtspiAccessible* node, int depth) {
+  if (depth > depth_limit) return std::nullopt;
+  std::optional<std::string> found;
+  for_each_child(node, [&](AtspiAccessible* child) {
+    if (!found) found = find_focused(child, depth + 1);
+  });
+  if (found) return found;
+  const Owned<AtspiStateSet> states{atspi_accessible_get_state_set(node)};
+  if (!states || !atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) return std::nullopt;
+  std::string id = element_id(node);
+  return id.empty() ? own_text(node) : id;
+}
+
 }  // namespace
+
+std::string focused_element(pid_t pid) {
+  std::optional<std::string> found;
+  for_each_application(pid, [&](AtspiAccessible* application) {
+    if (!found) found = find_focused(application, 0);
+  });
+  return found.value_or("");
+}
 
 std::optional<ScreenPoint> row_button(pid_t pid, const std::string& first_cell, const std::string& label) {
   std::optional<ScreenBox> found;

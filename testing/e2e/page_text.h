@@ -51,4 +51,9 @@ std::optional<ScreenBox> button_box(pid_t pid, const std::string& label);
 // Where the first window of process `pid` shows on the screen; none when none shows.
 std::optional<ScreenBox> window_box(pid_t pid);
 
+// The page element that has the keyboard focus in the windows of process `pid`, where the
+// next key goes: its id, or the label of a button without one (a table row's "Cancel").
+// Empty when no element has the focus (a dialog that had it closed).
+std::string focused_element(pid_t pid);
+
 }  // namespace kestrune::e2e

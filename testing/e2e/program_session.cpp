@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "page_text.h"
 #include "polling.h"
 
 namespace kestrune::e2e {
@@ -21,6 +22,8 @@ std::filesystem::path fresh_folder() {
 
 ProgramSession::ProgramSession() : m_scratch(fresh_folder()), m_config_folder(m_scratch / "kestrune") {
   std::filesystem::create_directory(m_config_folder);
+  // Before the program: one that starts the bus itself leaves its page without answers.
+  start_accessibility_bus();
 }
 
 ProgramSession::~ProgramSession() {
@@ -41,23 +44,31 @@ std::string ProgramSession::config_text() const {
 }
 
 bool ProgramSession::start_program_with(const child_process::EnvironmentChanges& environment) {
-  // APPDATA would take precedence over XDG_CONFIG_HOME. Without NO_AT_BRIDGE an
-  // accessibility bus started in the private session leaves the page without answers,
-  // unless it was running before (keep_accessibility_bridge).
-  child_process::EnvironmentChanges changes{
-      {"APPDATA", std::nullopt},
-      {"KESTRUNE_DEBUG", std::nullopt},
-      {"NO_AT_BRIDGE", m_accessibility_bridge ? std::nullopt : std::optional<std::string>("1")},
-      {"XDG_CONFIG_HOME", m_scratch.string()}};
+  // APPDATA would take precedence over XDG_CONFIG_HOME. The accessibility bridge stays on
+  // (scripts/with-xvfb.sh switches it off for the window tests), so page_text.h reads the
+  // page. The web view's caches are the program's own: runs side by side share no files.
+  child_process::EnvironmentChanges changes{{"APPDATA", std::nullopt},
+                                            {"KESTRUNE_DEBUG", std::nullopt},
+                                            {"NO_AT_BRIDGE", std::nullopt},
+                                            {"XDG_CACHE_HOME", (m_scratch / "cache").string()},
+                                            {"XDG_CONFIG_HOME", m_scratch.string()}};
   for (const auto& [name, value] : environment) changes.insert_or_assign(name, value);
-  auto program = child_process::ChildProcess::start(KESTRUNE_PROGRAM, {KESTRUNE_PROGRAM}, changes, m_scratch);
-  if (!program) {
-    m_start_error = program.error();
-    return false;
+  // On a busy machine the web view now and then never joins its page to the accessibility
+  // tree, and nothing of the page can be read: such a program is started again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    m_program.reset();
+    auto program = child_process::ChildProcess::start(KESTRUNE_PROGRAM, {KESTRUNE_PROGRAM}, changes, m_scratch);
+    if (!program) {
+      m_start_error = program.error();
+      return false;
+    }
+    m_program.emplace(std::move(*program));
+    m_window.emplace(ProgramWindow::find(m_program->pid(), 30s));
+    if (!m_window->found()) return false;
+    if (eventually([&] { return shows(page_text(m_program->pid()), "Connect"); }, 20s)) return true;
   }
-  m_program.emplace(std::move(*program));
-  m_window.emplace(ProgramWindow::find(m_program->pid(), 30s));
-  return m_window->found();
+  m_start_error = "the page never showed in the accessibility tree";
+  return false;
 }
 
 std::string ProgramSession::failure() const {
@@ -74,14 +85,37 @@ bool ProgramSession::wait_until_page_listens() {
       "t", [&] { return config_text().find("theme = ") != std::string::npos; }, 1500ms);
 }
 
-void ProgramSession::send_limit_order_from_the_bar(const std::string& quantity, const std::string& price) const {
-  window().press("Tab Tab Tab Tab");
+bool ProgramSession::focus_reaches(std::string_view element, std::chrono::milliseconds limit) {
+  return eventually([&] { return focused_element(program().pid()) == element; }, limit);
+}
+
+bool ProgramSession::press_to_focus(const std::string& keys, std::string_view element) {
+  window().press(keys);
+  return focus_reaches(element);
+}
+
+bool ProgramSession::settings_dialog_closes() {
+  return eventually([&] { return !has_line(page_text(program().pid()), "Configuration"); }, 20s);
+}
+
+bool ProgramSession::focus_account_list() {
+  // Again when "b" went astray: a field the page has just hidden (a dialog that closed)
+  // can keep the focus for a moment, and the key goes into it.
+  return press_until(
+             "b", [&] { return focused_element(program().pid()) == "ob-symbol"; }, 4s) &&
+         press_to_focus("shift+Tab", "account-select");
+}
+
+bool ProgramSession::send_limit_order_from_the_bar(const std::string& quantity, const std::string& price) {
+  if (!focus_reaches("ob-symbol") || !press_to_focus("Tab Tab Tab Tab", "ob-qty")) return false;
   window().press("ctrl+a");
   window().type(quantity);
-  window().press("Tab");
+  if (!press_to_focus("Tab", "ob-price")) return false;
   window().press("ctrl+a");
   window().type(price);
-  window().press("Tab Tab Return");
+  if (!press_to_focus("Tab Tab", "ob-send")) return false;
+  window().press("Return");
+  return true;
 }
 
 std::optional<int> ProgramSession::disconnect_and_close_window() {
@@ -109,12 +143,10 @@ bool ProgramSession::press_until(const std::string& keys, const std::function<bo
 
 bool ProgramSession::type_symbol_until(const std::string& side_key, const std::string& symbol,
                                        const std::function<bool()>& looked_up) {
-  // Typed in capitals: Shift turns the application keys off, so letters that land outside
-  // the field before the page is connected open nothing (an "l" would open the locate pane
-  // and keep every later press in its field).
   return eventually(
       [&] {
         window().press(side_key);
+        if (!focus_reaches("ob-symbol", 4s)) return false;
         window().press("ctrl+a");
         window().type(symbol);
         return eventually(looked_up, 4s);

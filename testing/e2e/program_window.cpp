@@ -2,7 +2,9 @@
 
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <sstream>
 #include <thread>
 
@@ -103,17 +105,14 @@ std::vector<unsigned char> ProgramWindow::still_pixels(std::chrono::milliseconds
   return settled ? still : std::vector<unsigned char>{};
 }
 
-bool ProgramWindow::press_and_see_change(const std::string& keys, std::chrono::milliseconds limit) const {
-  const auto still = still_pixels(300ms, limit);
-  if (still.empty()) return false;
-  press(keys);
-  return eventually([&] { return pixels() != still; }, limit);
-}
-
 bool ProgramWindow::save_picture(const std::string& name) const {
   g_autoptr(GdkPixbuf) picture = picture_of(std::stoul(m_id));
   const std::string path = std::string(KESTRUNE_ARTEFACT_DIR) + "/" + name + ".png";
-  return picture != nullptr && gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr);
+  // Written whole under a name of this process, then moved into place: runs side by side
+  // leave one whole picture, never two written into one file.
+  const std::string written = path + "." + std::to_string(::getpid());
+  return picture != nullptr && gdk_pixbuf_save(picture, written.c_str(), "png", nullptr, nullptr) &&
+         std::rename(written.c_str(), path.c_str()) == 0;
 }
 
 }  // namespace kestrune::e2e

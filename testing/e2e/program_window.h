@@ -23,9 +23,6 @@ class ProgramWindow {
   // Two clicks of the first mouse button at (x, y) on the screen, `between` apart.
   void double_click(int x, int y, std::chrono::milliseconds between) const;
   void type(const std::string& text) const;
-  // Presses `keys` once the window shows a still picture, and waits until the picture
-  // changes: for a key whose effect shows only on the screen (a dialog that opens).
-  bool press_and_see_change(const std::string& keys, std::chrono::milliseconds limit) const;
   // Waits until the picture holds still for `still_for`: for a key moment whose picture
   // should show the page settled.
   bool holds_still(std::chrono::milliseconds still_for, std::chrono::milliseconds limit) const {

@@ -44,6 +44,9 @@ class TradingSession : public ProgramSession {
   // Chooses a side ("b" or "s") and types `symbol` into the order bar until the program
   // asks the platform for its quotes; the presses do nothing until the page is connected.
   bool enter_symbol(const std::string& side_key, const std::string& symbol);
+  // Opens the short-locate pane ("l", once the page is connected) and requests a locate of
+  // `symbol` from its symbol field until the platform is asked for one.
+  bool request_locate(const std::string& symbol);
 
  private:
   test_tls::CertificateAuthority m_authority;

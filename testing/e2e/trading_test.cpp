@@ -113,7 +113,7 @@ TEST_F(Trading, ConnectingShowsTheAccountAndATypedSymbolGetsAQuote) {
 
 TEST_F(Trading, OrdersFromTheBarAndAHotkeyFillAndEveryVersionIsLogged) {
   ASSERT_TRUE(session.enter_symbol("b", "GME")) << session.failure();
-  session.send_limit_order_from_the_bar("7", "30");
+  ASSERT_TRUE(session.send_limit_order_from_the_bar("7", "30")) << session.failure();
   ASSERT_TRUE(eventually([&] { return order_requests().size() == 1; }, 20s)) << session.failure();
   EXPECT_EQ(order_of(order_requests()[0]), (SentOrder{"GME", "BUY", "LIMIT", 7.0}));
   EXPECT_EQ(order_requests()[0]["limitPrice"], 30.0);
@@ -151,15 +151,14 @@ class QuietMarket : public Trading {
 TEST_F(QuietMarket, AWorkingOrderIsCancelledFromItsRow) {
   ASSERT_TRUE(session.enter_symbol("b", "GME")) << session.failure();
   // Far below the market: it works and never fills.
-  session.send_limit_order_from_the_bar("5", "5");
+  ASSERT_TRUE(session.send_limit_order_from_the_bar("5", "5")) << session.failure();
   ASSERT_TRUE(eventually([&] { return !logged().empty(); }, 20s)) << session.failure();
   ASSERT_EQ(logged()[0].status, "WORKING");
 
   // From the symbol field the row buttons follow the order bar's fields: a Close for each
   // of the account's two positions, then the order's Cancel.
-  session.window().press("b Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab");
-  // Once the page has caught up with the presses, on a loaded machine too.
-  ASSERT_TRUE(session.window().holds_still(300ms, 10s));
+  ASSERT_TRUE(session.press_to_focus("b Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab", "Cancel")) << session.failure();
+  EXPECT_TRUE(session.window().holds_still(300ms, 10s));
   session.window().save_picture("cancel_button_focused");
   session.window().press("Return");
 
@@ -173,7 +172,7 @@ TEST_F(QuietMarket, AWorkingOrderIsCancelledFromItsRow) {
 TEST_F(Trading, HotkeysCloseHalfAPositionThenTheRest) {
   ASSERT_TRUE(session.enter_symbol("s", "AAPL")) << session.failure();
   // Out of the symbol field onto the side button: hotkeys act only outside form fields.
-  session.window().press("Tab");
+  ASSERT_TRUE(session.press_to_focus("Tab", "ob-buy")) << session.failure();
 
   ASSERT_TRUE(press_for_one_order("F3")) << session.failure();
   EXPECT_EQ(order_of(order_requests()[0]), (SentOrder{"AAPL", "SELL", "LIMIT", -50.0}));
@@ -191,12 +190,6 @@ TEST_F(Trading, HotkeysCloseHalfAPositionThenTheRest) {
 // still long enough around it to tell its arrival.
 class LocateOffer : public QuietMarket {
  protected:
-  void SetUp() override {
-    start_accessibility_bus();
-    session.keep_accessibility_bridge();
-    QuietMarket::SetUp();
-  }
-
   bool offer_shows() {
     return eventually(
         [&] {
@@ -208,26 +201,18 @@ class LocateOffer : public QuietMarket {
 };
 
 TEST_F(LocateOffer, AShortLocateIsRequestedOfferedAndAccepted) {
-  // The locate pane opens on "l" with its symbol field focused once the page is connected.
-  ASSERT_TRUE(eventually(
-      [&] {
-        session.window().press("l ctrl+a");
-        session.window().type("gme");
-        session.window().press("Return");
-        return eventually([&] { return !session.requests_to("/api/shortlocate/issue").empty(); }, 4s);
-      },
-      60s))
-      << session.failure();
+  ASSERT_TRUE(session.request_locate("gme")) << session.failure();
   const auto issue = session.requests_to("/api/shortlocate/issue").front();
   EXPECT_NE(issue.target.find("symbol=GME"), std::string::npos) << issue.target;
   EXPECT_NE(issue.target.find("quantity=100"), std::string::npos) << issue.target;
 
   // Onto the request button; the offer shows a few seconds later, and its Accept button is
   // next.
-  session.window().press("Tab Tab Tab");
+  ASSERT_TRUE(session.press_to_focus("Tab Tab Tab", "loc-submit")) << session.failure();
   ASSERT_TRUE(offer_shows()) << session.failure();
   session.window().save_picture("locate_offer");
-  session.window().press("Tab Return");
+  ASSERT_TRUE(session.press_to_focus("Tab", "lq-accept")) << session.failure();
+  session.window().press("Return");
   ASSERT_TRUE(eventually([&] { return !session.requests_to("/api/shortlocate/accept").empty(); }, 20s))
       << session.failure();
   const auto accept = session.requests_to("/api/shortlocate/accept").front();

@@ -5,7 +5,7 @@
 
 (() => {
   const bridge = window.__KESTRUNE__;
-  const { until, press, pressUntilReleased } = keyPresses;
+  const { until, press, focusOn, pressUntilReleased } = keyPresses;
   const text = (id) => document.getElementById(id).textContent;
   const value = (id) => document.getElementById(id).value;
   const report = (name, value) => bridge.invoke("report", { name, value });
@@ -17,7 +17,7 @@
     await until(() => connected && text("m-equity") !== "--", "the connection");
 
     await press("key", "b");
-    await until(() => document.activeElement.id === "ob-symbol", "the symbol field's focus");
+    await focusOn("ob-symbol");
     await press("type", "--delay", "60", "MSFT");
     await press("key", "Escape");
     await until(() => configModalOpen, "the dialog to open");

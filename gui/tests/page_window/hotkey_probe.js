@@ -5,7 +5,7 @@
 
 (() => {
   const bridge = window.__KESTRUNE__;
-  const { pause, until, press, pressUntilReleased } = keyPresses;
+  const { pause, until, press, focusOn, pressUntilReleased } = keyPresses;
   const text = (id) => document.getElementById(id).textContent;
   const report = (name, value) => bridge.invoke("report", { name, value });
 
@@ -25,7 +25,7 @@
 
     // b moves the focus to the symbol field, where keys are typed, not taken as hotkeys.
     await press("key", "b");
-    await until(() => document.activeElement.id === "ob-symbol", "the symbol field's focus");
+    await focusOn("ob-symbol");
     // Every text the order bar's status shows from here on: the keys typed into the field
     // must add none before the order of the press after Tab, which must.
     const statuses = [];
@@ -38,6 +38,8 @@
     await pressUntilReleased("KeyX", "key", "shift+1", "shift+x");
     await report("typed", document.getElementById("ob-symbol").value);
     await press("key", "BackSpace", "BackSpace", "Tab");
+    // Out of the symbol field, where hotkeys act.
+    await focusOn("ob-buy");
 
     await press("key", "shift+1");
     await until(() => text("ob-status").startsWith("Bought"), "the first order");

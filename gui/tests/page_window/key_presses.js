@@ -27,6 +27,10 @@ const keyPresses = (() => {
   // xdotool commands, e.g. press("key", "shift+1").
   const press = (...keys) => bridge.invoke("press", { keys });
 
+  // Waits until the element `id` has the keyboard focus: keys that rely on where the focus
+  // is go out only then.
+  const focusOn = (id) => until(() => document.activeElement?.id === id, id + "'s focus");
+
   // Presses `keys` and waits until the key `code` (as a key event names it, e.g. "KeyX",
   // "Digit3") has come up once more: the keys pressed before it have reached the page too.
   async function pressUntilReleased(code, ...keys) {
@@ -35,5 +39,5 @@ const keyPresses = (() => {
     await until(() => released(code) > before, code + " to come up");
   }
 
-  return { pause, until, press, pressUntilReleased };
+  return { pause, until, press, focusOn, pressUntilReleased };
 })();

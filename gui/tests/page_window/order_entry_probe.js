@@ -6,7 +6,7 @@
 
 (() => {
   const bridge = window.__KESTRUNE__;
-  const { pause, until, press } = keyPresses;
+  const { pause, until, press, focusOn } = keyPresses;
   const text = (id) => document.getElementById(id).textContent;
   const report = (name, value) => bridge.invoke("report", { name, value });
 
@@ -24,17 +24,25 @@
 
     // Past Connect and the account list to the symbol field; Enter looks it up at once.
     await press("key", "--delay", "60", "Tab", "Tab", "Tab");
+    await focusOn("ob-symbol");
     await press("type", "--delay", "60", "aapl");
     await press("key", "Return");
-    // BUY, then SELL, chosen.
-    await press("key", "--delay", "60", "Tab", "Tab", "space");
+    // Past BUY, SELL chosen.
+    await press("key", "--delay", "60", "Tab", "Tab");
+    await focusOn("ob-sell");
+    await press("key", "space");
     // The order type stays LIMIT; the quantity replaces the 1 the field holds.
-    await press("key", "--delay", "60", "Tab", "Tab", "ctrl+a");
+    await press("key", "--delay", "60", "Tab", "Tab");
+    await focusOn("ob-qty");
+    await press("key", "ctrl+a");
     await press("type", "--delay", "60", "25");
     await press("key", "Tab");
+    await focusOn("ob-price");
     await press("type", "--delay", "60", "187.40");
     // The time in force stays DAY; SEND.
-    await press("key", "--delay", "60", "Tab", "Tab", "Return");
+    await press("key", "--delay", "60", "Tab", "Tab");
+    await focusOn("ob-send");
+    await press("key", "Return");
 
     const status = () => text("ob-status");
     await until(() => status() === "Order sent" || status().startsWith("Error: "), "the order to be sent");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,11 +33,11 @@ class MainQueue : public ::testing::Test {
       handled();
     };
   }
-  // An entry that the page keeps until the test calls `held`.
+  // An entry that the page keeps until the test calls `held.at(name)`.
   PageWork kept_by_the_page(std::string name) {
     return [this, name = std::move(name)](Handled handled) {
       ran.push_back(name);
-      held = std::move(handled);
+      held[name] = std::move(handled);
     };
   }
 
@@ -51,7 +52,7 @@ class MainQueue : public ::testing::Test {
   }
 
   std::vector<std::string> ran;
-  Handled held;
+  std::map<std::string, Handled> held;
 };
 
 TEST_F(MainQueue, AValueOfASlotGivesWayToANewerOneThatGoesToTheEnd) {
@@ -73,8 +74,8 @@ TEST_F(MainQueue, AValueOfASlotGivesWayToANewerOneThatGoesToTheEnd) {
   run_what_is_due();
   EXPECT_EQ(ran, std::vector<std::string>{"reply 1"});
 
-  held();
-  held();  // a second call changes nothing
+  held.at("reply 1")();
+  held.at("reply 1")();  // a second call changes nothing
   run_what_is_due();
   EXPECT_EQ(ran, (std::vector<std::string>{"reply 1", "reply 2", "window title", "state 4", "state 5"}));
 }
@@ -97,17 +98,60 @@ TEST_F(MainQueue, AnEntryThePageNeverReportsCountsAsHandledAfterTheLimit) {
   const std::string written = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(went_on);
   EXPECT_EQ(written, "[shell] the page did not report a delivery handled within 20 ms; the next one goes ahead\n");
+  EXPECT_EQ(ran, (std::vector<std::string>{"never reported", "reported at once", "reply"}));
+  held.at("reply")();
+}
 
-  // The page reports the reply in time, and the queue goes on once, not again at the limit.
-  post_to_page(handled_at_once("after the reply"));
-  post_to_page(kept_by_the_page("last"));
+// What runs after the passed-over entry is kept by the page without a limit, so only a
+// second release of the queue can run the entry behind it.
+TEST_F(MainQueue, AnEntryPassedOverAtTheLimitReleasesTheQueueOnlyThen) {
+  set_page_answer_limit(20ms);
+  post_to_page(kept_by_the_page("late"));
+  ASSERT_TRUE(run_until_ran("late"));
+  set_page_answer_limit(0ms);
+  post_to_page(kept_by_the_page("next"));
+  post_to_page(handled_at_once("behind"));
   ::testing::internal::CaptureStderr();
-  held();
-  const bool last_ran = run_until_ran("last");
+  const bool passed_over = run_until_ran("next");
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(passed_over);
+
+  held.at("late")();
+  run_what_is_due();
+  EXPECT_EQ(ran, (std::vector<std::string>{"late", "next"}));
+
+  held.at("next")();
+  run_what_is_due();
+  EXPECT_EQ(ran, (std::vector<std::string>{"late", "next", "behind"}));
+}
+
+TEST_F(MainQueue, AnEntryReportedInTimeReleasesTheQueueOnceAndNotAgainAtTheLimit) {
+  set_page_answer_limit(20ms);
+  post_to_page(kept_by_the_page("reply"));
+  ASSERT_TRUE(run_until_ran("reply"));
+  set_page_answer_limit(0ms);
+  post_to_page(kept_by_the_page("next"));
+  post_to_page(handled_at_once("behind"));
+  held.at("reply")();
+  ASSERT_TRUE(run_until_ran("next"));
+
+  // Timers fire in the order they fall due: once one set after the reply's, and three times
+  // as long, has fired, the reply's limit has passed too.
+  ::testing::internal::CaptureStderr();
+  bool limit_passed = false;
+  g_timeout_add(
+      60,
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &limit_passed);
+  while (!limit_passed) g_main_context_iteration(nullptr, TRUE);
+  run_what_is_due();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  ASSERT_TRUE(last_ran);
-  EXPECT_EQ(ran, (std::vector<std::string>{"never reported", "reported at once", "reply", "after the reply", "last"}));
-  held();
+  EXPECT_EQ(ran, (std::vector<std::string>{"reply", "next"}));
+  held.at("next")();
+  EXPECT_TRUE(run_until_ran("behind"));
 }
 
 }  // namespace
