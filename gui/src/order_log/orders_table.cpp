@@ -51,9 +51,8 @@ constexpr const char* orders_columns_sql =
 // What makes the table behave as this program's whatever columns it has besides: the
 // columns of each of its UNIQUE constraints by their place (the name SQLite gives a
 // constraint's index holds the table's name as it was written), how many columns its
-// primary key has, and whether its row ids are AUTOINCREMENT (SQLite keeps that only in the
-// table's statement). Which earlier row a row replaces, and that a later row has a higher id
-// than any before.
+// primary key has (and, read apart, whether its row ids are AUTOINCREMENT). Which earlier row
+// a row replaces, and that a later row has a higher id than any before.
 constexpr const char* orders_keys_sql = R"(SELECT part FROM (
   SELECT 0 AS section, list.name AS constraint_name, info.seqno AS position,
          'UNIQUE ' || info.seqno || ' ' || quote(info.name) AS part
@@ -61,9 +60,6 @@ constexpr const char* orders_keys_sql = R"(SELECT part FROM (
    WHERE list.origin = 'u'
   UNION ALL
   SELECT 1, '', 0, 'PRIMARY KEY ' || count(*) FROM pragma_table_info('orders', 'main') WHERE pk > 0
-  UNION ALL
-  SELECT 2, '', 0, 'AUTOINCREMENT ' || (sql LIKE '%AUTOINCREMENT%')
-    FROM main.sqlite_master WHERE type = 'table' AND name = 'orders' COLLATE NOCASE
 ) ORDER BY section, constraint_name, position)";
 
 // A table's columns, sorted, and its keys.
@@ -83,6 +79,11 @@ std::expected<TableShape, SqliteError> orders_shape(SqliteDatabase& database) {
   if (!columns) return std::unexpected(columns.error());
   auto keys = query_texts(database, orders_keys_sql);
   if (!keys) return std::unexpected(keys.error());
+  // From SQLite's reading of the declaration: a search of its text would also find the word
+  // in a column another tool added.
+  auto autoincrement = database.is_autoincrement("orders", "id");
+  if (!autoincrement) return std::unexpected(autoincrement.error());
+  keys->push_back(*autoincrement ? "AUTOINCREMENT" : "no AUTOINCREMENT");
   std::ranges::sort(*columns);
   return TableShape{std::move(*columns), std::move(*keys)};
 }

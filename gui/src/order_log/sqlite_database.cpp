@@ -51,4 +51,14 @@ std::expected<SqliteStatement, SqliteError> SqliteDatabase::prepare(const std::s
   return SqliteStatement(statement);
 }
 
+std::expected<bool, SqliteError> SqliteDatabase::is_autoincrement(const std::string& table, const std::string& column) {
+  int autoincrement = 0;
+  const int result = sqlite3_table_column_metadata(m_database.get(), "main", table.c_str(), column.c_str(), nullptr,
+                                                   nullptr, nullptr, nullptr, &autoincrement);
+  // SQLITE_ERROR is how it says the table has no such column.
+  if (result == SQLITE_ERROR) return false;
+  if (result != SQLITE_OK) return std::unexpected(error(result));
+  return autoincrement != 0;
+}
+
 }  // namespace kestrune::order_log

@@ -30,6 +30,10 @@ class SqliteDatabase {
   // Prepares a statement that will be run many times.
   [[nodiscard]] std::expected<SqliteStatement, SqliteError> prepare(const std::string& sql);
 
+  // Whether the column of a table of the main database takes AUTOINCREMENT row ids, as SQLite
+  // reads the table's declaration; false when the table has no such column.
+  [[nodiscard]] std::expected<bool, SqliteError> is_autoincrement(const std::string& table, const std::string& column);
+
  private:
   struct Close {
     void operator()(sqlite3* database) const;

@@ -280,6 +280,10 @@ TEST_F(OrderLoggerTest, AFileThatIsNotTheProgramsEndsTheLoggerWithOneLineAndIsLe
        "CREATE TABLE orders (" + replaced(program_columns, " AUTOINCREMENT", "") +
            ", note TEXT, UNIQUE(order_id, version))",
        "Failed to create orders table: there is already a table named orders with other columns"},
+      {"without AUTOINCREMENT, a column named for it added",
+       "CREATE TABLE orders (" + replaced(program_columns, " AUTOINCREMENT", "") +
+           ", autoincrement_note TEXT DEFAULT 'AUTOINCREMENT', UNIQUE(order_id, version))",
+       "Failed to create orders table: there is already a table named orders with other columns"},
       {"the UNIQUE constraint on other columns, a note added",
        "CREATE TABLE orders (" + program_columns + ", note TEXT, UNIQUE(order_id, note))",
        "Failed to create orders table: there is already a table named orders with other columns"},
