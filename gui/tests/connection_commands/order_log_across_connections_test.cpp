@@ -217,7 +217,9 @@ TEST_P(HeldWriteBackAtTheClose, EveryVersionNotWrittenIsNamedBeforeTheCloseRetur
   order_log::TestDiskVfs disk;
   // A page state of tens of thousands of orders takes long on a slow machine.
   auto lock = first_connection_pushes_during_a_lock(std::move(orders), 30s);
-  if (GetParam()) ASSERT_EQ(outcome_of("disconnect"), "null");
+  if (GetParam()) {
+    ASSERT_EQ(outcome_of("disconnect"), "null");
+  }
   // Some rows into the write-back, one row's commit is held up by the disk.
   disk.hold_wal_write(40);
   lock->release();
@@ -237,8 +239,8 @@ TEST_P(HeldWriteBackAtTheClose, EveryVersionNotWrittenIsNamedBeforeTheCloseRetur
 }
 
 INSTANTIATE_TEST_SUITE_P(OrderLogAcrossConnections, HeldWriteBackAtTheClose, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "AfterADisconnect" : "WhileConnected";
+                         [](const ::testing::TestParamInfo<bool>& after_disconnect) {
+                           return after_disconnect.param ? "AfterADisconnect" : "WhileConnected";
                          });
 
 }  // namespace
