@@ -640,7 +640,7 @@ function onOrdersKeyDown(event) {
     event.preventDefault();
     scrollOrderIntoView(index);
     drawOrderWindow(-1);
-    latest[index].row.querySelector("button.btn-cancel").focus({ preventScroll: true });
+    latest[index].row.querySelector("button." + orderCancels.buttonClass).focus({ preventScroll: true });
     return;
   }
 }

@@ -69,19 +69,17 @@ std::size_t PositionHistory::last_point(std::size_t at, const ReportTimings& tim
              m_fills.begin());
 }
 
-bool PositionHistory::next_taken_before(std::size_t at, std::size_t point, const std::function<bool(double)>& allowed,
-                                        const std::vector<double>& sums, const ReportTimings& timings) const {
-  if (at + 1 == m_reports.size() || !taken_after(m_reports[at + 1], m_reports[at].arrived_at)) return false;
+std::optional<std::size_t> PositionHistory::next_last_read(std::size_t at, const std::function<bool(double)>& allowed,
+                                                           const std::vector<double>& sums,
+                                                           const ReportTimings& timings) const {
+  if (at + 1 == m_reports.size() || !taken_after(m_reports[at + 1], m_reports[at].arrived_at)) return std::nullopt;
   const Report& next = m_reports[at + 1];
   const std::size_t first = first_kept_point(from_of(next, timings));
   const std::size_t last = std::max(last_point(at + 1, timings), first);
-  bool reads_before = false;
-  for (std::size_t later = first; later <= last; ++later) {
-    if (!allowed(next.quantity - sums[later - m_summed_fills])) continue;
-    if (later >= point) return false;
-    reads_before = true;
+  for (std::size_t later = last + 1; later-- > first;) {
+    if (allowed(next.quantity - sums[later - m_summed_fills])) return later;
   }
-  return reads_before;
+  return std::nullopt;
 }
 
 std::size_t PositionHistory::first_kept_point(const From& from) const {
@@ -128,13 +126,15 @@ PositionHistory::Reading PositionHistory::reading_of(std::size_t at, const Start
            (previous_range && within(start, *previous_range));
   };
 
+  // The next report, taken after this one, will never read before this one's point: a point
+  // past the fills it shows it was taken before would make a true report read past them.
+  const std::optional<std::size_t> next_read_by = next_last_read(at, allowed, sums, timings);
+
   Reading reading;
   std::size_t fitting = 0;
   for (std::size_t point = first; point <= last; ++point) {
     const double start = report.quantity - sums[point - m_summed_fills];
-    // The next report, taken after this one, will never read before this one's point: a point
-    // past the fills it shows it was taken before would make a true report read past them.
-    if (!allowed(start) || next_taken_before(at, point, allowed, sums, timings)) continue;
+    if (!allowed(start) || (next_read_by && point > *next_read_by)) continue;
     add_start(reading.starts.values, start);
     reading.only_point = point;
     ++fitting;

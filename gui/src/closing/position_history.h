@@ -111,11 +111,11 @@ class PositionHistory {
   From from_of(const Report& report, const ReportTimings& timings) const;
   // The last point the kept report `at` may read at.
   std::size_t last_point(std::size_t at, const ReportTimings& timings) const;
-  // Whether the report after `at` shows it was taken before every fill from `point` on: it
-  // reads, by what the reports before `at` allow, at some point before `point` and at none
-  // from there on.
-  bool next_taken_before(std::size_t at, std::size_t point, const std::function<bool(double)>& allowed,
-                         const std::vector<double>& sums, const ReportTimings& timings) const;
+  // The last point the report after `at`, when taken after it, reads at by what the reports
+  // before `at` allow (`allowed`): it was taken before every fill past that point. None when
+  // no such report reads anywhere.
+  std::optional<std::size_t> next_last_read(std::size_t at, const std::function<bool(double)>& allowed,
+                                            const std::vector<double>& sums, const ReportTimings& timings) const;
   // The first kept point at or after `from`, and whether totals summed up lie after it too.
   std::size_t first_kept_point(const From& from) const;
   bool reaches_summed(const From& from) const;
