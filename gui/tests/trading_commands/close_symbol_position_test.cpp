@@ -178,6 +178,61 @@ TEST_F(CloseSymbolPosition, ClosesTheFirstPositionOfItsSymbolOrCode) {
   }
 }
 
+// TWS lists an option under the symbol of its underlying, before or after the stock: a close
+// of the symbol (a close key, or the stock row's Close naming its type) sells the stock's own
+// quantity, and a close of the option's row, or of a symbol held only as options, is refused
+// with nothing sent.
+TEST_F(CloseSymbolPosition, ClosesOnlyTheStockOfItsSymbolAndRefusesEveryOtherContract) {
+  const model::Position stock = of_contract(position("AAPL", 100), "STK");
+  const model::Position written_call = of_contract(position("AAPL", -5), "OPT");
+  const CommandOutcome not_a_stock = std::unexpected(std::string(trading::not_a_stock_text));
+  const struct {
+    const char* name;
+    std::vector<model::Position> positions;
+    const char* row_type;
+    CommandOutcome outcome;
+  } cases[] = {
+      {"option first, close key", {written_call, stock}, nullptr, "" fake : order placed ""},
+      {"option first, stock row", {written_call, stock}, "STK", "" fake : order placed ""},
+      {"option first, option row", {written_call, stock}, "OPT", not_a_stock},
+      {"stock first, close key", {stock, written_call}, nullptr, "" fake : order placed ""},
+      {"stock first, stock row", {stock, written_call}, "STK", "" fake : order placed ""},
+      {"stock first, option row", {stock, written_call}, "OPT", not_a_stock},
+      {
+        "a stock of a broker without contracts",
+        {written_call, position("AAPL", 100)},
+        nullptr,
+        "" fake : order placed ""
+      },
+      {"only the option, close key", {written_call}, nullptr, not_a_stock},
+      {"only the option, option row", {written_call}, "OPT", not_a_stock},
+      {"only a future listed by its code",
+       {of_contract(position(std::nullopt, 2, "AAPL"), "FUT")},
+       nullptr,
+       not_a_stock},
+  };
+  connect();
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    hold(row.positions);
+    gui->close_watch.store({});
+    const std::size_t before = broker->calls().size();
+    const std::string row_type = row.row_type
+        ? R"(,"securityType":")" + std::string(row.row_type) +
+              ""
+              " : "
+              ";
+              EXPECT_EQ(outcome_of("close_symbol_position", close_json("aapl", 1.0, row_type)), row.outcome);
+    if (row.outcome) {
+      ASSERT_EQ(broker->calls().size(), before + 1);
+      EXPECT_EQ(broker->calls().back(),
+                R"(place_order("AAPL", "SELL", "MARKET", 100.0, None, None, "DAY", Some("CLOSING"), None))");
+    } else {
+      EXPECT_EQ(broker->calls().size(), before);
+    }
+  }
+}
+
 TEST_F(CloseSymbolPosition, PositionErrorsComeBeforeTheBrokerHandle) {
   EXPECT_EQ(error_of("close_symbol_position", close_json("aapl", 1.0)), "Not connected");
 
