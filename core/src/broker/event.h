@@ -61,7 +61,7 @@ struct Execution {
   std::string execution_id;
   std::string time;
   // The contract executed: TWS lists an option under the symbol of its underlying.
-  std::optional<model::Contract> contract;
+  std::optional<model::Contract> contract{};
   friend bool operator==(const Execution&, const Execution&) = default;
 };
 struct Positions {

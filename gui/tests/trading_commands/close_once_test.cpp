@@ -783,9 +783,9 @@ TEST_F(CloseOnce, IbkrExecutionsAreFillsAsTheyComeAndEachCountsOnce) {
 
 TEST_F(CloseOnce, OrdersFillsAndPositionsOfAnotherContractOfTheSymbolNeverMoveItsStocksClose) {
   // TWS lists an option under the symbol of its underlying, its orders and executions too.
-  const auto option = [](model::Order placed) {
-    placed.contract = model::Contract{.security_type = "OPT", .local_symbol = "AAPL  240119C00150000"};
-    return placed;
+  const auto option = [](model::Order reported) {
+    reported.contract = model::Contract{.security_type = "OPT", .local_symbol = "AAPL  240119C00150000"};
+    return reported;
   };
   const auto option_executed = [this](double cumulative, std::string id) {
     report(broker::event::Execution{.account_id = "A1",
