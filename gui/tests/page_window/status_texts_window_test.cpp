@@ -18,6 +18,7 @@ namespace {
 
 const std::string priced_for_other_side(trading::priced_for_other_side_text);
 const std::string entered_at_tws(ibkr::entered_at_tws_cancel_text);
+const std::string not_a_stock(trading::not_a_stock_text);
 
 // The line each text is shown in and the text as the page writes it: a close from the row's
 // Close button ("Close error: ") or a close key ("Error: "), a cancel from the row's Cancel,
@@ -26,6 +27,8 @@ const nlohmann::json measured_texts = nlohmann::json::array({
     {{"line", "ob-status"}, {"text", "Close error: " + priced_for_other_side}},
     {{"line", "ob-status"}, {"text", "Error: " + priced_for_other_side}},
     {{"line", "ob-status"}, {"text", "Cancel error: " + entered_at_tws}},
+    {{"line", "ob-status"}, {"text", "Close error: " + not_a_stock}},
+    {{"line", "ob-status"}, {"text", "Error: " + not_a_stock}},
     {{"line", "ob-status"}, {"text", "Close error: SELL 12500 GOOGL working"}},
     {{"line", "ob-status"}, {"text", "Close error: BUY 12500 GOOGL filled"}},
     {{"line", "ob-status"}, {"text", "Error: SELL 12500 GOOGL working"}},
