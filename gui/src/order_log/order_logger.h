@@ -16,8 +16,8 @@ namespace kestrune::order_log {
 
 // The thread's body for the logger that joined `relay` as `ticket`: sets the database up,
 // takes over what the loggers before it left unwritten once they have ended, then writes
-// messages until Shutdown or until every sender is gone, keeping the rows the file does not
-// take until it does. A setup the file may get over (a folder or file it cannot open yet,
+// messages until Shutdown, and those queued after it, or until every sender is gone,
+// keeping the rows the file does not take until it does. A setup the file may get over (a folder or file it cannot open yet,
 // a full disk, a lock, a read-only file) is tried again while the rows wait; a setup the
 // file refuses for good (a file that is no database, or whose `orders` is not this
 // program's table), at the start or at a later try, ends the logger at once with its
