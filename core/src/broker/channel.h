@@ -2,8 +2,8 @@
 // An unbounded multi-producer channel. Senders are copied freely; the one receiver is
 // move-only. `send` fails once the receiver is gone or has stopped taking items; items
 // queued before the last sender went, or before the receiver stopped taking, are still
-// delivered, then the receiver reports the channel closed. A weak sender
-// reaches the receiver too without holding the channel open.
+// delivered, then the receiver reports the channel closed. A weak sender reaches the
+// receiver too without holding the channel open.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>

@@ -52,7 +52,7 @@ std::string order_json(const model::Order& order) {
 }
 
 std::expected<std::int64_t, SqliteError> write_row(SqliteStatement& insert, const std::string& account_id,
-                                           const model::Order& order) {
+                                                   const model::Order& order) {
   insert.bind_text(1, account_id);
   insert.bind_text(2, order.order_id);
   insert.bind_text(3, order.order_chain_id);
@@ -170,7 +170,9 @@ std::expected<void, SqliteError> OrderLogDatabase::insert(const std::string& acc
   if (!changed) return std::unexpected(changed.error());
   // SQLite reports success when another tool's trigger ignores the row; for the log it is
   // a row refused for good.
-  if (*changed == 0) return std::unexpected(SqliteError{"the row was ignored, none added or replaced", SQLITE_CONSTRAINT});
+  if (*changed == 0) {
+    return std::unexpected(SqliteError{"the row was ignored, none added or replaced", SQLITE_CONSTRAINT});
+  }
   return {};
 }
 

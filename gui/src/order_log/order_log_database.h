@@ -21,9 +21,9 @@ class OrderLogDatabase {
   // Creates the missing folders (0700), opens or creates the file (0600) in WAL mode and
   // creates the table; folders and files already there keep their modes. A file that holds
   // something other than this program's table by the table's name, or a unique index another
-  // tool put on it, is left as it was. The
-  // error's text names the step that failed and its cause. A write waits for another
-  // connection's lock up to the settings' busy timeout, and no longer once `stop` says so.
+  // tool put on it, is left as it was. The error's text names the step that failed and its
+  // cause. A write waits for another connection's lock up to the settings' busy timeout,
+  // and no longer once `stop` says so.
   [[nodiscard]] static std::expected<OrderLogDatabase, SqliteError> open(const std::filesystem::path& path,
                                                                          const app::OrderLogSettings& settings,
                                                                          WriteStop stop);

@@ -15,9 +15,10 @@ namespace kestrune::order_log {
 namespace {
 
 // The next orders to write; nothing once the orders queued before and after Shutdown are
-// taken, once the channel has closed or once the file has refused the setup for good. While rows are kept, the wait ends at their
-// retry time to write them again; otherwise the logger has nothing else to do and waits as
-// long as it takes (in long slices: the channel receives only with a limit).
+// taken, once the channel has closed or once the file has refused the setup for good.
+// While rows are kept, the wait ends at their retry time to write them again; otherwise the
+// logger has nothing else to do and waits as long as it takes (in long slices: the channel
+// receives only with a limit).
 std::optional<app::OrderLogOrders> next_orders(broker::Receiver<app::OrderLogMessage>& messages,
                                                OrderLogWriter& writer) {
   while (!writer.refusal()) {

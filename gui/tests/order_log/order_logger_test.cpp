@@ -247,13 +247,11 @@ TEST_F(OrderLoggerTest, VersionsQueuedAfterTheClosesEndAreWrittenOrNamed) {
     testing::internal::CaptureStderr();
     run_order_logger(path, std::move(receiver), relay, ticket, {.busy_timeout = 20ms, .retry_interval = 10ms});
 
-    const std::string started = "[order-logger] started, db=" + path.string() + "\n";
+    const std::string named = locked ? "[order-logger] insert error: database is locked\n"
+                                       "[order-logger] kept rows not written at shutdown: 2\n"
+                                     : "";
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              locked ? started +
-                           "[order-logger] insert error: database is locked\n"
-                           "[order-logger] kept rows not written at shutdown: 2\n"
-                           "[order-logger] shutting down\n"
-                     : started + "[order-logger] shutting down\n");
+              "[order-logger] started, db=" + path.string() + "\n" + named + "[order-logger] shutting down\n");
     EXPECT_FALSE(sender.send(OrderLogOrders{"ACC-1", {logged_order("3", 1)}}));
     if (locked) other_writer.execute("ROLLBACK");
     EXPECT_EQ(other_writer.rows("SELECT order_id FROM orders ORDER BY id"),
@@ -502,9 +500,10 @@ TEST_F(OrderLoggerTest, AVersionTheFileIgnoresIsNamed) {
     run_logger_on(path, {OrderLogOrders{"ACC-1", c.first}});
     OrdersFile(path).execute(c.trigger);
 
-    const std::string lines = run_logger_on(
-        path, {OrderLogOrders{"ACC-1", {logged_order("1", 1), logged_order("2", 1, "HELD"), logged_order("3", 1, "HELD"),
-                                        logged_order("4", 1)}}});
+    const std::string lines =
+        run_logger_on(path, {OrderLogOrders{"ACC-1",
+                                            {logged_order("1", 1), logged_order("2", 1, "HELD"),
+                                             logged_order("3", 1, "HELD"), logged_order("4", 1)}}});
 
     EXPECT_EQ(lines, "[order-logger] started, db=" + path.string() +
                          "\n[order-logger] insert refused, row dropped: order_id=2 version=1: "
