@@ -40,6 +40,8 @@
     await press("key", "BackSpace", "BackSpace", "Tab");
     // Out of the symbol field, where hotkeys act.
     await focusOn("ob-buy");
+    // A limit hotkey prices from the quote, which arrives when it arrives.
+    await until(() => currentPrices.has("AAPL"), "the quote of AAPL");
 
     await press("key", "shift+1");
     await until(() => text("ob-status").startsWith("Bought"), "the first order");
