@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test test-tsan test-asan bench run demo clean
+.PHONY: all deps configure build test build-tsan test-tsan build-asan test-asan bench run demo clean
 
 all: build
 
@@ -31,9 +31,10 @@ TSAN_DIR ?= build-tsan
 TSAN_AREAS ?= state app push_connect dxtrade_ops dxtrade_session forwarder refresh connection_commands tws ibkr ibkr_commands
 empty :=
 space := $(empty) $(empty)
-test-tsan: deps
+build-tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DKESTRUNE_SANITIZE=thread $(TSAN_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(addprefix tests_,$(TSAN_AREAS))
+test-tsan: build-tsan
 	@ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(TSAN_AREAS)))$$'
 
 # The suites that need no display or keyring again under AddressSanitizer and
@@ -45,9 +46,10 @@ ASAN_AREAS ?= text log records config error state wire_log push_decode push_conn
 # The build lists each program's tests by running it, so the options apply there too.
 ASAN_ENV = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0
-test-asan: deps
+build-asan: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DKESTRUNE_SANITIZE=address,undefined $(ASAN_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@$(ASAN_ENV) cmake --build $(ASAN_DIR) -j $(JOBS) --target $(addprefix tests_,$(ASAN_AREAS)) push_framing_split
+test-asan: build-asan
 	@$(ASAN_ENV) ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(ASAN_AREAS)))$$'
 
 # The benchmark programs, which no test runs (bench/README.md says how to run them).

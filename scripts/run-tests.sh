@@ -6,6 +6,10 @@
 # a private X server; `e2e`, the real program against the fake platform, on a private X
 # server with a keyring of its own, one test at a time. Every suite is part of the build: a
 # run that finds no tests fails.
+#
+# The page's tests (headless Chromium, no display) spend most of their time waiting on the
+# browser, not computing: they run beside the one-at-a-time suites, several at once, and
+# their output follows once both are done.
 set -uo pipefail
 build_dir=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,7 +22,18 @@ run() {
 }
 
 run ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" \
-  -LE '^(keyring|trading_commands|shell|startup|e2e)$'
+  -LE '^(keyring|trading_commands|shell|startup|e2e|page)$'
+
+page_log=$(mktemp)
+trap 'rm -f "$page_log"' EXIT
+run_page_tests() {
+  echo "== $*"
+  "$@"
+}
+run_page_tests ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j $((jobs * 2)) -L '^page$' \
+  >"$page_log" 2>&1 &
+page_pid=$!
+
 if [[ -x "$here/with-keyring.sh" ]]; then
   run "$here/with-keyring.sh" ctest --test-dir "$build_dir" --output-on-failure -L '^(keyring|trading_commands)$' --no-tests=error
 fi
@@ -29,4 +44,7 @@ if [[ -x "$here/with-xvfb.sh" && -x "$here/with-keyring.sh" ]]; then
   run "$here/with-xvfb.sh" "$here/with-keyring.sh" ctest --test-dir "$build_dir" --output-on-failure -L '^e2e$' \
     --no-tests=error
 fi
+
+wait "$page_pid" || status=1
+cat "$page_log"
 exit $status
