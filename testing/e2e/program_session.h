@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "child_process/child_process.h"
+#include "polling.h"
 #include "program_window.h"
 
 namespace kestrune::e2e {
@@ -42,7 +43,7 @@ class ProgramSession {
   bool wait_until_page_listens();
   // Waits until the keyboard focus is on the page element `element` (focused_element's
   // reading: an id, or a row button's label).
-  bool focus_reaches(std::string_view element, std::chrono::milliseconds limit = 20s);
+  bool focus_reaches(std::string_view element, std::chrono::milliseconds limit = hang_limit);
   // Presses `keys`, then waits until the focus is on `element`.
   bool press_to_focus(const std::string& keys, std::string_view element);
   // Waits until the settings dialog has gone from the page, and keys reach the page again.
@@ -68,12 +69,16 @@ class ProgramSession {
 
  protected:
   // Starts the program with `environment` over the session's own; false, with the reason
-  // in failure(), when no window showed a page.
+  // in failure(), when no window showed a readable page, at once when the program ended.
   bool start_program_with(const child_process::EnvironmentChanges& environment);
   // Ends a program still running: a session stops it before its fake peer goes.
   void stop_program() { m_program.reset(); }
 
  private:
+  // Waits until `seen` holds; false at `limit`, or at once when the program has ended
+  // (its status then in m_start_error).
+  bool while_running(const std::function<bool()>& seen, std::chrono::milliseconds limit);
+
   std::filesystem::path m_scratch;
   std::filesystem::path m_config_folder;
   std::optional<child_process::ChildProcess> m_program;

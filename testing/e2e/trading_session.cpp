@@ -66,7 +66,7 @@ bool TradingSession::request_locate(const std::string& symbol) {
         window().press("Return");
         return eventually([&] { return requests_to("/api/shortlocate/issue").size() > before; }, 4s);
       },
-      60s);
+      hang_limit);
 }
 
 }  // namespace kestrune::e2e
