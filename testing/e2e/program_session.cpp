@@ -167,25 +167,25 @@ std::optional<int> ProgramSession::disconnect_and_close_window() {
 
 bool ProgramSession::press_until(const std::string& keys, const std::function<bool()>& seen,
                                  std::chrono::milliseconds each) {
-  return eventually(
-      [&] {
+  return retry_with_patience(
+      [&](std::chrono::milliseconds patience) {
         window().press(keys);
-        return eventually(seen, each);
+        return eventually(seen, patience);
       },
-      hang_limit);
+      each);
 }
 
 bool ProgramSession::type_symbol_until(const std::string& side_key, const std::string& symbol,
                                        const std::function<bool()>& looked_up) {
-  return eventually(
-      [&] {
+  return retry_with_patience(
+      [&](std::chrono::milliseconds patience) {
         window().press(side_key);
-        if (!focus_reaches("ob-symbol", 4s)) return false;
+        if (!focus_reaches("ob-symbol", patience)) return false;
         window().press("ctrl+a");
         window().type(symbol);
-        return eventually(looked_up, 4s);
+        return eventually(looked_up, patience);
       },
-      hang_limit);
+      4s);
 }
 
 }  // namespace kestrune::e2e

@@ -55,8 +55,8 @@ class ProgramSession {
   // price, time in force) and presses its send button with Return. Starts in the symbol
   // field; false when a field never took the focus.
   bool send_limit_order_from_the_bar(const std::string& quantity, const std::string& price);
-  // Presses `keys` until `seen` holds within `each` of a press: for keys the page ignores
-  // until it is ready for them.
+  // Presses `keys` until `seen` holds within `each` of the first press, twice as long after
+  // each press after it (retry_with_patience): for keys the page ignores until it is ready.
   bool press_until(const std::string& keys, const std::function<bool()>& seen, std::chrono::milliseconds each = 3s);
   // Disconnects ("d"), then presses Ctrl+W until the program ends: its exit status, or
   // nothing when it ran on.
