@@ -64,7 +64,7 @@ class DoubleClose : public ::testing::Test {
         [&]() -> std::chrono::steady_clock::duration {
           const std::size_t before = session.requests_to(history).size();
           session.window().press("alt+r alt+r", apart);
-          EXPECT_TRUE(eventually([&] { return session.requests_to(history).size() == before + 2; }, 20s))
+          EXPECT_TRUE(eventually([&] { return session.requests_to(history).size() == before + 2; }, hang_limit))
               << session.failure();
           const auto requests = session.requests_to(history);
           if (requests.size() < before + 2) return {};
@@ -84,19 +84,19 @@ class DoubleClose : public ::testing::Test {
           session.window().press(keys, apart);
           return eventually([&] { return !orders_for(symbol).empty(); }, 5s);
         },
-        60s);
+        hang_limit);
   }
 
   // Once the position is flat a further close is refused for want of a position, so one
   // order then is one order for good. The orders are counted once a refresh pressed after
   // the close has reached the platform: the page has taken every earlier press by then.
   void expect_closed_once(const std::string& symbol) {
-    ASSERT_TRUE(eventually([&] { return session.market().held(symbol) == 0.0; }, 20s))
+    ASSERT_TRUE(eventually([&] { return session.market().held(symbol) == 0.0; }, hang_limit))
         << symbol << " holds " << session.market().held(symbol) << "\n"
         << session.failure();
     const std::size_t refreshes = session.requests_to(history).size();
     session.window().press("alt+r");
-    ASSERT_TRUE(eventually([&] { return session.requests_to(history).size() > refreshes; }, 20s)) << session.failure();
+    ASSERT_TRUE(eventually([&] { return session.requests_to(history).size() > refreshes; }, hang_limit)) << session.failure();
     EXPECT_EQ(orders_for(symbol).size(), 1u) << symbol;
     EXPECT_EQ(session.market().held(symbol), 0.0) << symbol;
   }
@@ -113,7 +113,7 @@ TEST_F(DoubleClose, ADoubleClickOnCloseSellsThePositionOnce) {
         if (close) session.window().double_click(close->x, close->y, 80ms);
         return eventually([&] { return !orders_for("AAPL").empty(); }, 5s);
       },
-      60s))
+      hang_limit))
       << session.failure();
   expect_closed_once("AAPL");
   session.window().save_picture("double_click_closed_once");
@@ -135,11 +135,11 @@ TEST_F(DoubleClose, TheCloseKeyPressedTwiceSellsThePositionOnce) {
 TEST_F(DoubleClose, APositionOpenedAgainClosesAtOnceInFull) {
   const auto held = [&] { return session.market().held("AAPL"); };
   ASSERT_TRUE(press_until_closing("AAPL", "shift+x", 0ms)) << session.failure();
-  ASSERT_TRUE(eventually([&] { return held() == 0.0; }, 20s)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return held() == 0.0; }, hang_limit)) << session.failure();
 
   ASSERT_TRUE(session.press_until("shift+b", [&] { return !orders_for("AAPL", "OPENING").empty(); }))
       << session.failure();
-  ASSERT_TRUE(eventually([&] { return held() == 100.0; }, 20s)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return held() == 100.0; }, hang_limit)) << session.failure();
   const auto fills = session.market().fills();
   ASSERT_EQ(fills.back().quantity, 100.0);
 
@@ -150,7 +150,7 @@ TEST_F(DoubleClose, APositionOpenedAgainClosesAtOnceInFull) {
   const auto closes = orders_for("AAPL");
   EXPECT_EQ(json::parse(closes[1].body).value("quantity", 0.0), -100.0);
   EXPECT_LT(closes[1].received_at - fills.back().at, 1s);
-  EXPECT_TRUE(eventually([&] { return held() == 0.0; }, 20s)) << held();
+  EXPECT_TRUE(eventually([&] { return held() == 0.0; }, hang_limit)) << held();
 }
 
 // The close key pressed over and over from the moment a buy fills at the market, so that
@@ -162,12 +162,12 @@ TEST_F(DoubleClose, APositionOpenedAgainClosesAtOnceInFull) {
 TEST_F(DoubleClose, ACloseKeyPressedBeforeThePageShowsANewPositionSellsBelowTheAsk) {
   const auto held = [&] { return session.market().held("AAPL"); };
   ASSERT_TRUE(press_until_closing("AAPL", "shift+x", 0ms)) << session.failure();
-  ASSERT_TRUE(eventually([&] { return held() == 0.0; }, 20s)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return held() == 0.0; }, hang_limit)) << session.failure();
 
   ASSERT_TRUE(session.press_until("shift+b", [&] { return !orders_for("AAPL", "OPENING").empty(); }))
       << session.failure();
   const double bought_at = json::parse(orders_for("AAPL", "OPENING").at(0).body).value("limitPrice", 0.0);
-  ASSERT_TRUE(eventually([&] { return held() == 100.0; }, 20s)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return held() == 100.0; }, hang_limit)) << session.failure();
   ASSERT_TRUE(session.press_until(
       "shift+x", [&] { return orders_for("AAPL").size() == 2; }, 20ms))
       << session.failure();
@@ -176,11 +176,11 @@ TEST_F(DoubleClose, ACloseKeyPressedBeforeThePageShowsANewPositionSellsBelowTheA
   EXPECT_EQ(close.value("orderSide", ""), "SELL");
   EXPECT_EQ(close.value("quantity", 0.0), -100.0);
   EXPECT_LT(close.value("limitPrice", 0.0), bought_at - 5.0) << "bought at " << bought_at;
-  EXPECT_TRUE(eventually([&] { return held() == 0.0; }, 20s)) << held();
+  EXPECT_TRUE(eventually([&] { return held() == 0.0; }, hang_limit)) << held();
   // Every press has reached the platform once a refresh pressed after them has: one close.
   const std::size_t refreshes = session.requests_to(history).size();
   session.window().press("alt+r");
-  ASSERT_TRUE(eventually([&] { return session.requests_to(history).size() > refreshes; }, 20s)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return session.requests_to(history).size() > refreshes; }, hang_limit)) << session.failure();
   EXPECT_EQ(orders_for("AAPL").size(), 2u);
 }
 

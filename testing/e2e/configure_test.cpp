@@ -43,7 +43,7 @@ TEST(ConfigureThroughTheDialog, LoginLandsInTheKeyringAndNotInTheFile) {
         return keyring_entry("password") == fake_password &&
                session.config_text().find(base_url_line) != std::string::npos;
       },
-      20s))
+      hang_limit))
       << session.config_text() << session.failure();
   EXPECT_EQ(keyring_entry("username"), fake_username);
   const std::string config = session.config_text();

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "child_process/child_process.h"
+#include "polling.h"
 
 namespace kestrune::e2e {
 
@@ -33,7 +34,7 @@ class OutputFolder {
 std::string desktop_tool(const std::vector<std::string>& arguments) {
   static const OutputFolder folder;
   const auto run = child_process::run_program("/usr/bin/" + arguments.front(), arguments, {}, folder.path(),
-                                              std::chrono::seconds(30));
+                                              hang_limit);
   return run.output;
 }
 

@@ -72,7 +72,7 @@ class Faults : public ::testing::Test {
           window().press("c");
           return eventually([&] { return session.requests_to("/api/auth/login").size() >= count; }, 3s);
         },
-        60s);
+        hang_limit);
   }
 
   std::vector<json> order_requests() {
@@ -89,12 +89,12 @@ class Faults : public ::testing::Test {
           window().press(key);
           return eventually([&] { return order_requests().size() > before; }, 5s);
         },
-        60s);
+        hang_limit);
     return sent && order_requests().size() == before + 1;
   }
 
   // Waits until the page's text satisfies `holds`; the last text read stays in `page`.
-  bool page_until(const std::function<bool(const std::string&)>& holds, std::chrono::milliseconds limit = 20s) {
+  bool page_until(const std::function<bool(const std::string&)>& holds, std::chrono::milliseconds limit = hang_limit) {
     return eventually(
         [&] {
           page = page_text(session.program().pid());
@@ -140,13 +140,13 @@ TEST_F(Faults, FailedCallsLeaveThePageWorkingAClosingOrderShowsItsPnlAndALiveAcc
   window().save_picture("order_answered_500");
   ASSERT_TRUE(page_shows("No orders this session")) << page;
   ASSERT_TRUE(press_for_one_order("F2")) << session.failure();
-  ASSERT_TRUE(eventually([&] { return final_rows() == 1; }, 30s)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return final_rows() == 1; }, hang_limit)) << session.failure();
 
   // The position closes with a sell once the page holds it; its row shows the P&L of the
   // two fills, first in first out, and the opening row none.
   ASSERT_TRUE(page_shows("GME\t3.0\t")) << page;
   ASSERT_TRUE(press_for_one_order("F4")) << session.failure();
-  ASSERT_TRUE(eventually([&] { return final_rows() == 2; }, 30s)) << order_requests().back().dump();
+  ASSERT_TRUE(eventually([&] { return final_rows() == 2; }, hang_limit)) << order_requests().back().dump();
   std::optional<double> bought;
   std::optional<double> sold;
   for (const auto& row : logged()) {
@@ -178,7 +178,7 @@ TEST_F(Faults, FailedCallsLeaveThePageWorkingAClosingOrderShowsItsPnlAndALiveAcc
   };
   ASSERT_TRUE(session.focus_account_list()) << session.failure();
   window().press("Down");
-  ASSERT_TRUE(eventually([&] { return switches_to(paper_account) == 1; }, 20s)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return switches_to(paper_account) == 1; }, hang_limit)) << session.failure();
   // Out of the list past the symbol field: a letter in the list would pick an entry.
   ASSERT_TRUE(session.press_to_focus("Tab Tab", "ob-buy")) << session.failure();
   ASSERT_TRUE(press_for_one_order("F2")) << session.failure();
@@ -264,11 +264,11 @@ TEST_F(Faults, KilledInTheMiddleOfAnOrderBurstLeavesAnIntactLogAndStartsAgain) {
   // Twenty presses, and the kill once a few of their orders reached the platform and the
   // log holds a row of the burst.
   std::thread burst([&] { window().press("F2 F2 F2 F2 F2 F2 F2 F2 F2 F2 F2 F2 F2 F2 F2 F2 F2 F2 F2 F2"); });
-  const bool logging = eventually([&] { return order_requests().size() >= 5 && logged().size() >= 3; }, 30s);
+  const bool logging = eventually([&] { return order_requests().size() >= 5 && logged().size() >= 3; }, hang_limit);
   ::kill(session.program().pid(), SIGKILL);
   burst.join();
   ASSERT_TRUE(logging) << session.failure();
-  EXPECT_EQ(session.program().wait_for(10s), 128 + SIGKILL);
+  EXPECT_EQ(session.program().wait_for(hang_limit), 128 + SIGKILL);
   const std::size_t placed = order_requests().size();
   EXPECT_GT(placed, 1u);
 
@@ -305,7 +305,7 @@ TEST_F(Faults, KilledInTheMiddleOfAnOrderBurstLeavesAnIntactLogAndStartsAgain) {
         }
         return true;
       },
-      30s))
+      hang_limit))
       << session.failure();
   // The platform has had this symbol's quotes asked for already: the page shows when it
   // has taken the symbol.
@@ -320,7 +320,7 @@ TEST_F(Faults, KilledInTheMiddleOfAnOrderBurstLeavesAnIntactLogAndStartsAgain) {
         const auto now = logged();
         return std::any_of(now.begin(), now.end(), [&](const OrderLogRow& row) { return row.order_id == newest; });
       },
-      30s))
+      hang_limit))
       << session.failure();
   EXPECT_EQ(integrity_of(database), "ok");
   ASSERT_TRUE(page_shows("GME\tBUY\tLIMIT\t3.0")) << page;

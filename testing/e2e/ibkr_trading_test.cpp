@@ -152,12 +152,12 @@ class IbkrTrading : public ::testing::Test {
           const auto found = versions.find(order_id);
           return found != versions.end() && found->second.back() == status;
         },
-        20s);
+        hang_limit);
   }
 
   // The picture of a key moment, once the page has drawn it.
   void picture(const std::string& name) {
-    EXPECT_TRUE(session.window().holds_still(300ms, 10s)) << name;
+    EXPECT_TRUE(session.window().holds_still(300ms, hang_limit)) << name;
     session.window().save_picture(name);
   }
 
@@ -185,7 +185,7 @@ TEST_F(IbkrTrading, ConfiguredInTheDialogOrdersFillAndCancelAndEveryVersionIsLog
   session.window().press("Return");
 
   ASSERT_TRUE(
-      eventually([&] { return session.config_text().find("broker_type = \"ibkr\"") != std::string::npos; }, 20s))
+      eventually([&] { return session.config_text().find("broker_type = \"ibkr\"") != std::string::npos; }, hang_limit))
       << session.config_text() << session.failure();
   ASSERT_TRUE(session.settings_dialog_closes()) << session.failure();
   const std::string config = session.config_text();
@@ -197,7 +197,7 @@ TEST_F(IbkrTrading, ConfiguredInTheDialogOrdersFillAndCancelAndEveryVersionIsLog
   // The handshake, the API started with the configured client id (the program's first
   // attempt), then the account's positions, summary, open orders and P&L.
   ASSERT_TRUE(session.connect()) << session.failure();
-  ASSERT_TRUE(eventually([&] { return session.received_count("92") == 1; }, 20s)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return session.received_count("92") == 1; }, hang_limit)) << session.failure();
   const auto frames = session.fake().received();
   ASSERT_FALSE(frames.empty());
   EXPECT_EQ(frames.front().at(0), "API");
@@ -210,7 +210,7 @@ TEST_F(IbkrTrading, ConfiguredInTheDialogOrdersFillAndCancelAndEveryVersionIsLog
   picture("ibkr_connected_account_and_positions");
 
   ASSERT_TRUE(session.send_limit_order_from_the_bar("7", "150.5")) << session.failure();
-  ASSERT_TRUE(eventually([&] { return placed().size() == 1; }, 20s)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return placed().size() == 1; }, hang_limit)) << session.failure();
   EXPECT_EQ(placed()[0], (SentOrder{"AAPL", "BUY", 7, "LMT", 150.5, std::string(paper)}));
   // From the send button, outside the form fields, where hotkeys act.
   ASSERT_TRUE(press_for_one_order("F5")) << session.failure();
@@ -230,7 +230,7 @@ TEST_F(IbkrTrading, ConfiguredInTheDialogOrdersFillAndCancelAndEveryVersionIsLog
   // A third order far below the market stays working.
   session.window().press("b");
   ASSERT_TRUE(session.send_limit_order_from_the_bar("5", "120")) << session.failure();
-  ASSERT_TRUE(eventually([&] { return placed().size() == 3; }, 20s)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return placed().size() == 3; }, hang_limit)) << session.failure();
   const std::string third = placed_ids().at(2);
   ASSERT_TRUE(logged_last(third, "WORKING")) << session.failure();
 
@@ -239,7 +239,7 @@ TEST_F(IbkrTrading, ConfiguredInTheDialogOrdersFillAndCancelAndEveryVersionIsLog
   ASSERT_TRUE(session.press_to_focus("b Tab Tab Tab Tab Tab Tab Tab Tab Tab", "Cancel")) << session.failure();
   picture("ibkr_cancel_button_focused");
   session.window().press("Return");
-  ASSERT_TRUE(eventually([&] { return session.received_count("4") == 1; }, 20s)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return session.received_count("4") == 1; }, hang_limit)) << session.failure();
   EXPECT_EQ(session.fake().received_with_id("4").at(0).at(2), third);
   ASSERT_TRUE(logged_last(third, "CANCELLED")) << session.failure();
   EXPECT_EQ(placed().size(), 3u);
@@ -274,7 +274,7 @@ TEST_F(IbkrTrading, HotkeysClosePositionsAndOnlyPaperAccountsCanBeSwitchedTo) {
   ASSERT_TRUE(session.press_to_focus("Tab", "ob-buy")) << session.failure();
   session.window().press("F4");
   const pid_t program = session.program().pid();
-  ASSERT_TRUE(eventually([&] { return status_line_shows_whole(program, "Error: No position found for MSFT"); }, 20s))
+  ASSERT_TRUE(eventually([&] { return status_line_shows_whole(program, "Error: No position found for MSFT"); }, hang_limit))
       << session.failure();
   picture("ibkr_close_without_position");
 
@@ -283,7 +283,7 @@ TEST_F(IbkrTrading, HotkeysClosePositionsAndOnlyPaperAccountsCanBeSwitchedTo) {
   const std::size_t refreshes = session.received_count("16");
   ASSERT_TRUE(session.focus_account_list()) << session.failure();
   session.window().press("Down");
-  ASSERT_TRUE(eventually([&] { return session.received_count("16") > refreshes; }, 20s)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return session.received_count("16") > refreshes; }, hang_limit)) << session.failure();
   picture("ibkr_switched_to_paper_account");
 
   // Typing its first letter picks the live U3333333, which is blocked: the page says so
@@ -297,7 +297,7 @@ TEST_F(IbkrTrading, HotkeysClosePositionsAndOnlyPaperAccountsCanBeSwitchedTo) {
         page = page_text(program);
         return !line_with(page, {live}).empty();
       },
-      20s))
+      hang_limit))
       << page << session.failure();
   picture("ibkr_live_account_blocked");
 
@@ -312,14 +312,14 @@ TEST_F(IbkrTrading, HotkeysClosePositionsAndOnlyPaperAccountsCanBeSwitchedTo) {
 
 TEST_F(IbkrTrading, TwsDroppingTheConnectionShowsItLostAndConnectingAgainWorks) {
   ASSERT_NO_FATAL_FAILURE(start_connected(7));
-  ASSERT_TRUE(eventually([&] { return session.received_count("92") == 1; }, 20s)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return session.received_count("92") == 1; }, hang_limit)) << session.failure();
   ASSERT_TRUE(session.enter_symbol("b", "AAPL")) << session.failure();
 
   // The closed connection ends the event stream: the program marks itself disconnected and
   // keeps running.
   session.fake().disconnect_all();
   ASSERT_TRUE(eventually(
-      [&] { return session.program().standard_error().find("[gui-ws] event stream ended") != std::string::npos; }, 20s))
+      [&] { return session.program().standard_error().find("[gui-ws] event stream ended") != std::string::npos; }, hang_limit))
       << session.failure();
   EXPECT_FALSE(session.program().wait_for(0ms).has_value());
   picture("ibkr_tws_dropped");
@@ -328,7 +328,7 @@ TEST_F(IbkrTrading, TwsDroppingTheConnectionShowsItLostAndConnectingAgainWorks) 
   session.window().press("Tab");
   ASSERT_TRUE(session.connect()) << session.failure();
   EXPECT_EQ(session.fake().received_with_id("71").back().at(2), "8");
-  ASSERT_TRUE(eventually([&] { return session.received_count("92") == 2; }, 20s)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return session.received_count("92") == 2; }, hang_limit)) << session.failure();
   ASSERT_TRUE(session.enter_symbol("b", "MSFT")) << session.failure();
   picture("ibkr_connected_again");
 }
@@ -358,7 +358,7 @@ TEST_P(IbkrCloseKeyTwice, SellsThePositionOnce) {
         session.window().press("shift+x shift+x", GetParam());
         return eventually([&] { return !placed().empty(); }, 5s);
       },
-      60s))
+      hang_limit))
       << session.failure();
   // Working, then filled: long after the second press had its answer.
   const std::string close = placed_ids().at(0);
@@ -371,7 +371,7 @@ TEST_P(IbkrCloseKeyTwice, SellsThePositionOnce) {
       [&]() -> std::chrono::steady_clock::duration {
         const std::size_t before = placed().size();
         session.window().press("shift+b shift+b", GetParam());
-        EXPECT_TRUE(eventually([&] { return placed().size() == before + 2; }, 20s)) << session.failure();
+        EXPECT_TRUE(eventually([&] { return placed().size() == before + 2; }, hang_limit)) << session.failure();
         const auto orders = session.fake().placed_orders();
         if (orders.size() < before + 2) return {};
         return orders[before + 1].placed_at - orders[before].placed_at;
@@ -424,7 +424,7 @@ class IbkrCloseWorking : public IbkrTrading {
           }
           return eventually(done, 5s);
         },
-        60s);
+        hang_limit);
   }
 
   // Presses the close key until the status line shows `refusal` whole: a close still out
@@ -436,7 +436,7 @@ class IbkrCloseWorking : public IbkrTrading {
           session.window().press("shift+x");
           return eventually([&] { return status_line_shows_whole(program, refusal); }, 2s);
         },
-        30s);
+        hang_limit);
     EXPECT_TRUE(refused) << "the status line's ink is " << drawn_status_width(program).value_or(-1) << " px wide, \""
                          << refusal << "\" needs " << status_text_width(refusal) << " px";
     return refused;
@@ -454,7 +454,7 @@ TEST_F(IbkrCloseWorking, IsRefusedAfterTwsReportsAnotherOrder) {
   ASSERT_TRUE(click_row_button_until("AAPL", "Close", [&] { return !placed().empty(); })) << session.failure();
   ASSERT_TRUE(logged_last(placed_ids().at(0), "WORKING")) << session.failure();
   const pid_t program = session.program().pid();
-  ASSERT_TRUE(eventually([&] { return status_line_shows_whole(program, "Closed AAPL"); }, 10s));
+  ASSERT_TRUE(eventually([&] { return status_line_shows_whole(program, "Closed AAPL"); }, hang_limit));
 
   // The MSFT order cancelled from its row: TWS reports that order alone.
   ASSERT_TRUE(click_row_button_until("MSFT", "Cancel", [&] { return session.received_count("4") > 0; }))
@@ -504,7 +504,7 @@ TEST_F(IbkrEnteredAtTws, ItsRowOffersNoCancel) {
         page = page_text(program);
         return !line_with(page, {entered_row}).empty() && !line_with(page, {other_row}).empty();
       },
-      20s))
+      hang_limit))
       << page << session.failure();
   picture("ibkr_order_entered_at_tws");
   EXPECT_EQ(line_with(page, {entered_row, "Cancel"}), "") << page;
@@ -520,7 +520,7 @@ TEST_F(IbkrEnteredAtTws, ItsRowOffersNoCancel) {
   ASSERT_TRUE(session.press_to_focus("Up Tab", "cfg-url")) << session.failure();
   session.window().press("Return");
   ASSERT_TRUE(
-      eventually([&] { return session.config_text().find("broker_type = \"dxtrade\"") != std::string::npos; }, 20s))
+      eventually([&] { return session.config_text().find("broker_type = \"dxtrade\"") != std::string::npos; }, hang_limit))
       << session.config_text() << session.failure();
   ASSERT_TRUE(session.settings_dialog_closes()) << session.failure();
 
@@ -532,14 +532,14 @@ TEST_F(IbkrEnteredAtTws, ItsRowOffersNoCancel) {
     const std::size_t refreshes = session.received_count("16");
     ASSERT_TRUE(session.focus_reaches("account-select")) << key << session.failure();
     session.window().press(key);
-    ASSERT_TRUE(eventually([&] { return session.received_count("16") > refreshes; }, 20s)) << key;
+    ASSERT_TRUE(eventually([&] { return session.received_count("16") > refreshes; }, hang_limit)) << key;
   }
   ASSERT_TRUE(eventually(
       [&] {
         page = page_text(program);
         return !line_with(page, {entered_row}).empty() && !line_with(page, {other_row, "\tCancel"}).empty();
       },
-      20s))
+      hang_limit))
       << page << session.failure();
   picture("ibkr_entered_at_tws_after_saving_dxtrade");
   EXPECT_EQ(line_with(page, {entered_row, "Cancel"}), "") << page;
@@ -569,7 +569,7 @@ class IbkrCloseReopened : public IbkrTrading {
           page = page_text(session.program().pid());
           return !line_with(page, {"AAPL\t" + side + "\tMARKET\t100.0\t", "\tFILLED\t"}).empty();
         },
-        20s))
+        hang_limit))
         << page << session.failure();
   }
 };
@@ -584,7 +584,7 @@ TEST_F(IbkrCloseReopened, ClosesAtOnceInFullWhileReportsStillReadTheOldPosition)
   // A position report asked for after both fills, still AAPL 100, read to its end: the
   // program then cancels the request.
   const std::size_t asked = session.received_count("61");
-  ASSERT_TRUE(eventually([&] { return session.received_count("64") > asked; }, 30s)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return session.received_count("64") > asked; }, hang_limit)) << session.failure();
 
   // One press: the close goes out with no further report.
   session.window().press("shift+x");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "page_text.h"
@@ -53,9 +54,13 @@ bool ProgramSession::start_program_with(const child_process::EnvironmentChanges&
                                             {"XDG_CACHE_HOME", (m_scratch / "cache").string()},
                                             {"XDG_CONFIG_HOME", m_scratch.string()}};
   for (const auto& [name, value] : environment) changes.insert_or_assign(name, value);
-  // On a busy machine the web view now and then never joins its page to the accessibility
-  // tree, and nothing of the page can be read: such a program is started again.
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  m_start_error.clear();
+  // Now and then the web view never joins its page to the accessibility tree, and nothing
+  // of the page can be read: such a program is started again. A slow machine joins it late,
+  // so each start waits twice as long as the one before.
+  constexpr int starts = 3;
+  constexpr std::chrono::milliseconds first_read_patience = 30s;
+  for (int attempt = 0; attempt < starts; ++attempt) {
     m_program.reset();
     auto program = child_process::ChildProcess::start(KESTRUNE_PROGRAM, {KESTRUNE_PROGRAM}, changes, m_scratch);
     if (!program) {
@@ -63,12 +68,41 @@ bool ProgramSession::start_program_with(const child_process::EnvironmentChanges&
       return false;
     }
     m_program.emplace(std::move(*program));
-    m_window.emplace(ProgramWindow::find(m_program->pid(), 30s));
-    if (!m_window->found()) return false;
-    if (eventually([&] { return shows(page_text(m_program->pid()), "Connect"); }, 20s)) return true;
+    const pid_t pid = m_program->pid();
+    const bool shown = while_running(
+        [&] {
+          m_window.emplace(ProgramWindow::find(pid, 0ms));
+          return m_window->found();
+        },
+        hang_limit);
+    if (!shown) {
+      if (m_start_error.empty()) m_start_error = "no window of the program showed a page";
+      return false;
+    }
+    const auto patience = first_read_patience * (1 << attempt);
+    if (while_running([&] { return shows(page_text(pid), "Connect"); }, patience)) return true;
+    if (m_program->wait_for(0ms)) return false;  // while_running said why
+    std::cerr << "[e2e] page never became readable in "
+              << std::chrono::duration_cast<std::chrono::seconds>(patience).count()
+              << " s; starting the program again\n";
   }
   m_start_error = "the page never showed in the accessibility tree";
   return false;
+}
+
+bool ProgramSession::while_running(const std::function<bool()>& seen, std::chrono::milliseconds limit) {
+  bool ended = false;
+  const bool held = eventually(
+      [&] {
+        if (const auto status = m_program->wait_for(0ms)) {
+          m_start_error = "the program ended with status " + std::to_string(*status);
+          ended = true;
+          return true;
+        }
+        return seen();
+      },
+      limit);
+  return held && !ended;
 }
 
 std::string ProgramSession::failure() const {
@@ -95,7 +129,7 @@ bool ProgramSession::press_to_focus(const std::string& keys, std::string_view el
 }
 
 bool ProgramSession::settings_dialog_closes() {
-  return eventually([&] { return !has_line(page_text(program().pid()), "Configuration"); }, 20s);
+  return eventually([&] { return !has_line(page_text(program().pid()), "Configuration"); }, hang_limit);
 }
 
 bool ProgramSession::focus_account_list() {
@@ -127,31 +161,31 @@ std::optional<int> ProgramSession::disconnect_and_close_window() {
         status = program().wait_for(500ms);
         return status.has_value();
       },
-      30s);
+      hang_limit);
   return status;
 }
 
 bool ProgramSession::press_until(const std::string& keys, const std::function<bool()>& seen,
                                  std::chrono::milliseconds each) {
-  return eventually(
-      [&] {
+  return retry_with_patience(
+      [&](std::chrono::milliseconds patience) {
         window().press(keys);
-        return eventually(seen, each);
+        return eventually(seen, patience);
       },
-      60s);
+      each);
 }
 
 bool ProgramSession::type_symbol_until(const std::string& side_key, const std::string& symbol,
                                        const std::function<bool()>& looked_up) {
-  return eventually(
-      [&] {
+  return retry_with_patience(
+      [&](std::chrono::milliseconds patience) {
         window().press(side_key);
-        if (!focus_reaches("ob-symbol", 4s)) return false;
+        if (!focus_reaches("ob-symbol", patience)) return false;
         window().press("ctrl+a");
         window().type(symbol);
-        return eventually(looked_up, 4s);
+        return eventually(looked_up, patience);
       },
-      60s);
+      4s);
 }
 
 }  // namespace kestrune::e2e

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "child_process/child_process.h"
+#include "polling.h"
 #include "program_window.h"
 
 namespace kestrune::e2e {
@@ -42,7 +43,7 @@ class ProgramSession {
   bool wait_until_page_listens();
   // Waits until the keyboard focus is on the page element `element` (focused_element's
   // reading: an id, or a row button's label).
-  bool focus_reaches(std::string_view element, std::chrono::milliseconds limit = 20s);
+  bool focus_reaches(std::string_view element, std::chrono::milliseconds limit = hang_limit);
   // Presses `keys`, then waits until the focus is on `element`.
   bool press_to_focus(const std::string& keys, std::string_view element);
   // Waits until the settings dialog has gone from the page, and keys reach the page again.
@@ -54,8 +55,8 @@ class ProgramSession {
   // price, time in force) and presses its send button with Return. Starts in the symbol
   // field; false when a field never took the focus.
   bool send_limit_order_from_the_bar(const std::string& quantity, const std::string& price);
-  // Presses `keys` until `seen` holds within `each` of a press: for keys the page ignores
-  // until it is ready for them.
+  // Presses `keys` until `seen` holds within `each` of the first press, twice as long after
+  // each press after it (retry_with_patience): for keys the page ignores until it is ready.
   bool press_until(const std::string& keys, const std::function<bool()>& seen, std::chrono::milliseconds each = 3s);
   // Disconnects ("d"), then presses Ctrl+W until the program ends: its exit status, or
   // nothing when it ran on.
@@ -68,12 +69,16 @@ class ProgramSession {
 
  protected:
   // Starts the program with `environment` over the session's own; false, with the reason
-  // in failure(), when no window showed a page.
+  // in failure(), when no window showed a readable page, at once when the program ended.
   bool start_program_with(const child_process::EnvironmentChanges& environment);
   // Ends a program still running: a session stops it before its fake peer goes.
   void stop_program() { m_program.reset(); }
 
  private:
+  // Waits until `seen` holds; false at `limit`, or at once when the program has ended
+  // (its status then in m_start_error).
+  bool while_running(const std::function<bool()>& seen, std::chrono::milliseconds limit);
+
   std::filesystem::path m_scratch;
   std::filesystem::path m_config_folder;
   std::optional<child_process::ChildProcess> m_program;

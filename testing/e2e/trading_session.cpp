@@ -56,17 +56,17 @@ bool TradingSession::enter_symbol(const std::string& side_key, const std::string
 
 bool TradingSession::request_locate(const std::string& symbol) {
   const std::size_t before = requests_to("/api/shortlocate/issue").size();
-  return eventually(
-      [&] {
+  return retry_with_patience(
+      [&](std::chrono::milliseconds patience) {
         // In a pane already open "l" goes into the field, and ctrl+a replaces it.
         window().press("l");
-        if (!focus_reaches("loc-symbol", 4s)) return false;
+        if (!focus_reaches("loc-symbol", patience)) return false;
         window().press("ctrl+a");
         window().type(symbol);
         window().press("Return");
-        return eventually([&] { return requests_to("/api/shortlocate/issue").size() > before; }, 4s);
+        return eventually([&] { return requests_to("/api/shortlocate/issue").size() > before; }, patience);
       },
-      60s);
+      4s);
 }
 
 }  // namespace kestrune::e2e

@@ -81,7 +81,7 @@ class Trading : public ::testing::Test {
           session.window().press(key);
           return eventually([&] { return order_requests().size() > before; }, 5s);
         },
-        60s);
+        hang_limit);
     return sent && order_requests().size() == before + 1;
   }
 
@@ -97,7 +97,7 @@ class Trading : public ::testing::Test {
   }
 
   bool orders_final(std::size_t count) {
-    return eventually([&] { return final_rows().size() >= count; }, 30s);
+    return eventually([&] { return final_rows().size() >= count; }, hang_limit);
   }
 
   TradingSession session;
@@ -114,7 +114,7 @@ TEST_F(Trading, ConnectingShowsTheAccountAndATypedSymbolGetsAQuote) {
 TEST_F(Trading, OrdersFromTheBarAndAHotkeyFillAndEveryVersionIsLogged) {
   ASSERT_TRUE(session.enter_symbol("b", "GME")) << session.failure();
   ASSERT_TRUE(session.send_limit_order_from_the_bar("7", "30")) << session.failure();
-  ASSERT_TRUE(eventually([&] { return order_requests().size() == 1; }, 20s)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return order_requests().size() == 1; }, hang_limit)) << session.failure();
   EXPECT_EQ(order_of(order_requests()[0]), (SentOrder{"GME", "BUY", "LIMIT", 7.0}));
   EXPECT_EQ(order_requests()[0]["limitPrice"], 30.0);
 
@@ -152,17 +152,17 @@ TEST_F(QuietMarket, AWorkingOrderIsCancelledFromItsRow) {
   ASSERT_TRUE(session.enter_symbol("b", "GME")) << session.failure();
   // Far below the market: it works and never fills.
   ASSERT_TRUE(session.send_limit_order_from_the_bar("5", "5")) << session.failure();
-  ASSERT_TRUE(eventually([&] { return !logged().empty(); }, 20s)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return !logged().empty(); }, hang_limit)) << session.failure();
   ASSERT_EQ(logged()[0].status, "WORKING");
 
   // From the symbol field the row buttons follow the order bar's fields: a Close for each
   // of the account's two positions, then the order's Cancel.
   ASSERT_TRUE(session.press_to_focus("b Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab", "Cancel")) << session.failure();
-  EXPECT_TRUE(session.window().holds_still(300ms, 10s));
+  EXPECT_TRUE(session.window().holds_still(300ms, hang_limit));
   session.window().save_picture("cancel_button_focused");
   session.window().press("Return");
 
-  ASSERT_TRUE(eventually([&] { return final_rows().size() == 1; }, 20s)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return final_rows().size() == 1; }, hang_limit)) << session.failure();
   EXPECT_EQ(final_rows().begin()->second.status, "CANCELLED");
   EXPECT_EQ(session.requests_to("/api/orders/cancel").size(), 1u);
   EXPECT_EQ(order_requests().size(), 1u);
@@ -196,7 +196,7 @@ class LocateOffer : public QuietMarket {
           const std::string page = page_text(session.program().pid());
           return page.find("\nAccept\n") != std::string::npos && page.find("\nDecline\n") != std::string::npos;
         },
-        20s);
+        hang_limit);
   }
 };
 
@@ -213,7 +213,7 @@ TEST_F(LocateOffer, AShortLocateIsRequestedOfferedAndAccepted) {
   session.window().save_picture("locate_offer");
   ASSERT_TRUE(session.press_to_focus("Tab", "lq-accept")) << session.failure();
   session.window().press("Return");
-  ASSERT_TRUE(eventually([&] { return !session.requests_to("/api/shortlocate/accept").empty(); }, 20s))
+  ASSERT_TRUE(eventually([&] { return !session.requests_to("/api/shortlocate/accept").empty(); }, hang_limit))
       << session.failure();
   const auto accept = session.requests_to("/api/shortlocate/accept").front();
   EXPECT_NE(accept.target.find("5001"), std::string::npos) << accept.target;

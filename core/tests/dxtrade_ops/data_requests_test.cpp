@@ -98,6 +98,13 @@ TEST(DataRequests, RefusalsAndFailuresAreInvisible) {
   EXPECT_TRUE(impatient.broker.subscribe_depth({"A"}, {}));
   EXPECT_TRUE(impatient.broker.subscribe_time_and_sales({"A"}, {}));
   EXPECT_TRUE(impatient.broker.request_order_history(0, 1));
+  // The client gave up after its timeout, which may come before the server has read the
+  // request on a busy machine: each one is waited for, not counted at once.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  for (const char* path : {"/api/instruments/subscribeInstrumentSymbols", "/api/marketdata", "/api/marketdepth",
+                           "/api/timeandsale", "/api/orders/historyToOrders"}) {
+    EXPECT_TRUE(fake.wait_for_requests(path, 2, deadline)) << path;
+  }
   EXPECT_EQ(fake.requests().size(), 10u);
 }
 

@@ -62,7 +62,7 @@ TEST_F(PageWindow, HotkeysTradeFromTheKeyboard) {
   EXPECT_EQ(report("dialog"), nlohmann::json({true, false}));
 
   // One order per press, the held key's included, then the close of the long position.
-  ASSERT_TRUE(m_broker->wait_for_calls("place_order", 3, 5s));
+  ASSERT_TRUE(m_broker->wait_for_calls("place_order", 3, hang_limit));
   const auto orders = orders_of(*m_broker);
   ASSERT_EQ(orders.size(), 3u) << ::testing::PrintToString(orders);
   EXPECT_EQ(orders[0], orders[1]);

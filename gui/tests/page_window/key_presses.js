@@ -13,9 +13,14 @@ const keyPresses = (() => {
   window.addEventListener("keyup", (event) => releases.set(event.code, (releases.get(event.code) ?? 0) + 1), true);
   const released = (code) => releases.get(code) ?? 0;
 
+  // A guard against a hang only, as long as a loaded machine may take, and shorter than the
+  // test's own limit so that a stuck wait says what the page shows.
+  const hangLimitMs = 120000;
+
   async function until(condition, what) {
-    for (let waited = 0; !condition(); waited += 20) {
-      if (waited > 10000) {
+    const deadline = Date.now() + hangLimitMs;
+    while (!condition()) {
+      if (Date.now() > deadline) {
         const focus = document.activeElement.id || document.activeElement.tagName;
         const status = JSON.stringify(document.getElementById("ob-status").textContent);
         throw new Error("gave up waiting for " + what + "; status " + status + ", focus " + focus);

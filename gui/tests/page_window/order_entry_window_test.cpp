@@ -36,7 +36,7 @@ TEST_F(PageWindow, LimitOrderTypedIntoTheOrderBarReachesTheBroker) {
   // the delayed one: each subscribes, the page's order going its own way beside them). The
   // order: symbol upper-cased, side, type, quantity, price, no stop price, time in force; no
   // position effect, as the refresh after connecting left no position.
-  ASSERT_TRUE(m_broker->wait_for_calls("subscribe_quotes", 1, 5s)) << ::testing::PrintToString(m_broker->calls());
+  ASSERT_TRUE(m_broker->wait_for_calls("subscribe_quotes", 1, hang_limit)) << ::testing::PrintToString(m_broker->calls());
   std::vector<std::string> calls = m_broker->calls();
   std::erase_if(calls, [](const std::string& call) {
     return !call.starts_with("subscribe_quotes") && !call.starts_with("place_order");

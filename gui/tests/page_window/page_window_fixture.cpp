@@ -17,9 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto time_limit = 30s;
-constexpr auto press_limit = 10s;
-
 // The first visible toplevel window.
 GtkWidget* shown_window() {
   GList* toplevels = gtk_window_list_toplevels();
@@ -77,7 +74,7 @@ int PageWindow::run(const shell::AssetTable& page) {
   }
   m_shell = std::move(*shell);
   const guint limit = g_timeout_add_seconds(
-      static_cast<guint>(time_limit.count()),
+      static_cast<guint>(std::chrono::duration_cast<std::chrono::seconds>(hang_limit).count()),
       [](gpointer data) -> gboolean {
         auto* self = static_cast<PageWindow*>(data);
         self->m_timed_out = true;
@@ -139,7 +136,7 @@ void PageWindow::press(const nlohmann::json& keys, shell::Reply reply) {
       reply.reject("xdotool is not installed");
       return;
     }
-    const auto run = child_process::run_program(program, arguments, {}, KESTRUNE_ARTEFACT_DIR, press_limit);
+    const auto run = child_process::run_program(program, arguments, {}, KESTRUNE_ARTEFACT_DIR, hang_limit);
     if (run.status == 0) {
       reply.resolve("null");
     } else {

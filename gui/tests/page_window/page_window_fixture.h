@@ -26,13 +26,18 @@
 
 namespace kestrune::page_window {
 
+// How long a window test waits for what it needs before it takes the page for hung: as long
+// as a loaded two-core machine may take, well within CI's limit. A guard against a hang
+// only; the probes' own waits (key_presses.js) give up before it, with what the page shows.
+inline constexpr std::chrono::milliseconds hang_limit = std::chrono::minutes(4);
+
 class PageWindow : public ::testing::Test {
  protected:
   PageWindow();
   ~PageWindow() override;
 
-  // Runs the window on `page` until the page closes it or the time limit does; the shell's
-  // exit status.
+  // Runs the window on `page` until the page closes it or hang_limit does; the shell's exit
+  // status.
   int run(const shell::AssetTable& page);
 
   nlohmann::json report(const std::string& name) const;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <future>
 #include <thread>
 
@@ -14,7 +13,6 @@ namespace kestrune::shell::testing {
 namespace {
 
 using nlohmann::json;
-using namespace std::chrono_literals;
 
 TEST(CloseWindow, RunEndsWhileACallIsStillBlocked) {
   ShellHarness harness(ShellHarness::test_context("close.html"));
@@ -23,7 +21,7 @@ TEST(CloseWindow, RunEndsWhileACallIsStillBlocked) {
   std::thread blocked_call;
   harness.on("block", [&](const json&, Reply reply) {
     blocked_call = std::thread([&, reply = std::move(reply), released = release.get_future()]() mutable {
-      released.wait_for(10s);
+      released.wait();
       reply.resolve("null");
       block_answered = true;
     });

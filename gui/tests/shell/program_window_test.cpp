@@ -30,14 +30,15 @@ using XWindow = ::Window;
 
 constexpr const char* expected_title = "kestrune v0.9.360 (6059ce93)";
 
-// The visible window of the process, polled until it appears or the limit passes.
-std::string visible_window_of(pid_t pid, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
+// The visible window of the program, polled until it appears; empty at once when the
+// program has ended, or when the limit passes.
+std::string visible_window_of(child_process::ChildProcess& program) {
+  const auto deadline = Clock::now() + hang_limit;
   do {
     std::istringstream ids(
-        command_output("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
+        command_output("xdotool search --onlyvisible --pid " + std::to_string(program.pid()) + " 2>/dev/null"));
     if (std::string id; ids >> id) return id;
-    std::this_thread::sleep_for(20ms);
+    if (program.wait_for(20ms)) return {};
   } while (Clock::now() < deadline);
   return {};
 }
@@ -105,17 +106,17 @@ TEST(ProgramWindow, TitledRenderedAndClosedByTheUser) {
       {{"APPDATA", KESTRUNE_ARTEFACT_DIR "/no-config"}, {"KESTRUNE_DEBUG", std::nullopt}}, KESTRUNE_ARTEFACT_DIR);
   ASSERT_TRUE(program) << program.error();
 
-  const std::string id = visible_window_of(program->pid(), 10s);
+  const std::string id = visible_window_of(*program);
   ASSERT_FALSE(id.empty()) << "no window; the program wrote: " << program->standard_error();
   const XWindow xid = std::stoul(id);
 
-  EXPECT_EQ(title_once(id, expected_title, 5s), expected_title);
+  EXPECT_EQ(title_once(id, expected_title, hang_limit), expected_title);
   const std::string hints = command_output("xprop -id " + id + " WM_NORMAL_HINTS");
   EXPECT_NE(hints.find("program specified minimum size: 900 by 500"), std::string::npos) << hints;
-  EXPECT_TRUE(save_once_rendered(xid, KESTRUNE_ARTEFACT_DIR "/program_window.png", 10s))
+  EXPECT_TRUE(save_once_rendered(xid, KESTRUNE_ARTEFACT_DIR "/program_window.png", hang_limit))
       << "the page never showed in the window";
   ask_to_close(xid);
-  EXPECT_EQ(program->wait_for(5s), 0) << program->standard_error();
+  EXPECT_EQ(program->wait_for(hang_limit), 0) << program->standard_error();
 }
 
 TEST(ProgramWindow, CtrlWClosesTheWindowAndTheProcessEndsWithZero) {
@@ -123,12 +124,12 @@ TEST(ProgramWindow, CtrlWClosesTheWindowAndTheProcessEndsWithZero) {
       KESTRUNE_PROGRAM, {KESTRUNE_PROGRAM},
       {{"APPDATA", KESTRUNE_ARTEFACT_DIR "/no-config"}, {"KESTRUNE_DEBUG", std::nullopt}}, KESTRUNE_ARTEFACT_DIR);
   ASSERT_TRUE(program) << program.error();
-  const std::string id = visible_window_of(program->pid(), 10s);
+  const std::string id = visible_window_of(*program);
   ASSERT_FALSE(id.empty()) << "no window; the program wrote: " << program->standard_error();
 
   // Pressed until the window goes: a press before the page listens does nothing, and the
   // first one after the start-up splash shows only dismisses it.
-  const auto deadline = Clock::now() + 15s;
+  const auto deadline = Clock::now() + hang_limit;
   std::optional<int> status;
   while (!status && Clock::now() < deadline) {
     command_output("xdotool windowfocus --sync " + id + " key ctrl+w 2>/dev/null");

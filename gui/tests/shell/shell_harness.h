@@ -14,13 +14,18 @@
 
 namespace kestrune::shell::testing {
 
+// How long a window test waits for what it needs before it takes the page or the program
+// for hung: as long as a loaded two-core machine may take, well within CI's limit. A guard
+// against a hang only; nothing the shell must do in time.
+inline constexpr std::chrono::milliseconds hang_limit = std::chrono::minutes(3);
+
 class ShellHarness {
  public:
   using Command = std::function<void(const nlohmann::json& args, Reply reply)>;
 
   // The context's first window shows `start_page`; the harness handles "report" and "done"
   // and refuses other unknown commands.
-  ShellHarness(AppContext context, std::chrono::milliseconds time_limit = std::chrono::seconds(20));
+  ShellHarness(AppContext context, std::chrono::milliseconds time_limit = hang_limit);
   ShellHarness(const ShellHarness&) = delete;
   ShellHarness& operator=(const ShellHarness&) = delete;
   ~ShellHarness();
@@ -55,7 +60,6 @@ std::string command_output(const std::string& command_line);
 
 // The id of the X window with exactly this title, polled until it appears or `limit`
 // passes; empty when none appeared.
-std::string window_id_titled(const std::string& title,
-                             std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+std::string window_id_titled(const std::string& title, std::chrono::milliseconds limit = hang_limit);
 
 }  // namespace kestrune::shell::testing

@@ -62,12 +62,12 @@ GdkPixbuf* capture_window(Shell& shell) {
     capture->done.notify_one();
   });
   std::unique_lock lock(capture->mutex);
-  if (!capture->done.wait_for(lock, 5s, [&] { return capture->taken; })) return nullptr;
+  if (!capture->done.wait_for(lock, hang_limit, [&] { return capture->taken; })) return nullptr;
   return capture->picture;
 }
 
 // Polls the window until the page shows, then keeps its picture as a test artefact.
-bool wait_until_rendered(Shell& shell, const char* artefact, std::chrono::milliseconds limit = 5s) {
+bool wait_until_rendered(Shell& shell, const char* artefact, std::chrono::milliseconds limit = hang_limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     g_autoptr(GdkPixbuf) picture = capture_window(shell);
@@ -101,7 +101,7 @@ TEST(ProductWindow, TitleSizeIconAndPageOnTheXServer) {
 
   const int exit_code = harness.run([&](Shell& shell) {
     gdk_display_sync(gdk_display_get_default());
-    id_before_setup = window_id_titled("kestrune", 2s);
+    id_before_setup = window_id_titled("kestrune");
     shell.window("main")->set_title("kestrune v0.9.360-test");
   });
   if (inspector.joinable()) inspector.join();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "child_process/child_process.h"
+#include "hang_limit.h"
 #include "scoped_env.h"
 
 namespace kestrune::startup {
@@ -97,7 +98,7 @@ class Program : public ::testing::Test {
                                       {{"APPDATA", (m_folder.path() / "appdata").string()},
                                        {"DISPLAY", std::nullopt},
                                        {"WAYLAND_DISPLAY", std::nullopt}},
-                                      m_folder.path(), 10s);
+                                      m_folder.path(), hang_limit);
   }
 
   config::TempFolder m_folder;

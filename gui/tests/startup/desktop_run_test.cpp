@@ -12,6 +12,7 @@
 
 #include "closing_page.h"
 #include "config/config_file.h"
+#include "hang_limit.h"
 #include "memory_credential_backend.h"
 #include "scoped_env.h"
 
@@ -25,7 +26,7 @@ constexpr int watchdog_status = 3;
 
 [[noreturn]] void run_with_watchdog(config::CredentialBackend& credentials) {
   std::thread([] {
-    std::this_thread::sleep_for(20s);
+    std::this_thread::sleep_for(hang_limit);
     ::_exit(watchdog_status);
   }).detach();
   run(closing_page(), credentials);

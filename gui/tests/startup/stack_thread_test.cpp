@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "frontend/asset_table.h"
+#include "hang_limit.h"
 #include "startup/context_thread.h"
 
 namespace kestrune::startup {
@@ -24,7 +25,7 @@ TEST(StackThread, RunsTheWorkOnANamedThreadWithTheStackAsked) {
   char name[16] = {};
   std::thread::id worker;
   const auto ran =
-      run_on_stack_thread({.name = "app-context", .stack_size = context_thread_stack_size, .limit = 5s}, [&] {
+      run_on_stack_thread({.name = "app-context", .stack_size = context_thread_stack_size, .limit = hang_limit}, [&] {
         pthread_attr_t attributes;
         pthread_getattr_np(pthread_self(), &attributes);
         pthread_attr_getstacksize(&attributes, &stack_size);
@@ -39,7 +40,7 @@ TEST(StackThread, RunsTheWorkOnANamedThreadWithTheStackAsked) {
 }
 
 TEST(StackThread, FailuresAreReportedByKind) {
-  const auto thrown = run_on_stack_thread({.name = "t", .stack_size = 1 << 20, .limit = 5s},
+  const auto thrown = run_on_stack_thread({.name = "t", .stack_size = 1 << 20, .limit = hang_limit},
                                           [] { throw std::runtime_error("version text unreadable"); });
   ASSERT_FALSE(thrown);
   EXPECT_EQ(thrown.error().failure, StackThreadFailure::Failed);
@@ -48,7 +49,7 @@ TEST(StackThread, FailuresAreReportedByKind) {
   // More stack than the address space holds: the system refuses the thread.
   std::atomic<bool> ran = false;
   const auto refused = run_on_stack_thread(
-      {.name = "t", .stack_size = std::numeric_limits<std::size_t>::max() / 2, .limit = 5s}, [&] { ran = true; });
+      {.name = "t", .stack_size = std::numeric_limits<std::size_t>::max() / 2, .limit = hang_limit}, [&] { ran = true; });
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().failure, StackThreadFailure::NotCreated);
   EXPECT_FALSE(refused.error().detail.empty());
@@ -64,12 +65,13 @@ TEST(StackThread, FailuresAreReportedByKind) {
   ASSERT_FALSE(late);
   EXPECT_EQ(late.error().failure, StackThreadFailure::TimedOut);
   *release = true;
-  for (int i = 0; i < 1000 && !*finished; ++i) std::this_thread::sleep_for(1ms);
+  const auto deadline = std::chrono::steady_clock::now() + hang_limit;
+  while (!*finished && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   EXPECT_TRUE(*finished);
 }
 
 TEST(ContextThread, BuildsTheProductContextAroundTheTable) {
-  const auto context = build_context_on_thread(frontend::asset_table(), 5s);
+  const auto context = build_context_on_thread(frontend::asset_table(), hang_limit);
   ASSERT_TRUE(context) << context.error();
   EXPECT_EQ(context->assets, &frontend::asset_table());
   ASSERT_EQ(context->config.windows.size(), 1u);
