@@ -206,8 +206,11 @@ TEST_F(LocateOffer, AShortLocateIsRequestedOfferedAndAccepted) {
   EXPECT_NE(issue.target.find("symbol=GME"), std::string::npos) << issue.target;
   EXPECT_NE(issue.target.find("quantity=100"), std::string::npos) << issue.target;
 
-  // Onto the request button; the offer shows a few seconds later, and its Accept button is
-  // next.
+  // Onto the request button, once its reply is in: until then the button is disabled and Tab
+  // passes over it. The offer shows a few seconds later, and its Accept button is next.
+  ASSERT_TRUE(eventually([&] { return has_line(page_text(session.program().pid()), "Locate requested for GME"); },
+                         hang_limit))
+      << session.failure();
   ASSERT_TRUE(session.press_to_focus("Tab Tab Tab", "loc-submit")) << session.failure();
   ASSERT_TRUE(offer_shows()) << session.failure();
   session.window().save_picture("locate_offer");
