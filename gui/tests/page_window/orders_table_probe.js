@@ -1,0 +1,117 @@
+// Moves through a long orders table with real key presses while orders keep arriving, and
+// reports where the focus and the view went. The test names the orders ("input": how many
+// there are at first, the key and place of the order to focus, and the keys of the orders
+// before and after it in the table), which have a Cancel.
+"use strict";
+
+(() => {
+  const bridge = window.__KESTRUNE__;
+  const { until, pressUntilReleased } = keyPresses;
+  const section = document.getElementById("orders-section");
+  const body = document.getElementById("orders-body");
+  const count = () => Number(document.getElementById("ord-count").textContent);
+  const cancelOf = (key) => body.querySelector(`button.btn-cancel[data-row="${key}"]`);
+  const focusedKey = () => (body.contains(document.activeElement) ? document.activeElement.dataset.row : null);
+
+  // The drawn rows, by their order's key, with their boxes; in view when whole between the
+  // column header and the section's bottom.
+  function drawnRows() {
+    const top = document.querySelector("#orders-table th").getBoundingClientRect().bottom;
+    const bottom = section.getBoundingClientRect().top + section.clientTop + section.clientHeight;
+    return [...body.querySelectorAll("tr:not(.spacer)")].map((row) => {
+      const box = row.getBoundingClientRect();
+      return {
+        key: row.querySelector("button.btn-cancel")?.dataset.row ?? null,
+        top: box.top,
+        height: box.height,
+        inView: box.top >= top - 1 && box.bottom <= bottom + 1,
+      };
+    });
+  }
+  const keysInView = () => drawnRows().filter((row) => row.inView).map((row) => row.key);
+
+  // Waits until the section has stopped scrolling (a key may scroll smoothly) and the rows
+  // of its view are drawn.
+  async function untilScrollEnds() {
+    let last = -1;
+    let same = 0;
+    await until(() => {
+      same = section.scrollTop === last ? same + 1 : 0;
+      last = section.scrollTop;
+      return same >= 10 && keysInView().length > 0;
+    }, "the scroll to end");
+  }
+
+  // Whether the title and every column header cell are drawn above what lies under them.
+  function headerOnTop() {
+    const title = section.querySelector(".section-header");
+    return [title, ...section.querySelectorAll("th")].every((element) => {
+      const box = element.getBoundingClientRect();
+      return element.contains(document.elementFromPoint(box.left + 3, box.top + box.height / 2));
+    });
+  }
+
+  // Lets `more` orders arrive, then reports the view against what it showed before.
+  async function viewAfterArrivals(name, more) {
+    const shown = keysInView();
+    const scrollTop = section.scrollTop;
+    const before = count();
+    await until(() => count() >= before + more, more + " orders to arrive");
+    return {
+      name,
+      arrived: count() - before,
+      shownBefore: shown,
+      shownAfter: keysInView(),
+      scrollTopBefore: scrollTop,
+      scrollTopAfter: section.scrollTop,
+      focus: focusedKey(),
+      headerOnTop: headerOnTop(),
+    };
+  }
+
+  async function probe() {
+    const { initial, focused, place, previous, next } = await bridge.invoke("input");
+    await until(() => splashOpen, "the splash");
+    dismissSplash();
+    document.getElementById("connect-btn").click();
+    await until(() => connected && count() >= initial, "the connection and its orders");
+    const reports = {};
+
+    // The focused order's row in view, its Cancel focused; then the view goes back to the
+    // top, where the rows about it are not drawn.
+    const rows = drawnRows();
+    const height = rows[1].top - rows[0].top;
+    section.scrollTop = place * height;
+    await until(() => cancelOf(focused)?.getBoundingClientRect().height > 0, focused + "'s row");
+    cancelOf(focused).focus();
+    section.scrollTop = 0;
+    await untilScrollEnds();
+    reports.shiftTab = { from: focusedKey(), previousDrawn: cancelOf(previous) !== null };
+    await pressUntilReleased("Tab", "key", "shift+Tab");
+    reports.shiftTab.focus = focusedKey();
+    reports.shiftTab.inView = keysInView().includes(focusedKey());
+    await pressUntilReleased("Tab", "key", "Tab");
+    await pressUntilReleased("Tab", "key", "Tab");
+    reports.tab = { focus: focusedKey(), inView: keysInView().includes(focusedKey()) };
+    await pressUntilReleased("Tab", "key", "shift+Tab");
+    reports.backTo = focusedKey();
+
+    // End and Home with the focus on that Cancel, while orders arrive.
+    await pressUntilReleased("End", "key", "End");
+    await untilScrollEnds();
+    reports.end = await viewAfterArrivals("End", 5);
+    reports.end.atBottom = section.scrollTop + section.clientHeight >= section.scrollHeight - 2;
+    reports.end.heights = [...new Set(drawnRows().map((row) => row.height))];
+    await pressUntilReleased("Home", "key", "Home");
+    await untilScrollEnds();
+    reports.home = await viewAfterArrivals("Home", 5);
+    reports.home.newestFirst = keysInView()[0] === body.querySelector("button.btn-cancel")?.dataset.row;
+
+    await bridge.invoke("report", { name: "orders", value: reports });
+    await bridge.invoke("done");
+  }
+
+  probe().catch((error) =>
+    bridge.invoke("report", { name: "probe failed", value: String(error) }).then(() => bridge.invoke("done")),
+  );
+})();
