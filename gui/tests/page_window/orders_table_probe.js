@@ -28,19 +28,31 @@
       };
     });
   }
+  // The distances between the tops of the drawn rows that stand next to each other, past the
+  // first of each run (its box shares its top border with a spacer, half a pixel apart).
+  function rowPitches() {
+    const rows = [...body.children];
+    const isRow = (row) => row !== undefined && !row.classList.contains("spacer");
+    return rows.flatMap((row, i) =>
+      isRow(row) && isRow(rows[i - 1]) && isRow(rows[i - 2])
+        ? [row.getBoundingClientRect().top - rows[i - 1].getBoundingClientRect().top]
+        : [],
+    );
+  }
   const keysInView = () => drawnRows().filter((row) => row.inView).map((row) => row.key);
 
-  // Waits until the section has stopped scrolling (a key may scroll smoothly) and the rows
-  // of its view are drawn.
-  async function untilScrollEnds() {
-    let last = -1;
-    let same = 0;
+  // Waits until `condition` has held for a while: a key may scroll smoothly, and the page
+  // draws the rows of a view once it has the scroll.
+  async function untilHolds(condition, what) {
+    let held = 0;
     await until(() => {
-      same = section.scrollTop === last ? same + 1 : 0;
-      last = section.scrollTop;
-      return same >= 10 && keysInView().length > 0;
-    }, "the scroll to end");
+      held = condition() ? held + 1 : 0;
+      return held >= 10;
+    }, what);
   }
+  const atTop = () => section.scrollTop === 0 && keysInView().length > 0;
+  const atBottom = () =>
+    section.scrollTop + section.clientHeight >= section.scrollHeight - 2 && keysInView().length > 0;
 
   // Whether the title and every column header cell are drawn above what lies under them.
   function headerOnTop() {
@@ -83,9 +95,9 @@
     const height = rows[1].top - rows[0].top;
     section.scrollTop = place * height;
     await until(() => cancelOf(focused)?.getBoundingClientRect().height > 0, focused + "'s row");
-    cancelOf(focused).focus();
+    cancelOf(focused).focus({ preventScroll: true });
     section.scrollTop = 0;
-    await untilScrollEnds();
+    await untilHolds(atTop, "the view at the top");
     reports.shiftTab = { from: focusedKey(), previousDrawn: cancelOf(previous) !== null };
     await pressUntilReleased("Tab", "key", "shift+Tab");
     reports.shiftTab.focus = focusedKey();
@@ -98,12 +110,12 @@
 
     // End and Home with the focus on that Cancel, while orders arrive.
     await pressUntilReleased("End", "key", "End");
-    await untilScrollEnds();
+    await untilHolds(atBottom, "the view at the bottom");
     reports.end = await viewAfterArrivals("End", 5);
-    reports.end.atBottom = section.scrollTop + section.clientHeight >= section.scrollHeight - 2;
-    reports.end.heights = [...new Set(drawnRows().map((row) => row.height))];
+    reports.end.atBottom = atBottom();
+    reports.end.pitches = [...new Set(rowPitches())];
     await pressUntilReleased("Home", "key", "Home");
-    await untilScrollEnds();
+    await untilHolds(atTop, "the view at the top after Home");
     reports.home = await viewAfterArrivals("Home", 5);
     reports.home.newestFirst = keysInView()[0] === body.querySelector("button.btn-cancel")?.dataset.row;
 
@@ -112,6 +124,11 @@
   }
 
   probe().catch((error) =>
-    bridge.invoke("report", { name: "probe failed", value: String(error) }).then(() => bridge.invoke("done")),
+    bridge
+      .invoke("report", {
+        name: "probe failed",
+        value: `${error}; scrolled ${section.scrollTop} of ${section.scrollHeight} in ${section.clientHeight}, in view ${JSON.stringify(drawnRows().filter((row) => row.inView))}, drawn ${drawnRows().length}`,
+      })
+      .then(() => bridge.invoke("done")),
   );
 })();

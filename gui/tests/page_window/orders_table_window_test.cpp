@@ -112,7 +112,7 @@ TEST_F(PageWindow, KeysMoveBetweenCancelsAndTheViewStaysWhereTheTraderPutItAsOrd
   EXPECT_EQ(home.at("newestFirst"), true) << home.dump();
   // Every row one height, with a Cancel or without, so each stands where the rows not drawn
   // leave room for it.
-  EXPECT_EQ(end.at("heights").size(), 1u) << end.dump();
+  EXPECT_EQ(end.at("pitches").size(), 1u) << end.dump();
 }
 
 }  // namespace

@@ -21,8 +21,9 @@
     range.selectNodeContents(element);
     const shown = element.getBoundingClientRect();
     const page = document.documentElement.getBoundingClientRect();
+    // Give or take the line's half-leading: the font's ink box is taller than its line.
     const inside = (rect, outer) =>
-      rect.left >= outer.left - 0.5 && rect.right <= outer.right + 0.5 && rect.top >= outer.top - 0.5 && rect.bottom <= outer.bottom + 0.5;
+      rect.left >= outer.left - 0.5 && rect.right <= outer.right + 0.5 && rect.top >= outer.top - 2 && rect.bottom <= outer.bottom + 2;
     const lines = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top)));
     const textBox = range.getBoundingClientRect();
     const send = box("ob-send");
