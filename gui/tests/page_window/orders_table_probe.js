@@ -1,7 +1,7 @@
 // Moves through a long orders table with real key presses while orders keep arriving, and
 // reports where the focus and the view went. The test names the orders ("input": how many
-// there are at first, the key and place of the order to focus, and the keys of the orders
-// before and after it in the table), which have a Cancel.
+// there are at first, the key of the order to focus and how many orders were placed before
+// it, and the key of the order before it in the table).
 "use strict";
 
 (() => {
@@ -13,7 +13,7 @@
   const cancelOf = (key) => body.querySelector(`button.btn-cancel[data-row="${key}"]`);
   const focusedKey = () => (body.contains(document.activeElement) ? document.activeElement.dataset.row : null);
 
-  // The drawn rows, by their order's key, with their boxes; in view when whole between the
+  // The drawn rows, by their order's key; in view when whole between the
   // column header and the section's bottom.
   function drawnRows() {
     const top = document.querySelector("#orders-table th").getBoundingClientRect().bottom;
@@ -22,8 +22,6 @@
       const box = row.getBoundingClientRect();
       return {
         key: row.querySelector("button.btn-cancel")?.dataset.row ?? null,
-        top: box.top,
-        height: box.height,
         inView: box.top >= top - 1 && box.bottom <= bottom + 1,
       };
     });
@@ -82,7 +80,7 @@
   }
 
   async function probe() {
-    const { initial, focused, place, previous, next } = await bridge.invoke("input");
+    const { initial, focused, older, previous } = await bridge.invoke("input");
     await until(() => splashOpen, "the splash");
     dismissSplash();
     document.getElementById("connect-btn").click();
@@ -91,9 +89,8 @@
 
     // The focused order's row in view, its Cancel focused; then the view goes back to the
     // top, where the rows about it are not drawn.
-    const rows = drawnRows();
-    const height = rows[1].top - rows[0].top;
-    section.scrollTop = place * height;
+    // Its place: below it stand the orders placed before it, the first one last.
+    section.scrollTop = (count() - 1 - older) * rowPitches()[0];
     await until(() => cancelOf(focused)?.getBoundingClientRect().height > 0, focused + "'s row");
     cancelOf(focused).focus({ preventScroll: true });
     section.scrollTop = 0;

@@ -63,9 +63,8 @@ TEST_F(PageWindow, KeysMoveBetweenCancelsAndTheViewStaysWhereTheTraderPutItAsOrd
   // has a Cancel).
   m_probe_input = {{"initial", initial_orders + 1},  // and the sample state's filled order
                    {"focused", key_of(focused_order)},
-                   {"place", 1 + initial_orders - 1 - focused_order},
-                   {"previous", key_of(focused_order + 1)},
-                   {"next", key_of(focused_order - 1)}};
+                   {"older", focused_order},
+                   {"previous", key_of(focused_order + 1)}};
   // The broker's reports once connected: the session's orders, then a new one every 50 ms
   // for as long as the window is open.
   std::jthread reports([this](std::stop_token stop) {
