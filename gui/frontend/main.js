@@ -118,11 +118,24 @@ function getLimitPrice(symbol, side, offset) {
   return Math.round(price * 100) / 100;
 }
 
-// Each position's signed quantity under its symbol and its position code, the first position
-// keeping a key that several share: the position the native close of that key takes.
+// TWS lists an option or a future under the symbol of its underlying; such a record names its
+// contract, and only a stock is closed here. A record without a contract is a stock.
+function isStockContract(contract) {
+  return !contract || contract.securityType === "STK";
+}
+
+// The name a position or order is shown under: another contract than a stock as itself, its
+// local symbol and type, so it is never taken for the stock of its symbol.
+function contractLabel(symbol, contract) {
+  return isStockContract(contract) ? symbol : (contract.localSymbol || symbol) + " " + contract.securityType;
+}
+
+// Each stock position's signed quantity under its symbol and its position code, the first
+// position keeping a key that several share: the position the native close of that key takes.
 function cachePositions(positions) {
   cachedPositions = new Map();
   for (const position of positions) {
+    if (!isStockContract(position.contract)) continue;
     for (const key of [position.symbol, position.positionKey?.positionCode]) {
       if (key && !cachedPositions.has(key)) cachedPositions.set(key, position.quantity ?? 0);
     }

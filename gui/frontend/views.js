@@ -207,15 +207,17 @@ function updateAccountSelect(accounts, currentAccount) {
 
 function positionRow(position) {
   const symbol = position.symbol || position.positionKey?.positionCode || "?";
+  const label = contractLabel(symbol, position.contract);
   const quantity = position.quantity ?? 0;
   const row = document.createElement("tr");
-  td(row, symbol);
+  td(row, label);
   td(row, quantity.toFixed(1), "num").style.color = signColour(quantity);
   td(row, fmt(position.cost), "num");
   td(row, fmt(position.costBasis), "num");
   const action = td(row, "", "action");
   if (quantity !== 0) {
-    action.append(positionCloses.button("Close", symbol.toUpperCase(), () => handleClosePosition(symbol)));
+    const onClick = () => handleClosePosition(symbol, position.contract);
+    action.append(positionCloses.button("Close", label.toUpperCase(), onClick));
   }
   return row;
 }
@@ -236,13 +238,16 @@ function closeStatusText(reply, closedText) {
 
 // Closes the whole position of the symbol with a limit order 0.05 inside the quote, made for
 // the side the page sees; the native side refuses it when the position closes on the other.
-async function handleClosePosition(symbol) {
-  const key = symbol.toUpperCase();
+// The row's contract type goes along: the native side closes stocks only and refuses another.
+async function handleClosePosition(symbol, contract) {
+  const key = contractLabel(symbol, contract).toUpperCase();
   await positionCloses.run(key, async () => {
     const priceSide = getPositionSide(key);
     const price = getLimitPrice(symbol, priceSide, 0.05);
+    const args = { symbol, fraction: 1, price, priceSide };
+    if (contract) args.securityType = contract.securityType;
     try {
-      const reply = await invoke("close_symbol_position", { symbol, fraction: 1, price, priceSide });
+      const reply = await invoke("close_symbol_position", args);
       $("ob-status").textContent = closeStatusText(reply, "Closed " + symbol);
     } catch (error) {
       $("ob-status").textContent = "Close error: " + error;
@@ -327,7 +332,7 @@ function orderRow(order, pnl) {
   const row = document.createElement("tr");
   if (isFinal(order)) row.style.opacity = "0.5";
   const side = order.side || "?";
-  td(row, order.instrument || "?");
+  td(row, contractLabel(order.instrument || "?", order.contract));
   td(row, side, side === "BUY" ? "buy" : "sell");
   td(row, order.type || "?");
   td(row, Math.abs(order.quantity ?? 0).toFixed(1), "num");

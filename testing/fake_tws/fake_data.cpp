@@ -48,7 +48,7 @@ FakeData read_fake_data(const std::string& json_text) {
     data.positions.push_back({wire_text(row, "account"), integer(row, "con_id"), wire_text(row, "symbol"),
                               wire_text(row, "sec_type", "STK"), wire_text(row, "exchange"),
                               wire_text(row, "currency", "USD"), wire_text(row, "position"),
-                              wire_text(row, "average_cost")});
+                              wire_text(row, "average_cost"), wire_text(row, "local_symbol")});
   }
   for (const auto& row : root.value("account_summary", json::array())) {
     data.account_summary.push_back(
@@ -62,6 +62,7 @@ FakeData read_fake_data(const std::string& json_text) {
     order.sec_type = wire_text(row, "sec_type", "STK");
     order.exchange = wire_text(row, "exchange", "SMART");
     order.currency = wire_text(row, "currency", "USD");
+    order.local_symbol = wire_text(row, "local_symbol");
     order.action = wire_text(row, "action");
     order.quantity = wire_text(row, "quantity");
     order.order_type = wire_text(row, "order_type");

@@ -13,6 +13,8 @@ struct FakePosition {
   std::int64_t con_id = 0;
   std::string symbol, sec_type = "STK", exchange, currency = "USD";
   std::string position, average_cost;
+  // TWS's name of the contract ("AAPL  240119C00150000"); the symbol when empty, as of a stock.
+  std::string local_symbol{};
 };
 
 struct FakeSummaryRow {
@@ -23,6 +25,8 @@ struct FakeOrder {
   std::int64_t order_id = 0;
   std::int64_t con_id = 0;
   std::string symbol, sec_type = "STK", exchange = "SMART", currency = "USD";
+  // TWS's name of the contract; the symbol when empty, as of a stock.
+  std::string local_symbol{};
   std::string action, quantity, order_type, limit_price, aux_price, tif = "DAY", account;
   std::string status, filled = "0", remaining, average_fill_price = "0";
   std::int64_t perm_id = 0;

@@ -38,6 +38,10 @@ std::string text(std::int64_t value) { return std::to_string(value); }
 void add(Fields& out, std::initializer_list<std::string> fields) { out.insert(out.end(), fields); }
 void add_empty(Fields& out, int count) { out.insert(out.end(), static_cast<std::size_t>(count), std::string()); }
 
+const std::string& local_symbol(const std::string& local, const std::string& symbol) {
+  return local.empty() ? symbol : local;
+}
+
 }  // namespace
 
 Fields server_hello(int version) { return {text(version), "20240102 10:00:00 EST"}; }
@@ -56,8 +60,9 @@ Fields error_message(int version, std::int64_t id, int code, const std::string& 
 }
 
 Fields position(const FakePosition& row) {
+  const std::string& local = local_symbol(row.local_symbol, row.symbol);
   return {"61", "3", row.account,  text(row.con_id), row.symbol, row.sec_type, "",           "0",
-          "",   "",  row.exchange, row.currency,     row.symbol, row.symbol,   row.position, row.average_cost};
+          "",   "",  row.exchange, row.currency,     local,      row.symbol,   row.position, row.average_cost};
 }
 Fields position_end() { return {"62", "1"}; }
 
@@ -70,7 +75,7 @@ Fields open_order(int version, const FakeOrder& order) {
   Fields out{"5"};
   if (version < order_container) out.push_back(text(version));
   add(out, {text(order.order_id), text(order.con_id), order.symbol, order.sec_type, "", "0", "", "", order.exchange,
-            order.currency, order.symbol, order.symbol});
+            order.currency, local_symbol(order.local_symbol, order.symbol), order.symbol});
   add(out, {order.action, order.quantity, order.order_type, order.limit_price, order.aux_price, order.tif, "",
             order.account});
   add(out, {"", "0", "", "0", text(order.perm_id)});     // open/close, origin, order ref, client id, perm id
@@ -124,7 +129,7 @@ Fields execution_data(int version, std::int64_t request_id, const FakeOrder& ord
   Fields out{"11"};
   if (version < last_liquidity) out.emplace_back("10");
   add(out, {text(request_id), text(order.order_id), text(order.con_id), order.symbol, order.sec_type, "", "0", "", "",
-            order.exchange, order.currency, order.symbol, order.symbol});
+            order.exchange, order.currency, local_symbol(order.local_symbol, order.symbol), order.symbol});
   add(out, {execution.execution_id, execution.time, order.account, order.exchange, execution.side, execution.shares,
             execution.price, text(order.perm_id), "0", "0", execution.cumulative_quantity, execution.price});
   add(out, {"", "", ""});                             // order ref, economic value rule and multiplier

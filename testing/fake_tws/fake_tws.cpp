@@ -410,13 +410,18 @@ std::vector<FakeOrder> FakeTws::placed_orders() const {
 }
 
 bool FakeTws::fill_order(std::int64_t order_id, const std::string& average_price) {
-  FakeOrder filled;
+  FakeOrder placed_order;
   {
     std::lock_guard guard(m_state->lock);
     const auto placed = m_state->placed_orders.find(order_id);
     if (placed == m_state->placed_orders.end()) return false;
-    filled = placed->second;
+    placed_order = placed->second;
   }
+  fill(std::move(placed_order), average_price);
+  return true;
+}
+
+void FakeTws::fill(FakeOrder filled, const std::string& average_price) {
   filled.status = "Filled";
   filled.filled = filled.quantity;
   filled.remaining = "0";
@@ -426,7 +431,6 @@ bool FakeTws::fill_order(std::int64_t order_id, const std::string& average_price
   send_to_all(commission_report(execution.execution_id));
   send_to_all(open_order(m_state->options.server_version, filled));
   send_to_all(order_status(m_state->options.server_version, filled));
-  return true;
 }
 
 void FakeTws::push_pnl(const FakePnl& values) {

@@ -68,6 +68,9 @@ class FakeTws {
   // nothing sent, for an order id never placed. The positions it reports stay as the data
   // gives them, as a report taken before the fill shows them.
   bool fill_order(std::int64_t order_id, const std::string& average_price);
+  // Reports `order` wholly filled in the same way, whether placed or not: an order entered
+  // at TWS itself, say.
+  void fill(FakeOrder order, const std::string& average_price);
   // Sends an update with `values` for every P&L subscription requested so far, as TWS pushes
   // them while the figures change.
   void push_pnl(const FakePnl& values);

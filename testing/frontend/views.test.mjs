@@ -662,6 +662,49 @@ test("Close: the whole position at 0.05 inside the quote on the closing side, th
   }
 });
 
+test("another contract than a stock shows as itself, its Close names its type, the stock's is priced alone", async () => {
+  const page = await openPage({ replies: { close_symbol_position: { hold: true } } });
+  try {
+    await page.emit("connection-status", CONNECTED);
+    await page.dismissSplash();
+    // TWS lists a written call under the symbol of its underlying, here ahead of the stock.
+    const call = { securityType: "OPT", localSymbol: "AAPL  240119C00150000" };
+    await page.emit("state-update", {
+      state: {
+        positions: [
+          { symbol: "AAPL", positionKey: { positionCode: "AAPL" }, quantity: -5, contract: call },
+          { symbol: "AAPL", positionKey: { positionCode: "AAPL" }, quantity: 100, contract: { securityType: "STK" } },
+        ],
+        orders: [{ ...working("9001", 3.1), side: "SELL", contract: call }],
+        prices: STATE_UPDATE.state.prices,
+      },
+    });
+    const cells = async (bodyId) => (await tableRows(page, bodyId)).map((row) => row.cells[0]);
+    assert.deepEqual(await cells("positions-body"), ["AAPL  240119C00150000 OPT", "AAPL"]);
+    assert.deepEqual(await cells("orders-body"), ["AAPL  240119C00150000 OPT"]);
+
+    // The option's row: its type goes along, and the native side refuses it. The stock's row:
+    // priced for a sell of the long stock, not for a buy of the short option listed first.
+    const cases = [
+      [
+        1,
+        { price: 187.5, priceSide: "BUY", securityType: "OPT" },
+        { error: "Not a stock, use TWS" },
+        "Close error: Not a stock, use TWS",
+      ],
+      [2, { price: 187.45, priceSide: "SELL", securityType: "STK" }, { value: null }, "Closed AAPL"],
+    ];
+    for (const [row, args, outcome, status] of cases) {
+      await page.page.click(`#positions-body tr:nth-child(${row}) button.btn-close`);
+      assert.deepEqual((await page.calls()).at(-1), ["close_symbol_position", { symbol: "AAPL", fraction: 1, ...args }]);
+      await page.settle("close_symbol_position", outcome);
+      assert.equal(await page.text("ob-status"), status);
+    }
+  } finally {
+    await page.close();
+  }
+});
+
 test("one Close or Cancel per row while its call is out, through redraws, until it settles", async () => {
   const page = await openPage({ replies: { close_symbol_position: { hold: true }, cancel_order: { hold: true } } });
   try {

@@ -1,8 +1,9 @@
 #pragma once
 // An unbounded multi-producer channel. Senders are copied freely; the one receiver is
-// move-only. `send` fails once the receiver is gone; items queued before the last sender
-// went are still delivered, then the receiver reports the channel closed. A weak sender
-// reaches the receiver too without holding the channel open.
+// move-only. `send` fails once the receiver is gone or has stopped taking items; items
+// queued before the last sender went, or before the receiver stopped taking, are still
+// delivered, then the receiver reports the channel closed. A weak sender reaches the
+// receiver too without holding the channel open.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -120,14 +121,22 @@ class Receiver {
   // The next item, waiting at most `timeout`.
   std::expected<T, RecvError> recv_for(std::chrono::nanoseconds timeout) {
     std::unique_lock guard(m_state->lock);
-    const bool ready = m_state->arrived.wait_for(
-        guard, timeout, [this] { return !m_state->queue.empty() || m_state->senders == 0; });
+    const bool ready = m_state->arrived.wait_for(guard, timeout, [this] {
+      return !m_state->queue.empty() || m_state->senders == 0 || !m_state->receiver_alive;
+    });
     if (!m_state->queue.empty()) {
       T item = std::move(m_state->queue.front());
       m_state->queue.pop_front();
       return item;
     }
     return std::unexpected(ready ? RecvError::Closed : RecvError::Timeout);
+  }
+
+  // Takes no more items: every later send fails, while the items queued before are still
+  // received, then the channel reports closed however many senders remain.
+  void stop_taking() {
+    std::lock_guard guard(m_state->lock);
+    m_state->receiver_alive = false;
   }
 
  private:

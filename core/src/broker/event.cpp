@@ -35,6 +35,7 @@ struct DebugPrinter {
         .field("cumulative_quantity", e.cumulative_quantity)
         .field("execution_id", e.execution_id)
         .field("time", e.time)
+        .field("contract", e.contract)
         .finish();
   }
   void operator()(const event::Positions& e) const {

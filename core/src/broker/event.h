@@ -60,6 +60,8 @@ struct Execution {
   double cumulative_quantity = 0.0;
   std::string execution_id;
   std::string time;
+  // The contract executed: TWS lists an option under the symbol of its underlying.
+  std::optional<model::Contract> contract{};
   friend bool operator==(const Execution&, const Execution&) = default;
 };
 struct Positions {

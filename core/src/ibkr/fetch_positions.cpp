@@ -14,6 +14,7 @@ model::Position position_from(const tws::Position& row, double quantity) {
   position.symbol = row.symbol;
   position.position_key = model::PositionKey{.instrument_id = con_id, .position_code = row.symbol};
   position.quantity = quantity;
+  position.contract = model::Contract{.security_type = row.sec_type, .local_symbol = row.local_symbol};
   if (row.average_cost) {
     position.cost = std::abs(quantity) * *row.average_cost;
     position.cost_basis = row.average_cost;

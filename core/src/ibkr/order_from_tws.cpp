@@ -37,6 +37,7 @@ model::Order order_from_tws(const tws::OpenOrder& order, const tws::OrderStatus*
   result.time_in_force = result.tif;
   result.quantity = order.total_quantity;
   result.limit_price = order.limit_price;
+  result.contract = model::Contract{.security_type = order.sec_type, .local_symbol = order.local_symbol};
   if (status == nullptr) {
     result.status = order_status_from_tws(order.status);
     return result;

@@ -122,6 +122,7 @@ void write_json(text::JsonWriter& out, const Order& order) {
   out.key("remainingQuantity").real(order.remaining_quantity);
   out.key("rejectReason").string(order.reject_reason);
   out.key("timeInForce").string(order.time_in_force);
+  if (order.contract) write_json(out.key("contract"), *order.contract);
   out.end_object();
 }
 
@@ -139,8 +140,8 @@ void append_debug(std::string& out, const OrderLeg& leg) {
 }
 
 void append_debug(std::string& out, const Order& order) {
-  text::DebugRecord(out, "Order")
-      .field("account", order.account)
+  text::DebugRecord record(out, "Order");
+  record.field("account", order.account)
       .field("order_id", order.order_id)
       .field("order_code", order.order_code)
       .field("version", order.version)
@@ -167,8 +168,9 @@ void append_debug(std::string& out, const Order& order) {
       .field("instruments", order.instruments)
       .field("created_time", order.created_time)
       .field("modified_time", order.modified_time)
-      .field("last_fill_time", order.last_fill_time)
-      .finish();
+      .field("last_fill_time", order.last_fill_time);
+  if (order.contract) record.field("contract", *order.contract);
+  record.finish();
 }
 
 }  // namespace kestrune::model

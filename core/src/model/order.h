@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/contract.h"
 #include "model/read_context.h"
 #include "model/read_error.h"
 #include "text/json_writer.h"
@@ -56,6 +57,9 @@ struct Order {
   std::optional<std::int64_t> created_time;
   std::optional<std::int64_t> modified_time;
   std::optional<std::int64_t> last_fill_time;
+  // Set by a broker that lists several kinds of contract under one symbol; never read from
+  // a broker's JSON, and written only when set.
+  std::optional<Contract> contract;
 
   // An object or an array of the fields. `read` is the same as a rule for tables and
   // lists: list_of<Order::read> reads a list of orders, which one bad order fails.
@@ -70,7 +74,8 @@ struct Order {
 ReadResult<std::optional<std::vector<OrderLeg>>> read_order_legs(const nlohmann::json& value);
 ReadResult<std::optional<std::vector<OrderLeg>>> read_order_legs(const nlohmann::json& value, ReadContext& context);
 
-// The 24-member JSON form: the raw instruments and the three times are never written.
+// The 24-member JSON form, and the contract when set: the raw instruments and the three
+// times are never written.
 void write_json(text::JsonWriter& out, const Order& order);
 void write_json(text::JsonWriter& out, const OrderLeg& leg);
 

@@ -88,6 +88,7 @@ void write_json(text::JsonWriter& out, const Position& position) {
   out.key("takeProfit").raw(position.take_profit);
   out.key("stopLoss").raw(position.stop_loss);
   out.key("symbol").string(position.symbol);
+  if (position.contract) write_json(out.key("contract"), *position.contract);
   out.end_object();
 }
 
@@ -99,8 +100,8 @@ void append_debug(std::string& out, const PositionKey& key) {
 }
 
 void append_debug(std::string& out, const Position& position) {
-  text::DebugRecord(out, "Position")
-      .field("uid", position.uid)
+  text::DebugRecord record(out, "Position");
+  record.field("uid", position.uid)
       .field("account_id", position.account_id)
       .field("position_key", position.position_key)
       .field("quantity", position.quantity)
@@ -113,8 +114,9 @@ void append_debug(std::string& out, const Position& position) {
       .field("user_login", position.user_login)
       .field("take_profit", position.take_profit)
       .field("stop_loss", position.stop_loss)
-      .field("symbol", position.symbol)
-      .finish();
+      .field("symbol", position.symbol);
+  if (position.contract) record.field("contract", *position.contract);
+  record.finish();
 }
 
 }  // namespace kestrune::model

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/contract.h"
 #include "model/read_context.h"
 #include "model/read_error.h"
 #include "text/json_writer.h"
@@ -40,6 +41,9 @@ struct Position {
   std::optional<nlohmann::json> take_profit;
   std::optional<nlohmann::json> stop_loss;
   std::optional<std::string> symbol;
+  // Set by a broker that lists several kinds of contract under one symbol; never read from
+  // a broker's JSON, and written only when set.
+  std::optional<Contract> contract;
 
   // An object or an array of the fields; null is an error like any other non-record value.
   static ReadResult<Position> deserialize(const nlohmann::json& value);

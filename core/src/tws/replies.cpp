@@ -85,7 +85,8 @@ OpenOrder read_open_order(FieldReader& in, int version) {
   in.skip(4);  // last trade date, strike, right, multiplier
   order.exchange = in.text();
   order.currency = in.text();
-  in.skip(2);  // local symbol, trading class
+  order.local_symbol = in.text();
+  in.skip();  // trading class
   order.action = in.text();
   order.total_quantity = in.number();
   order.order_type = in.text();
@@ -134,7 +135,8 @@ Position read_position(FieldReader& in) {
   in.skip(4);  // last trade date, strike, right, multiplier
   position.exchange = in.text();
   position.currency = in.text();
-  in.skip(2);  // local symbol, trading class
+  position.local_symbol = in.text();
+  in.skip();  // trading class
   position.quantity = in.number();
   position.average_cost = in.number();
   return position;
@@ -225,9 +227,11 @@ ExecutionData read_execution_data(FieldReader& in, int version) {
   data.order_id = in.integer();
   if (message_version >= 5) in.skip();  // contract id
   data.symbol = in.text();
-  in.skip(4);                            // security type, last trade date, strike, right
+  data.sec_type = in.text();
+  in.skip(3);                            // last trade date, strike, right
   if (message_version >= 9) in.skip();   // multiplier
-  in.skip(3);                            // exchange, currency, local symbol
+  in.skip(2);                            // exchange, currency
+  data.local_symbol = in.text();
   if (message_version >= 10) in.skip();  // trading class
   data.execution_id = in.text();
   data.time = in.text();

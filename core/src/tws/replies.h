@@ -69,6 +69,7 @@ struct OpenOrder {
   std::string sec_type;
   std::string exchange;
   std::string currency;
+  std::string local_symbol;
   std::string action;
   std::optional<double> total_quantity;
   std::string order_type;
@@ -93,6 +94,7 @@ struct Position {
   std::string sec_type;
   std::string exchange;
   std::string currency;
+  std::string local_symbol;
   std::optional<double> quantity;
   std::optional<double> average_cost;
   friend bool operator==(const Position&, const Position&) = default;
@@ -172,6 +174,8 @@ struct ExecutionData {
   std::int64_t request_id = -1;
   std::int64_t order_id = 0;
   std::string symbol;
+  std::string sec_type;
+  std::string local_symbol;
   std::string execution_id;
   std::string time;
   std::string account;

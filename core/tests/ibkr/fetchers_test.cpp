@@ -127,11 +127,15 @@ TEST(FetchAccountMetrics, KeepsTheRowsReadBeforeAnEarlyEndOrATwsError) {
   EXPECT_EQ(metrics->stock_buying_power, std::nullopt);
 }
 
-TEST(FetchPositions, BuildsThePositionsOfTheAccountAndSkipsFlatRows) {
+TEST(FetchPositions, BuildsThePositionsOfTheAccountWithTheirContractsAndSkipsFlatRows) {
   ScriptedTwsApi client;
   tws::Position unset = position("DU111", 9, "UNSET", 1, 1);
   unset.quantity = std::nullopt;
-  client.position_rows.replies = {position("DU111", 456, "AAPL", -100, 12.5),
+  // TWS lists a written call under the symbol of its underlying.
+  tws::Position written_call = position("DU111", 456, "AAPL", -100, 12.5);
+  written_call.sec_type = "OPT";
+  written_call.local_symbol = "AAPL  240119C00150000";
+  client.position_rows.replies = {written_call,
                                   position("DU222", 457, "MSFT", 5, 1),
                                   position("DU111", 458, "FLAT", 0, 3),
                                   position("DU111", 459, "NEGZ", -0.0, 3),
@@ -151,6 +155,7 @@ TEST(FetchPositions, BuildsThePositionsOfTheAccountAndSkipsFlatRows) {
   want.quantity = -100;
   want.cost = 1250;
   want.cost_basis = 12.5;
+  want.contract = model::Contract{.security_type = "OPT", .local_symbol = "AAPL  240119C00150000"};
   EXPECT_EQ(positions[0], want);
   EXPECT_EQ(positions[1].uid, "DU111--3");
   EXPECT_TRUE(std::isnan(*positions[1].quantity));

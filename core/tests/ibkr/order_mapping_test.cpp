@@ -34,6 +34,8 @@ tws::OpenOrder open_order(std::string order_type, std::string tif, std::string a
   tws::OpenOrder order;
   order.order_id = 42;
   order.symbol = "AAPL";
+  order.sec_type = "STK";
+  order.local_symbol = "AAPL";
   order.action = std::move(action);
   order.total_quantity = 100;
   order.order_type = std::move(order_type);
@@ -90,6 +92,7 @@ TEST(OrderFromTws, WithoutAStatusTakesTheOpenOrdersStateAndNoFills) {
   want.status = "PENDING";
   want.quantity = 100;
   want.limit_price = 187.5;
+  want.contract = model::Contract{.security_type = "STK", .local_symbol = "AAPL"};
   EXPECT_EQ(order, want);
 }
 

@@ -205,8 +205,9 @@ std::vector<std::string> next_order_news(StartedConnection& connection, std::siz
       seen.push_back("order " + order.order_id.value_or("") + " " + order.status.value_or(""));
     } else if (const auto* execution = std::get_if<broker::event::Execution>(&*event)) {
       seen.push_back("execution " + execution->account_id + " " + execution->order_chain_id + " " + execution->symbol +
-                     " " + execution->side + " " + std::to_string(execution->cumulative_quantity) + " " +
-                     execution->execution_id + " " + execution->time);
+                     " " + execution->contract.value_or(model::Contract{}).security_type + " " + execution->side + " " +
+                     std::to_string(execution->cumulative_quantity) + " " + execution->execution_id + " " +
+                     execution->time);
     }
   }
   return seen;
@@ -224,8 +225,10 @@ TEST(IbkrOrderStream, EachExecutionGoesOutAsItComesInTheOrderTwsSentIt) {
                                                .cumulative_quantity = std::move(cumulative)}));
     fake.send_to_all(fake_tws::commission_report(id));
   };
+  // An option entered at TWS, listed under the symbol of its underlying.
   fake_tws::FakeOrder entered_at_tws = report(0, "DU222", "Submitted");
   entered_at_tws.perm_id = 9002;
+  entered_at_tws.sec_type = "OPT";
   fake_tws::FakeOrder without_account = report(5, "", "Submitted");
 
   fake.send_to_all(fake_tws::open_order(version, report(5, "DU111", "Submitted")));
@@ -241,9 +244,9 @@ TEST(IbkrOrderStream, EachExecutionGoesOutAsItComesInTheOrderTwsSentIt) {
 
   EXPECT_EQ(next_order_news(connection, 5), (std::vector<std::string>{
                                                 "order 5 WORKING",
-                                                "execution DU111 5 AAPL BUY 4.000000 e1 20240102 10:00:01",
-                                                "execution DU222 9002 AAPL SELL 10.000000 e2 20240102 10:00:01",
-                                                "execution DU111 5 AAPL BUY 10.000000 e5 20240102 10:00:01",
+                                                "execution DU111 5 AAPL STK BUY 4.000000 e1 20240102 10:00:01",
+                                                "execution DU222 9002 AAPL OPT SELL 10.000000 e2 20240102 10:00:01",
+                                                "execution DU111 5 AAPL STK BUY 10.000000 e5 20240102 10:00:01",
                                                 "order 5 FILLED",
                                             }));
 }

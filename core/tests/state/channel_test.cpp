@@ -35,6 +35,17 @@ TEST(Channel, SendFailsOnceTheReceiverIsGone) {
   EXPECT_FALSE(sender.send(std::make_unique<int>(2)));
 }
 
+// A receiver that stops taking items still gets those queued before, then sees the channel
+// closed at once, while a sender remains and its later sends fail.
+TEST(Channel, AReceiverThatStopsTakingGetsWhatWasQueuedThenClosed) {
+  auto [sender, receiver] = make_channel<int>();
+  EXPECT_TRUE(sender.send(1));
+  receiver.stop_taking();
+  EXPECT_FALSE(sender.send(2));
+  EXPECT_EQ(receiver.recv_for(1ms).value(), 1);
+  EXPECT_EQ(receiver.recv_for(10s).error(), RecvError::Closed);
+}
+
 // A weak sender reaches the receiver while it lives, but does not keep the channel open.
 TEST(Channel, AWeakSenderSendsWithoutHoldingTheChannelOpen) {
   auto [sender, receiver] = make_channel<int>();

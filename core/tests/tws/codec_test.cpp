@@ -180,12 +180,16 @@ fake_tws::FakeOrder sample_order() {
 }
 
 TEST(TwsReplies, OrdersAtEachServerVersion) {
-  const auto order = sample_order();
+  auto order = sample_order();
+  order.sec_type = "OPT";
+  order.local_symbol = "AAPL  240119C00150000";
   for (const int version : {100, 102, 103, 130, 131, 142, 144, 145, 150, 163, 170, 176}) {
     const auto open = decoded<OpenOrder>(version, fake_tws::open_order(version, order));
     EXPECT_EQ(open.order_id, 12) << version;
     EXPECT_EQ(open.con_id, 265598) << version;
     EXPECT_EQ(open.symbol, "AAPL") << version;
+    EXPECT_EQ(open.sec_type, "OPT") << version;
+    EXPECT_EQ(open.local_symbol, "AAPL  240119C00150000") << version;
     EXPECT_EQ(open.action, "BUY") << version;
     EXPECT_EQ(open.total_quantity, 10.0) << version;
     EXPECT_EQ(open.order_type, "LMT") << version;
@@ -207,6 +211,8 @@ TEST(TwsReplies, OrdersAtEachServerVersion) {
 TEST(TwsReplies, ExecutionsFieldForFieldAtEachServerVersion) {
   fake_tws::FakeOrder order = sample_order();
   order.action = "SELL";
+  order.sec_type = "OPT";
+  order.local_symbol = "AAPL  240119C00150000";
   const fake_tws::FakeExecution execution{.execution_id = "0000e1a7.6577a1b2.01.01",
                                           .side = "SLD",
                                           .shares = "30",
@@ -216,6 +222,8 @@ TEST(TwsReplies, ExecutionsFieldForFieldAtEachServerVersion) {
   const ExecutionData want{.request_id = -1,
                            .order_id = 12,
                            .symbol = "AAPL",
+                           .sec_type = "OPT",
+                           .local_symbol = "AAPL  240119C00150000",
                            .execution_id = "0000e1a7.6577a1b2.01.01",
                            .time = "20240102 10:00:01 US/Eastern",
                            .account = "DU1",
@@ -245,6 +253,8 @@ TEST(TwsReplies, ExecutionsFieldForFieldAtEachServerVersion) {
   ExecutionData version_6{.request_id = -1,
                           .order_id = 12,
                           .symbol = "AAPL",
+                          .sec_type = "STK",
+                          .local_symbol = "AAPL",
                           .execution_id = "e9",
                           .time = "20240102 10:00:01",
                           .account = "DU1",
@@ -339,8 +349,11 @@ TEST(TwsReplies, SimpleReplies) {
   EXPECT_EQ(decoded<ErrorNotice>(166, fake_tws::error_message(166, 5, 202, "Order Canceled")),
             (ErrorNotice{5, 202, "Order Canceled"}));
   EXPECT_EQ(decoded<ErrorNotice>(150, fake_tws::error_message(150, -1, 2104, "OK")), (ErrorNotice{-1, 2104, "OK"}));
-  fake_tws::FakePosition row{"DU1", 265598, "AAPL", "STK", "NASDAQ", "USD", "-0", "1.7976931348623157E308"};
+  fake_tws::FakePosition row{"DU1", 265598, "AAPL", "OPT", "NASDAQ", "USD", "-0", "1.7976931348623157E308",
+                             "AAPL  240119C00150000"};
   const auto position = decoded<Position>(176, fake_tws::position(row));
+  EXPECT_EQ(position.sec_type, "OPT");
+  EXPECT_EQ(position.local_symbol, "AAPL  240119C00150000");
   EXPECT_EQ(position.quantity, 0.0);
   EXPECT_TRUE(std::signbit(*position.quantity));
   EXPECT_EQ(position.average_cost, std::nullopt);

@@ -25,7 +25,7 @@ TEST_F(TwsClientRequests, FetchesReadTheCannedAccount) {
   ASSERT_TRUE(positions.has_value());
   const auto rows = read_until_end<Position, PositionEnd>(*positions);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], (Position{"DU111", 265598, "AAPL", "STK", "NASDAQ", "USD", 100.0, 150.25}));
+  EXPECT_EQ(rows[0], (Position{"DU111", 265598, "AAPL", "STK", "NASDAQ", "USD", "AAPL", 100.0, 150.25}));
   EXPECT_EQ(rows[1].quantity, -20.5);
 
   auto summary = client->account_summary("All", "NetLiquidation,BuyingPower");

@@ -67,6 +67,8 @@ TEST(TwsOrderUpdates, EveryOrderMessageArrivesAndTheTakeNeverWaits) {
   EXPECT_EQ(next_update(updates), std::optional<Taken>(ErrorNotice{7, 201, "Order rejected"}));
   EXPECT_EQ(next_update(updates), std::optional<Taken>(ExecutionData{.order_id = 7,
                                                                      .symbol = "AAPL",
+                                                                     .sec_type = "STK",
+                                                                     .local_symbol = "AAPL",
                                                                      .execution_id = "exec-1",
                                                                      .time = "20240102 10:00:01",
                                                                      .account = "DU1",

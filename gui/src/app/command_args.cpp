@@ -32,7 +32,8 @@ CloseSymbolPositionArgs CloseSymbolPositionArgs::read(ArgumentReader& in) {
   return {.symbol = in.text("symbol"),
           .fraction = in.number("fraction"),
           .price = in.optional_number("price"),
-          .price_side = in.optional_text("priceSide")};
+          .price_side = in.optional_text("priceSide"),
+          .security_type = in.optional_text("securityType")};
 }
 
 SubscribeQuotesArgs SubscribeQuotesArgs::read(ArgumentReader& in) { return {.symbols = in.text_list("symbols")}; }

@@ -63,6 +63,7 @@ struct CloseSymbolPositionArgs {
   double fraction = 0.0;
   std::optional<double> price;
   std::optional<std::string> price_side;
+  std::optional<std::string> security_type;
   static CloseSymbolPositionArgs read(ArgumentReader& in);
 };
 

@@ -11,7 +11,11 @@ namespace kestrune::closing {
 
 bool symbol_matches(const std::optional<std::string>& stored, std::string_view key);
 
-// The position's symbol matches, or else its position code does.
+// The position's symbol matches, or else its position code does; of whatever contract.
 bool position_matches(const model::Position& position, std::string_view key);
+
+// The same for the stock of the symbol only: what a close sells or buys, and what the close
+// watch follows. TWS lists an option or a future under the symbol of its underlying.
+bool stock_position_matches(const model::Position& position, std::string_view key);
 
 }  // namespace kestrune::closing

@@ -15,13 +15,23 @@ namespace kestrune::order_log {
 namespace {
 
 // Plain literals: the detached logger may still use them while the process exits.
-// A row with the order id and version of an earlier row replaces it; SQLite counts NULLs
-// as distinct, so an order without either always adds a row.
-constexpr const char* insert_sql = R"(INSERT OR REPLACE INTO orders (
+// A row with the order id and version of an earlier row takes that row's place: the
+// program's columns get the new content, and the id and time of an added row, which
+// `excluded` holds (AUTOINCREMENT hands out that id as for an added row); the columns
+// another tool added keep what it wrote there. SQLite counts NULLs as distinct, so an order
+// without an id or a version always adds a row.
+constexpr const char* insert_sql = R"(INSERT INTO orders (
   account_id, order_id, order_chain_id, version, instrument, side, order_type, status,
   final_status, quantity, limit_price, average_price, filled_quantity, tif, issue_time,
   transaction_time, raw_json
-) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17))";
+) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)
+ON CONFLICT (order_id, version) DO UPDATE SET
+  id = excluded.id, logged_at = excluded.logged_at, account_id = excluded.account_id,
+  order_chain_id = excluded.order_chain_id, instrument = excluded.instrument, side = excluded.side,
+  order_type = excluded.order_type, status = excluded.status, final_status = excluded.final_status,
+  quantity = excluded.quantity, limit_price = excluded.limit_price, average_price = excluded.average_price,
+  filled_quantity = excluded.filled_quantity, tif = excluded.tif, issue_time = excluded.issue_time,
+  transaction_time = excluded.transaction_time, raw_json = excluded.raw_json)";
 
 // AUTOINCREMENT never hands out an id twice, and each row gets a higher one than any before.
 constexpr const char* newest_row_id_sql = "SELECT ifnull(max(id), 0) FROM orders";
@@ -41,8 +51,8 @@ std::string order_json(const model::Order& order) {
   return text;
 }
 
-std::expected<void, SqliteError> write_row(SqliteStatement& insert, const std::string& account_id,
-                                           const model::Order& order) {
+std::expected<std::int64_t, SqliteError> write_row(SqliteStatement& insert, const std::string& account_id,
+                                                   const model::Order& order) {
   insert.bind_text(1, account_id);
   insert.bind_text(2, order.order_id);
   insert.bind_text(3, order.order_chain_id);
@@ -156,7 +166,14 @@ std::expected<SqliteStatement*, SqliteError> OrderLogDatabase::prepared(std::opt
 std::expected<void, SqliteError> OrderLogDatabase::insert(const std::string& account_id, const model::Order& order) {
   auto insert = prepared(m_insert, insert_sql);
   if (!insert) return std::unexpected(insert.error());
-  return write_row(**insert, account_id, order);
+  auto changed = write_row(**insert, account_id, order);
+  if (!changed) return std::unexpected(changed.error());
+  // SQLite reports success when another tool's trigger ignores the row; for the log it is
+  // a row refused for good.
+  if (*changed == 0) {
+    return std::unexpected(SqliteError{"the row was ignored, none added or replaced", SQLITE_CONSTRAINT});
+  }
+  return {};
 }
 
 std::expected<std::int64_t, SqliteError> OrderLogDatabase::newest_row_id() {

@@ -1,6 +1,7 @@
 #pragma once
 // The "orders.db" file: one table `orders` with a row for each version of each order,
-// which later versions of the same order add to and a repeat of the same version replaces.
+// which later versions of the same order add to and a repeat of the same version replaces,
+// keeping what another tool wrote into columns it added.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -19,14 +20,16 @@ class OrderLogDatabase {
  public:
   // Creates the missing folders (0700), opens or creates the file (0600) in WAL mode and
   // creates the table; folders and files already there keep their modes. A file that holds
-  // something other than this program's table by the table's name is left as it was. The
-  // error's text names the step that failed and its cause. A write waits for another
-  // connection's lock up to the settings' busy timeout, and no longer once `stop` says so.
+  // something other than this program's table by the table's name, or a unique index another
+  // tool put on it, is left as it was. The error's text names the step that failed and its
+  // cause. A write waits for another connection's lock up to the settings' busy timeout,
+  // and no longer once `stop` says so.
   [[nodiscard]] static std::expected<OrderLogDatabase, SqliteError> open(const std::filesystem::path& path,
                                                                          const app::OrderLogSettings& settings,
                                                                          WriteStop stop);
 
-  // The order's row, committed by itself.
+  // The order's row, committed by itself. A row the file takes without adding or replacing
+  // one (another tool's trigger ignored it) fails as a row refused for good.
   [[nodiscard]] std::expected<void, SqliteError> insert(const std::string& account_id, const model::Order& order);
 
   // The highest row id in the table; every row written later gets a higher one.

@@ -14,10 +14,11 @@
 namespace kestrune::order_log {
 namespace {
 
-// The next orders to write; nothing after Shutdown, once the channel has closed or once
-// the file has refused the setup for good. While rows are kept, the wait ends at their
-// retry time to write them again; otherwise the logger has nothing else to do and waits as
-// long as it takes (in long slices: the channel receives only with a limit).
+// The next orders to write; nothing once the orders queued before and after Shutdown are
+// taken, once the channel has closed or once the file has refused the setup for good.
+// While rows are kept, the wait ends at their retry time to write them again; otherwise the
+// logger has nothing else to do and waits as long as it takes (in long slices: the channel
+// receives only with a limit).
 std::optional<app::OrderLogOrders> next_orders(broker::Receiver<app::OrderLogMessage>& messages,
                                                OrderLogWriter& writer) {
   while (!writer.refusal()) {
@@ -26,7 +27,11 @@ std::optional<app::OrderLogOrders> next_orders(broker::Receiver<app::OrderLogMes
                                               : std::chrono::steady_clock::duration(std::chrono::hours(1)));
     if (message) {
       if (auto* orders = std::get_if<app::OrderLogOrders>(&*message)) return std::move(*orders);
-      return std::nullopt;
+      // Shutdown. Orders may still come after it (a connect not stored yet when the window's
+      // close ended its logger): those that came are written or named with the rest, and
+      // any sent from now on fail at the sender.
+      messages.stop_taking();
+      continue;
     }
     if (message.error() == broker::RecvError::Closed) return std::nullopt;
     if (retry_at && std::chrono::steady_clock::now() >= *retry_at) writer.retry();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "text/debug_text.h"
+
 namespace kestrune::order_log {
 namespace {
 
@@ -61,6 +63,19 @@ constexpr const char* orders_keys_sql = R"(SELECT part FROM (
   UNION ALL
   SELECT 1, '', 0, 'PRIMARY KEY ' || count(*) FROM pragma_table_info('orders', 'main') WHERE pk > 0
 ) ORDER BY section, constraint_name, position)";
+
+// The unique indexes of the table that could make a row collide with a row of another
+// order id or version: each that does not hold both of those columns as they are (not an
+// expression, compared byte for byte). Any index holding both collides only with the row of
+// the same version, the one a row written again takes the place of; a partial one does so
+// less often still.
+constexpr const char* colliding_indexes_sql = R"(SELECT list.name
+  FROM pragma_index_list('orders', 'main') AS list
+ WHERE list."unique" AND (
+   SELECT count(DISTINCT info.name) FROM pragma_index_xinfo(list.name, 'main') AS info
+    WHERE info.key AND info.name IN ('order_id', 'version') AND info.coll = 'BINARY' COLLATE NOCASE
+ ) < 2
+ ORDER BY list.name)";
 
 // A table's columns, sorted, and its keys.
 struct TableShape {
@@ -119,6 +134,11 @@ std::expected<std::optional<std::string>, SqliteError> foreign_orders(SqliteData
   auto own = own_shape();
   if (!own) return std::unexpected(own.error());
   if (!holds_own_table(*found, *own)) return already_named_orders("table") + " with other columns";
+  auto colliding = query_texts(database, colliding_indexes_sql);
+  if (!colliding) return std::unexpected(colliding.error());
+  if (!colliding->empty()) {
+    return "there is already a unique index on orders by other columns: " + text::line_safe(colliding->front());
+  }
   return std::nullopt;
 }
 

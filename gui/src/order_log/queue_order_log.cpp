@@ -1,5 +1,6 @@
 #include "order_log/queue_order_log.h"
 
+#include <cstddef>
 #include <utility>
 
 namespace kestrune::order_log {
@@ -10,9 +11,10 @@ void queue_order_log(const app::OrderLogSender& sender, const std::string& accou
   if (changed.empty()) return;
   // Counted first: the logger may write them before the send returns.
   sender.unwritten->add(changed.size());
-  // A send fails only when the logger has ended; the orders are then not logged, and
-  // nothing counts them any more.
-  (void)sender.channel.send(app::OrderLogOrders{account_id, std::move(changed)});
+  // A send fails only when the logger has ended or takes nothing more; the orders are then
+  // not logged, and are no longer the logger's to write or name.
+  const std::size_t count = changed.size();
+  if (!sender.channel.send(app::OrderLogOrders{account_id, std::move(changed)})) sender.unwritten->settle(count);
 }
 
 void queue_state_orders(const app::OrderLogSender& sender, const state::AppState& state) {

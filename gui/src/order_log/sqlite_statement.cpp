@@ -50,12 +50,14 @@ void SqliteStatement::reset() {
   sqlite3_clear_bindings(m_statement.get());
 }
 
-std::expected<void, SqliteError> SqliteStatement::execute() {
-  std::expected<void, SqliteError> outcome;
+std::expected<std::int64_t, SqliteError> SqliteStatement::execute() {
+  std::expected<std::int64_t, SqliteError> outcome;
   if (auto bind_error = take_bind_error()) {
     outcome = std::unexpected(std::move(*bind_error));
   } else if (const int result = sqlite3_step(m_statement.get()); result != SQLITE_DONE) {
     outcome = std::unexpected(error_of(m_statement.get(), result));
+  } else {
+    outcome = sqlite3_changes64(sqlite3_db_handle(m_statement.get()));
   }
   reset();
   return outcome;

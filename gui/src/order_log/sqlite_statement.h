@@ -27,9 +27,10 @@ class SqliteStatement {
   void bind_real(int index, std::optional<double> value);
 
   // Runs the statement with the values bound, which must produce no rows, and makes it
-  // ready for the next values. The error is SQLite's: of the first failed bind (the
-  // statement is then not run) or of the run.
-  [[nodiscard]] std::expected<void, SqliteError> execute();
+  // ready for the next values: how many rows it added, changed or deleted itself (not
+  // through a trigger). The error is SQLite's: of the first failed bind (the statement is
+  // then not run) or of the run.
+  [[nodiscard]] std::expected<std::int64_t, SqliteError> execute();
 
   // Runs a query of one integer column with the values bound and makes it ready for the
   // next values: the first row's value, or none when there is no row.

@@ -71,6 +71,8 @@ std::expected<PlannedClose, std::string> plan_close(const app::CommandContext& c
   return gui.state.with([&](const std::optional<state::AppState>& state) -> Planned {
     if (!state) return std::unexpected(std::string(app::not_connected_text));
     const model::Position* position = position_with_symbol_or_code(*state, key);
+    if (position == nullptr && other_contract_listed(*state, key))
+      return std::unexpected(std::string(not_a_stock_text));
     if (position == nullptr) return std::unexpected("No position found for " + args.symbol);
     const double held = position->quantity.value_or(0.0);
     if (held == 0.0) return std::unexpected("Position for " + args.symbol + " has zero quantity");
@@ -117,6 +119,8 @@ app::CommandOutcome close_symbol_position(const app::CommandContext& context,
                                           const app::CloseSymbolPositionArgs& args) {
   if (auto price = check_price("Limit price", args.price); !price) return std::unexpected(std::move(price.error()));
   if (auto side = check_price_side(args.price_side); !side) return std::unexpected(std::move(side.error()));
+  if (args.security_type && *args.security_type != model::stock_security_type)
+    return std::unexpected(std::string(not_a_stock_text));
 
   std::string key = text::to_upper_case(args.symbol);
   const auto planned = plan_close(context, key, args);

@@ -17,6 +17,11 @@ namespace kestrune::trading {
 // whole in the window's status line after the page's "Close error: ".
 inline constexpr std::string_view priced_for_other_side_text = "Position changed, retry";
 
+// The refusal of a close of a contract other than a stock (an option, a future): the program
+// trades stocks only, and a stock order for its quantity would trade the wrong instrument.
+// Short enough to read whole after "Close error: ".
+inline constexpr std::string_view not_a_stock_text = "Not a stock, use TWS";
+
 // The broker's reply text, or an error text. A limit order when a price is given, else a
 // market order; side and size come from the position as looked up. The size never takes in
 // shares that already work against the position, nor fills the position does not show yet
@@ -32,6 +37,11 @@ inline constexpr std::string_view priced_for_other_side_text = "Position changed
 // caller whose view of the position is behind never rests a close at a price for the other
 // side. Without `priceSide` the price is sent as given; any other text than "BUY" or "SELL"
 // is refused ("Price side must be BUY or SELL"). Writes no lines.
+//
+// Only the stock position of the symbol is closed; positions of other contracts listed under
+// it are passed over. A close of a symbol whose only positions are other contracts, or one
+// whose optional `securityType` (the caller's row) names another contract than a stock, is
+// refused with `not_a_stock_text` and nothing is sent.
 app::CommandOutcome close_symbol_position(const app::CommandContext& context, const app::CloseSymbolPositionArgs& args);
 
 }  // namespace kestrune::trading

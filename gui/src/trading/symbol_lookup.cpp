@@ -12,15 +12,22 @@ std::optional<std::string> instrument_id_of(const state::AppState& state, std::s
 }
 
 const model::Position* position_with_symbol(const state::AppState& state, std::string_view key) {
-  const auto found = std::ranges::find_if(
-      state.positions, [&](const model::Position& position) { return symbol_matches(position.symbol, key); });
+  const auto found = std::ranges::find_if(state.positions, [&](const model::Position& position) {
+    return model::is_stock(position.contract) && symbol_matches(position.symbol, key);
+  });
   return found == state.positions.end() ? nullptr : &*found;
 }
 
 const model::Position* position_with_symbol_or_code(const state::AppState& state, std::string_view key) {
   const auto found = std::ranges::find_if(
-      state.positions, [&](const model::Position& position) { return closing::position_matches(position, key); });
+      state.positions, [&](const model::Position& position) { return closing::stock_position_matches(position, key); });
   return found == state.positions.end() ? nullptr : &*found;
+}
+
+bool other_contract_listed(const state::AppState& state, std::string_view key) {
+  return std::ranges::any_of(state.positions, [&](const model::Position& position) {
+    return !model::is_stock(position.contract) && closing::position_matches(position, key);
+  });
 }
 
 }  // namespace kestrune::trading

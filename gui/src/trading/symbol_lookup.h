@@ -18,11 +18,15 @@ using closing::symbol_matches;
 // instrument or it has no id.
 std::optional<std::string> instrument_id_of(const state::AppState& state, std::string_view key);
 
-// The first position whose symbol matches; null when none does.
+// The first stock position whose symbol matches; null when none does. Positions of other
+// contracts listed under the symbol (an option) are passed over.
 const model::Position* position_with_symbol(const state::AppState& state, std::string_view key);
 
-// The first position whose symbol or, failing that, position code matches; each position
-// is tested both ways before the next. Null when none matches.
+// The first stock position whose symbol or, failing that, position code matches; each
+// position is tested both ways before the next. Null when none matches.
 const model::Position* position_with_symbol_or_code(const state::AppState& state, std::string_view key);
+
+// Whether a position of a contract other than a stock is listed under the symbol or code.
+bool other_contract_listed(const state::AppState& state, std::string_view key);
 
 }  // namespace kestrune::trading

@@ -43,6 +43,17 @@ class FileLock {
   sqlite3* m_database = nullptr;
 };
 
+// Another tool's change to the file, made at once.
+void change_file(const std::filesystem::path& db, const char* sql) {
+  sqlite3* database = nullptr;
+  const bool done = sqlite3_open_v2(db.c_str(), &database, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                    sqlite3_busy_timeout(database, 5'000) == SQLITE_OK &&
+                    sqlite3_exec(database, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  const std::string error = sqlite3_errmsg(database);
+  sqlite3_close_v2(database);
+  if (!done) throw std::runtime_error("file not changed: " + error);
+}
+
 model::Order order_of(std::int64_t version, const char* status, double filled = 0) {
   model::Order made = order("A", version);
   made.status = status;
@@ -133,6 +144,25 @@ TEST_F(OrderLogAcrossConnections, OfTwoCopiesOfAVersionAcrossTwoConnectionsTheNe
 
   const std::vector<std::string> newer = {"A/1:PARTIALLY_FILLED:4.0"};
   EXPECT_EQ(wait_for_content(newer), newer);
+}
+
+// A trader noted every version the first connection logged, in a column their tool added.
+// The next connect's snapshot lists those versions again, one with newer content, and
+// writes them again: every note stays, beside the newer content.
+TEST_F(OrderLogAcrossConnections, NotesOnTheVersionsTheNextConnectsSnapshotWritesAgainAreKept) {
+  const char* query =
+      "SELECT order_id || '/' || version || ':' || ifnull(status, '-') || ':' || ifnull(note, '-') "
+      "FROM orders ORDER BY id";
+  connect_with({order_of(1, "WORKING"), order("B", 1), order("C", 1)});
+  const std::vector<std::string> logged = {"A/1", "B/1", "C/1"};
+  ASSERT_EQ(wait_for_rows("SELECT order_id || '/' || version FROM orders ORDER BY id", logged), logged);
+  change_file(orders_db(), "ALTER TABLE orders ADD COLUMN note TEXT; UPDATE orders SET note = 'noted ' || order_id");
+  ASSERT_EQ(outcome_of("disconnect"), "null");
+
+  connect_with({order("B", 1), order("C", 1), order_of(1, "FILLED", 10)});
+
+  const std::vector<std::string> noted = {"B/1:-:noted B", "C/1:-:noted C", "A/1:FILLED:noted A"};
+  EXPECT_EQ(wait_for_rows(query, noted), noted);
 }
 
 // After a disconnect no sender is left, but the ended connection's logger still waits for

@@ -15,6 +15,7 @@
 #include "order_log_rows.h"
 #include "reply_log.h"
 #include "scoped_env.h"
+#include "trading/close_symbol_position.h"
 
 namespace kestrune::connection::testing {
 namespace {
@@ -257,6 +258,105 @@ TEST(IbkrEndToEnd, FailedPositionFetchesLeaveThePositionsAsLastReported) {
   EXPECT_TRUE(held());
   ASSERT_EQ(commands.call("disconnect"), "null");
 }
+
+// TWS lists an option under the symbol of its underlying, AAPL here: a written call.
+fake_tws::FakePosition written_call() {
+  fake_tws::FakePosition option;
+  option.account = "DU222";
+  option.con_id = 700001;
+  option.symbol = "AAPL";
+  option.sec_type = "OPT";
+  option.local_symbol = "AAPL  240119C00150000";
+  option.position = "-5";
+  option.average_cost = "310.5";
+  return option;
+}
+
+// Where a place-order frame carries the contract and the size.
+namespace place_field {
+constexpr std::size_t symbol = 3, sec_type = 4, action = 16, quantity = 17;
+}
+
+struct StockOnlyCase {
+  const char* what;
+  bool option_first;
+  bool stock_held;
+  // An option order entered at TWS that fills after the connect.
+  bool option_filled;
+  // The close's arguments: a close key's, or a row's Close naming its row's type.
+  const char* args;
+  // Refused with this text, else the stock's 100 sold.
+  const char* refusal;
+};
+
+void PrintTo(const StockOnlyCase& row, std::ostream* out) { *out << row.what; }
+
+class StockOnlyCloses : public ::testing::TestWithParam<StockOnlyCase> {};
+
+// A close key and the stock row's Close sell the stock's own quantity, whatever other contract
+// TWS lists under its symbol and wherever; the option row's Close, or a close of a symbol held
+// only as an option, is refused with nothing sent; an option's fills leave the stock's close
+// as it was.
+TEST_P(StockOnlyCloses, CloseOnlyTheStockOfTheSymbol) {
+  const StockOnlyCase& row = GetParam();
+  fake_tws::FakeTwsOptions options = paper_account();
+  options.data.open_orders.clear();
+  if (!row.stock_held) options.data.positions.clear();
+  auto& positions = options.data.positions;
+  positions.insert(row.option_first ? positions.begin() : positions.end(), written_call());
+  fake_tws::FakeTws fake(options);
+  IbkrCommands commands(fake);
+  ASSERT_EQ(commands.call("connect"), "null");
+
+  if (row.option_filled) {
+    fake_tws::FakeOrder sell_to_open = fake_tws::working_apple_order(0, "DU222");
+    sell_to_open.perm_id = 9001;
+    sell_to_open.con_id = 700001;
+    sell_to_open.sec_type = "OPT";
+    sell_to_open.local_symbol = "AAPL  240119C00150000";
+    sell_to_open.action = "SELL";
+    sell_to_open.quantity = "5";
+    const std::size_t before_fill = commands.app->events().size();
+    fake.fill(sell_to_open, "3.1");
+    ASSERT_TRUE(commands.wait_for_update_with(before_fill, R"("status":"FILLED")"));
+  }
+
+  const auto outcome = commands.call("close_symbol_position", row.args);
+  if (row.refusal) {
+    EXPECT_EQ(outcome, app::CommandOutcome(std::unexpected(std::string(row.refusal))));
+  } else {
+    ASSERT_TRUE(outcome && outcome->starts_with("\"Order ")) << (outcome ? *outcome : outcome.error());
+    ASSERT_TRUE(fake.wait_until(has_frame("3"), 5s));
+  }
+  ASSERT_EQ(commands.call("disconnect"), "null");
+  const auto placed = fake.received_with_id("3");
+  ASSERT_EQ(placed.size(), row.refusal ? 0u : 1u);
+  if (!row.refusal) {
+    EXPECT_EQ(placed[0].at(place_field::symbol), "AAPL");
+    EXPECT_EQ(placed[0].at(place_field::sec_type), "STK");
+    EXPECT_EQ(placed[0].at(place_field::action), "SELL");
+    EXPECT_EQ(placed[0].at(place_field::quantity), "100");
+  }
+}
+
+constexpr const char* close_key = R"({"symbol":"AAPL","fraction":1})";
+constexpr const char* stock_row = R"({"symbol":"AAPL","fraction":1,"securityType":"STK"})";
+constexpr const char* option_row = R"({"symbol":"AAPL","fraction":1,"securityType":"OPT"})";
+constexpr const char* not_a_stock = trading::not_a_stock_text.data();
+
+INSTANTIATE_TEST_SUITE_P(
+    IbkrEndToEnd, StockOnlyCloses,
+    ::testing::Values(StockOnlyCase{"OptionFirstCloseKey", true, true, false, close_key, nullptr},
+                      StockOnlyCase{"OptionFirstStockRow", true, true, false, stock_row, nullptr},
+                      StockOnlyCase{"OptionFirstOptionRow", true, true, false, option_row, not_a_stock},
+                      StockOnlyCase{"StockFirstCloseKey", false, true, false, close_key, nullptr},
+                      StockOnlyCase{"StockFirstStockRow", false, true, false, stock_row, nullptr},
+                      StockOnlyCase{"StockFirstOptionRow", false, true, false, option_row, not_a_stock},
+                      StockOnlyCase{"OnlyTheOptionCloseKey", true, false, false, close_key, not_a_stock},
+                      StockOnlyCase{"OnlyTheOptionOptionRow", true, false, false, option_row, not_a_stock},
+                      StockOnlyCase{"AnOptionOrderEnteredAtTwsFillsCloseKey", true, true, true, close_key, nullptr},
+                      StockOnlyCase{"AnOptionOrderEnteredAtTwsFillsStockRow", false, true, true, stock_row, nullptr}),
+    [](const ::testing::TestParamInfo<StockOnlyCase>& param) { return std::string(param.param.what); });
 
 // An order entered at TWS itself, which TWS reports with order id 0, in DU222.
 fake_tws::FakeOrder entered_at_tws(std::int64_t perm_id, std::string symbol, std::string action, std::string quantity) {

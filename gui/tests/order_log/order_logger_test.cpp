@@ -228,12 +228,46 @@ TEST_F(OrderLoggerTest, AWriteWaitsForAnotherWriterOnlyUpToTheBusyTimeoutAndIsTr
   EXPECT_EQ(other_writer.rows("SELECT count(*) FROM orders"), std::vector<SqlRow>{{std::int64_t{0}}});
 }
 
+// The window's close ended the logger before a connect that was not stored yet queued its
+// snapshot: the versions that reached the logger after its end are written, or named when
+// the file does not take them by the close's deadline; a later send fails at the sender.
+TEST_F(OrderLoggerTest, VersionsQueuedAfterTheClosesEndAreWrittenOrNamed) {
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "the file locked" : "the file free");
+    const std::filesystem::path path = folder.path() / (locked ? "locked.db" : "free.db");
+    run_logger_on(path, {});
+    OrdersFile other_writer(path);
+    if (locked) other_writer.execute("BEGIN IMMEDIATE");
+    app::OrderLogRelay relay;
+    auto [sender, receiver] = broker::make_channel<OrderLogMessage>();
+    const auto ticket = relay.join([end = broker::WeakSender(sender)] { (void)end.send(OrderLogShutdown{}); });
+    relay.close_by(std::chrono::steady_clock::now() + (locked ? 300ms : 10s));
+    sender.send(OrderLogOrders{"ACC-1", {logged_order("1", 1), logged_order("2", 1)}});
+
+    testing::internal::CaptureStderr();
+    run_order_logger(path, std::move(receiver), relay, ticket, {.busy_timeout = 20ms, .retry_interval = 10ms});
+
+    const std::string named = locked ? "[order-logger] insert error: database is locked\n"
+                                       "[order-logger] kept rows not written at shutdown: 2\n"
+                                     : "";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[order-logger] started, db=" + path.string() + "\n" + named + "[order-logger] shutting down\n");
+    EXPECT_FALSE(sender.send(OrderLogOrders{"ACC-1", {logged_order("3", 1)}}));
+    if (locked) other_writer.execute("ROLLBACK");
+    EXPECT_EQ(other_writer.rows("SELECT order_id FROM orders ORDER BY id"),
+              locked ? std::vector<SqlRow>{} : (std::vector<SqlRow>{{"1"}, {"2"}}));
+  }
+}
+
 // The columns as this program declares them, without its UNIQUE constraint.
 const std::string program_columns =
     "id INTEGER PRIMARY KEY AUTOINCREMENT, logged_at TEXT NOT NULL DEFAULT (datetime('now')), account_id TEXT, "
     "order_id TEXT, order_chain_id TEXT, version INTEGER, instrument TEXT, side TEXT, order_type TEXT, status TEXT, "
     "final_status INTEGER, quantity REAL, limit_price REAL, average_price REAL, filled_quantity REAL, tif TEXT, "
     "issue_time TEXT, transaction_time TEXT, raw_json TEXT";
+
+// This program's table, as it makes it.
+const std::string program_table = "CREATE TABLE orders (" + program_columns + ", UNIQUE(order_id, version))";
 
 std::string replaced(std::string text, const std::string& part, const std::string& by) {
   return text.replace(text.find(part), part.size(), by);
@@ -287,6 +321,27 @@ TEST_F(OrderLoggerTest, AFileThatIsNotTheProgramsEndsTheLoggerWithOneLineAndIsLe
       {"the UNIQUE constraint on other columns, a note added",
        "CREATE TABLE orders (" + program_columns + ", note TEXT, UNIQUE(order_id, note))",
        "Failed to create orders table: there is already a table named orders with other columns"},
+      // Another tool's unique index on which a version could meet a row of another version:
+      // the row written would take that row's place, or be refused.
+      {"another tool's unique index on another column",
+       program_table + "; CREATE UNIQUE INDEX one_per_symbol ON orders (instrument)",
+       "Failed to create orders table: there is already a unique index on orders by other columns: one_per_symbol"},
+      {"a partial unique index on another column",
+       program_table + "; CREATE UNIQUE INDEX one_working ON orders (instrument) WHERE status = 'WORKING'",
+       "Failed to create orders table: there is already a unique index on orders by other columns: one_working"},
+      {"a unique index on the order id alone", program_table + "; CREATE UNIQUE INDEX one_row ON orders (order_id)",
+       "Failed to create orders table: there is already a unique index on orders by other columns: one_row"},
+      {"a unique index comparing the order id without case",
+       program_table + "; CREATE UNIQUE INDEX nocase ON orders (order_id COLLATE NOCASE, version)",
+       "Failed to create orders table: there is already a unique index on orders by other columns: nocase"},
+      {"a unique index on an expression of the order id",
+       program_table + "; CREATE UNIQUE INDEX lowered ON orders (lower(order_id), version)",
+       "Failed to create orders table: there is already a unique index on orders by other columns: lowered"},
+      {"the UNIQUE constraint over an order id declared without case",
+       "CREATE TABLE orders (" + replaced(program_columns, "order_id TEXT", "order_id TEXT COLLATE NOCASE") +
+           ", UNIQUE(order_id, version))",
+       "Failed to create orders table: there is already a unique index on orders by other columns: "
+       "sqlite_autoindex_orders_1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,11 +356,20 @@ TEST_F(OrderLoggerTest, AFileThatIsNotTheProgramsEndsTheLoggerWithOneLineAndIsLe
     }
     const std::string before = file_bytes(path);
 
+    // The sender stays, so only the refusal ends the logger; a logger that took the file is
+    // ended after a generous wait, and the test fails instead of waiting for it.
     auto [sender, receiver] = broker::make_channel<OrderLogMessage>();
     sender.send(OrderLogOrders{"ACC-1", {logged_order("1", 1)}});
     testing::internal::CaptureStderr();
-    run_logger_alone(path, std::move(receiver));
+    app::OrderLogRelay relay;
+    std::thread logger([&relay, &path, ticket = relay.join(), receiver = std::move(receiver)]() mutable {
+      run_order_logger(path, std::move(receiver), relay, ticket);
+    });
+    const bool ended_by_itself = relay.wait_for_all(std::chrono::steady_clock::now() + 10s);
+    if (!ended_by_itself) sender.send(OrderLogShutdown{});
+    logger.join();
 
+    EXPECT_TRUE(ended_by_itself) << "the logger took the file";
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[order-logger] thread error: " + c.error + "\n");
     // The receiving end is gone, so later orders are dropped at the sender.
     EXPECT_FALSE(sender.send(OrderLogOrders{"ACC-1", {logged_order("2", 1)}}));
@@ -371,6 +435,84 @@ TEST_F(OrderLoggerTest, TheProgramsTableWithColumnsAnotherToolAddedIsWrittenOn) 
                                    {"2", std::int64_t{1}, "WORKING", null},
                                    {"1", std::int64_t{2}, "FILLED", null},
                                    {"3", std::int64_t{1}, "CANCELED", null}}));
+  }
+}
+
+// The versions another tool noted are written again, as the next connect's snapshot does:
+// each takes its row's place with the new content, a new id and a new time, and keeps its
+// note; a version new to the file gets a row of its own, with no note.
+TEST_F(OrderLoggerTest, AVersionWrittenAgainKeepsWhatAnotherToolWroteIntoItsRow) {
+  const struct {
+    const char* name;
+    const char* added;
+  } cases[] = {
+      {"a column added", "ALTER TABLE orders ADD COLUMN note TEXT"},
+      {"a column with a default", "ALTER TABLE orders ADD COLUMN note TEXT DEFAULT ''"},
+      {"a column and a unique index over the version and it",
+       "ALTER TABLE orders ADD COLUMN note TEXT; CREATE UNIQUE INDEX noted ON orders (version, note, order_id)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path path = folder.path() / (std::string(c.name) + ".db");
+    run_logger_on(path, {OrderLogOrders{"ACC-1", {logged_order("1", 1), logged_order("2", 1), logged_order("3", 1)}}});
+    {
+      OrdersFile annotated(path);
+      annotated.execute(c.added);
+      annotated.execute("UPDATE orders SET note = 'note ' || order_id, logged_at = '2000-01-01 00:00:00'");
+    }
+
+    const std::string lines = run_logger_on(
+        path, {OrderLogOrders{"ACC-2", {logged_order("1", 1, "FILLED"), logged_order("2", 1), logged_order("3", 1)}},
+               OrderLogOrders{"ACC-1", {logged_order("4", 1)}}});
+
+    EXPECT_EQ(lines, "[order-logger] started, db=" + path.string() + "\n[order-logger] shutting down\n");
+    OrdersFile file(path);
+    EXPECT_EQ(file.rows("SELECT id, account_id, order_id, status, nullif(note, ''), logged_at > '2000-01-01 00:00:00' "
+                        "FROM orders ORDER BY id"),
+              (std::vector<SqlRow>{{std::int64_t{4}, "ACC-2", "1", "FILLED", "note 1", std::int64_t{1}},
+                                   {std::int64_t{5}, "ACC-2", "2", "WORKING", "note 2", std::int64_t{1}},
+                                   {std::int64_t{6}, "ACC-2", "3", "WORKING", "note 3", std::int64_t{1}},
+                                   {std::int64_t{7}, "ACC-1", "4", "WORKING", null, std::int64_t{1}}}));
+    // No id is handed out twice.
+    EXPECT_EQ(file.rows("SELECT seq FROM sqlite_sequence"), std::vector<SqlRow>{{std::int64_t{7}}});
+  }
+}
+
+// Another tool's trigger has the file take a row without adding or replacing one, which
+// SQLite reports as done: each such version is named, as a refused one is, and the rows
+// after it are written.
+TEST_F(OrderLoggerTest, AVersionTheFileIgnoresIsNamed) {
+  const struct {
+    const char* name;
+    const char* trigger;
+    std::vector<model::Order> first;  // written before the trigger
+  } cases[] = {
+      {"an added row ignored",
+       "CREATE TRIGGER skip BEFORE INSERT ON orders WHEN NEW.status = 'HELD' BEGIN SELECT RAISE(IGNORE); END",
+       {}},
+      {"a row written again ignored",
+       "CREATE TRIGGER skip BEFORE UPDATE ON orders WHEN NEW.status = 'HELD' BEGIN SELECT RAISE(IGNORE); END",
+       {logged_order("2", 1), logged_order("3", 1)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path path = folder.path() / (std::string(c.name) + ".db");
+    run_logger_on(path, {OrderLogOrders{"ACC-1", c.first}});
+    OrdersFile(path).execute(c.trigger);
+
+    const std::string lines =
+        run_logger_on(path, {OrderLogOrders{"ACC-1",
+                                            {logged_order("1", 1), logged_order("2", 1, "HELD"),
+                                             logged_order("3", 1, "HELD"), logged_order("4", 1)}}});
+
+    EXPECT_EQ(lines, "[order-logger] started, db=" + path.string() +
+                         "\n[order-logger] insert refused, row dropped: order_id=2 version=1: "
+                         "the row was ignored, none added or replaced\n"
+                         "[order-logger] insert refused, row dropped: order_id=3 version=1: "
+                         "the row was ignored, none added or replaced\n"
+                         "[order-logger] shutting down\n");
+    EXPECT_EQ(OrdersFile(path).rows("SELECT order_id, status FROM orders WHERE order_id IN ('1', '4') ORDER BY id"),
+              (std::vector<SqlRow>{{"1", "WORKING"}, {"4", "WORKING"}}));
   }
 }
 

@@ -61,11 +61,22 @@ TEST(QueueOrderLog, AnEmptyListSendsNothing) {
   EXPECT_TRUE(log.sent().empty());
 }
 
-TEST(QueueOrderLog, ALoggerThatHasEndedIsIgnored) {
-  LoggerChannel log;
-  log.receiver.reset();
+// Orders the logger can no longer take are not counted as its to write or name, whether it
+// has ended or takes nothing more after Shutdown.
+TEST(QueueOrderLog, ALoggerThatHasEndedOrTakesNothingMoreIsIgnored) {
+  for (const bool ended : {true, false}) {
+    SCOPED_TRACE(ended ? "ended" : "taking nothing more");
+    LoggerChannel log;
+    queue_order_log(*log.sender, "ACC-1", {logged_order("1")});
+    if (ended) {
+      log.receiver.reset();
+    } else {
+      log.receiver->stop_taking();
+    }
 
-  queue_order_log(*log.sender, "ACC-1", {logged_order("1")});  // neither throws nor blocks
+    queue_order_log(*log.sender, "ACC-1", {logged_order("2"), logged_order("3")});  // neither throws nor blocks
+    EXPECT_EQ(log.sender->unwritten->count(), 1u);
+  }
 }
 
 // Brokers push the whole list at every change; only what differs from what was last queued

@@ -781,6 +781,60 @@ TEST_F(CloseOnce, IbkrExecutionsAreFillsAsTheyComeAndEachCountsOnce) {
   }
 }
 
+TEST_F(CloseOnce, OrdersFillsAndPositionsOfAnotherContractOfTheSymbolNeverMoveItsStocksClose) {
+  // TWS lists an option under the symbol of its underlying, its orders and executions too.
+  const auto option = [](model::Order reported) {
+    reported.contract = model::Contract{.security_type = "OPT", .local_symbol = "AAPL  240119C00150000"};
+    return reported;
+  };
+  const auto option_executed = [this](double cumulative, std::string id) {
+    report(broker::event::Execution{.account_id = "A1",
+                                    .order_chain_id = "9001",
+                                    .symbol = "AAPL",
+                                    .side = "SELL",
+                                    .cumulative_quantity = cumulative,
+                                    .execution_id = std::move(id),
+                                    .time = "20240102 10:00:01",
+                                    .contract = model::Contract{.security_type = "OPT", .local_symbol = "AAPL"}});
+  };
+  const auto listed_with_the_option = [this](double option_held) {
+    report(broker::event::Positions{
+        "A1", {of_contract(position("AAPL", option_held), "OPT"), of_contract(position("AAPL", 100), "STK")}, {}});
+  };
+  const struct {
+    const char* name;
+    std::vector<model::Order> resting;
+    std::function<void()> then;
+  } cases[] = {
+      {"an option sell resting at connect", {option(order("9001", "SELL", 5, "WORKING"))}, [] {}},
+      {"an option sell reported working", {}, [&] { report_orders({option(order("9001", "SELL", 5, "WORKING"))}); }},
+      {"an option sell executed, its status not come",
+       {option(order("9001", "SELL", 5, "WORKING"))},
+       [&] { option_executed(5, "e1"); }},
+      {"an option sell filled and listed ahead of the stock",
+       {},
+       [&] {
+         report_orders({option(order("9001", "SELL", 5, "WORKING"))});
+         option_executed(5, "e1");
+         report_orders({option(order("9001", "SELL", 5, "FILLED", 5))});
+         listed_with_the_option(-5);
+       }},
+      {"an option listed ahead of the stock, then closed",
+       {},
+       [&] {
+         listed_with_the_option(-5);
+         report_position(100);
+       }},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    hold({position("AAPL", 100)});
+    start_watch(row.resting);
+    row.then();
+    expect_close(1.0, placed, "100.0");
+  }
+}
+
 TEST_F(CloseOnce, APositionOpenedAgainOrGrownClosesAtOnceInFull) {
   const struct {
     const char* name;

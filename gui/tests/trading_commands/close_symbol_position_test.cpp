@@ -45,7 +45,7 @@ TEST_F(CloseSymbolPosition, AFractionThatIsNoNumberClosesOneShare) {
   hold({position("AAPL", 100)});
   connect();
   EXPECT_TRUE(trading::close_symbol_position(
-      context, {.symbol = "AAPL", .fraction = std::nan(""), .price = {}, .price_side = {}}));
+      context, {.symbol = "AAPL", .fraction = std::nan(""), .price = {}, .price_side = {}, .security_type = {}}));
   EXPECT_EQ(broker->calls().back(),
             R"(place_order("AAPL", "SELL", "MARKET", 1.0, None, None, "DAY", Some("CLOSING"), None))");
 }
@@ -178,6 +178,53 @@ TEST_F(CloseSymbolPosition, ClosesTheFirstPositionOfItsSymbolOrCode) {
   }
 }
 
+// TWS lists an option under the symbol of its underlying, before or after the stock: a close
+// of the symbol (a close key, or the stock row's Close naming its type) sells the stock's own
+// quantity, and a close of the option's row, or of a symbol held only as options, is refused
+// with nothing sent.
+TEST_F(CloseSymbolPosition, ClosesOnlyTheStockOfItsSymbolAndRefusesEveryOtherContract) {
+  const model::Position stock = of_contract(position("AAPL", 100), "STK");
+  const model::Position written_call = of_contract(position("AAPL", -5), "OPT");
+  const CommandOutcome sent = "\"fake: order placed\"";
+  const CommandOutcome not_a_stock = std::unexpected(std::string(trading::not_a_stock_text));
+  const struct {
+    const char* name;
+    std::vector<model::Position> positions;
+    const char* row_type;
+    CommandOutcome outcome;
+  } cases[] = {
+      {"option first, close key", {written_call, stock}, nullptr, sent},
+      {"option first, stock row", {written_call, stock}, "STK", sent},
+      {"option first, option row", {written_call, stock}, "OPT", not_a_stock},
+      {"stock first, close key", {stock, written_call}, nullptr, sent},
+      {"stock first, stock row", {stock, written_call}, "STK", sent},
+      {"stock first, option row", {stock, written_call}, "OPT", not_a_stock},
+      {"a stock of a broker without contracts", {written_call, position("AAPL", 100)}, nullptr, sent},
+      {"only the option, close key", {written_call}, nullptr, not_a_stock},
+      {"only the option, option row", {written_call}, "OPT", not_a_stock},
+      {"only a future, listed by its code",
+       {of_contract(position(std::nullopt, 2, "AAPL"), "FUT")},
+       nullptr,
+       not_a_stock},
+  };
+  connect();
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    hold(row.positions);
+    gui->close_watch.store({});
+    const std::size_t before = broker->calls().size();
+    const std::string row_type = row.row_type ? R"(,"securityType":")" + std::string(row.row_type) + "\"" : "";
+    EXPECT_EQ(outcome_of("close_symbol_position", close_json("aapl", 1.0, row_type)), row.outcome);
+    if (row.outcome) {
+      ASSERT_EQ(broker->calls().size(), before + 1);
+      EXPECT_EQ(broker->calls().back(),
+                R"(place_order("AAPL", "SELL", "MARKET", 100.0, None, None, "DAY", Some("CLOSING"), None))");
+    } else {
+      EXPECT_EQ(broker->calls().size(), before);
+    }
+  }
+}
+
 TEST_F(CloseSymbolPosition, PositionErrorsComeBeforeTheBrokerHandle) {
   EXPECT_EQ(error_of("close_symbol_position", close_json("aapl", 1.0)), "Not connected");
 
@@ -212,9 +259,11 @@ TEST_F(CloseSymbolPosition, RefusesAnOrderItCannotSizeOrPrice) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.error);
     hold({position("AAPL", row.held)});
-    EXPECT_EQ(trading::close_symbol_position(
-                  context, {.symbol = "AAPL", .fraction = row.fraction, .price = row.price, .price_side = {}}),
-              CommandOutcome(std::unexpected(row.error)));
+    EXPECT_EQ(
+        trading::close_symbol_position(
+            context,
+            {.symbol = "AAPL", .fraction = row.fraction, .price = row.price, .price_side = {}, .security_type = {}}),
+        CommandOutcome(std::unexpected(row.error)));
   }
   EXPECT_TRUE(broker->calls().empty());
 }

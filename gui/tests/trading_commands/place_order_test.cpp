@@ -17,9 +17,12 @@ std::string order_json(const std::string& symbol, const std::string& side, const
          more + "}";
 }
 
-TEST_F(PlaceOrder, MarksAnOrderThatReducesTheFirstPositionOfItsSymbolAsClosing) {
+TEST_F(PlaceOrder, MarksAnOrderThatReducesTheFirstStockPositionOfItsSymbolAsClosing) {
+  // TWS lists an option under the symbol of its underlying: only the stock counts.
   hold({position("AAPL", 100), position("TSLA", -50), position("MSFT", 10), position("MSFT", -10),
-        position("NOQ", std::nullopt), position("ZERO", 0), position(std::nullopt, 5), position("NAN", std::nan(""))});
+        position("NOQ", std::nullopt), position("ZERO", 0), position(std::nullopt, 5), position("NAN", std::nan("")),
+        of_contract(position("IBM", -5), "OPT"), of_contract(position("IBM", 100), "STK"),
+        of_contract(position("OPTS", -5), "OPT")});
   connect();
   const struct {
     const char* symbol;
@@ -37,6 +40,9 @@ TEST_F(PlaceOrder, MarksAnOrderThatReducesTheFirstPositionOfItsSymbolAsClosing) 
       {"ZERO", "BUY", "None"},
       {"NAN", "SELL", "None"},
       {"GOOG", "SELL", "None"},
+      {"IBM", "SELL", "Some(\"CLOSING\")"},
+      {"IBM", "BUY", "None"},
+      {"OPTS", "BUY", "None"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(std::string(row.symbol) + " " + row.side);

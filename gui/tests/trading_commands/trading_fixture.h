@@ -27,6 +27,15 @@ inline model::Position position(std::optional<std::string> symbol, std::optional
   return held;
 }
 
+// The position as TWS lists a contract of `security_type` under the symbol of its underlying
+// ("OPT": an option), or the stock itself ("STK").
+inline model::Position of_contract(model::Position held, std::string security_type) {
+  const std::string symbol = held.symbol.value_or("");
+  held.contract =
+      model::Contract{.security_type = std::move(security_type), .local_symbol = symbol + " 240119C00150000"};
+  return held;
+}
+
 inline model::Instrument instrument(std::optional<std::string> symbol, std::optional<std::string> id = std::nullopt,
                                     std::optional<model::TextMap> additional_fields = std::nullopt) {
   model::Instrument known;
