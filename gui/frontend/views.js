@@ -67,7 +67,8 @@ function keepingFocus(body, change) {
   const counterpart = [...body.querySelectorAll("button")].find(
     (button) => button.className === focused.className && button.dataset.row === focused.dataset.row,
   );
-  counterpart?.focus();
+  // Taking the focus back must not scroll: a trader may have scrolled away from it.
+  counterpart?.focus({ preventScroll: true });
 }
 
 // True when two values read from JSON hold the same data.
@@ -457,8 +458,7 @@ function newEntry(order) {
 // first, with the P&L of the filled closing ones: a row is built only for an order that is
 // new or changed or whose P&L changed, and every other row drawn stays the element it was.
 function updateOrders(orders) {
-  const focused = focusedOrderEntry();
-  const focusedBefore = focused?.placed ? placeOf(orderEntries.latest, focused, entryLatestFirst) : -1;
+  const before = orderViewBefore();
   // The disconnect and the account switch empty the session's orders.
   const restarted = orderEntries.byKey.size !== sessionOrders.size;
   const changed = new Set(restarted ? restartEntries() : []);
@@ -474,7 +474,7 @@ function updateOrders(orders) {
   if (changed.size > 0) for (const entry of matchEntries()) changed.add(entry);
   for (const entry of changed) entry.row = null;
   orderEntries.shown = true;
-  drawOrderWindow(focusedBefore);
+  drawOrderWindow(before);
 }
 
 // ---------------------------------------------------------------- orders in view
@@ -501,26 +501,30 @@ function orderRowHeight() {
   return orderView.rowHeight > 0 ? orderView.rowHeight : ORDER_ROW_STYLE_HEIGHT;
 }
 
-// Measures the distance between two drawn rows next to each other, once; true when it
-// differs from the height the rows were drawn with.
+// Measures the rows drawn from `first` to `last` (next to each other), once: the distance
+// between the tops of the second and the last, over the rows between, so that rows that
+// differ by a fraction of a pixel still stand where the spacers put them. (The first row's
+// box starts half a border lower or higher than the others': it shares its top border with a
+// spacer or the header.) True when it differs from the height the rows were drawn with.
 function measureOrderRows(first, last) {
-  if (orderView.rowHeight > 0 || last - first < 2) return false;
+  if (orderView.rowHeight > 0 || last - first < 3) return false;
   const { latest } = orderEntries;
-  const height = latest[first + 1].row.getBoundingClientRect().top - latest[first].row.getBoundingClientRect().top;
+  const span = latest[last - 1].row.getBoundingClientRect().top - latest[first + 1].row.getBoundingClientRect().top;
+  const height = span / (last - 2 - first);
   if (height <= 0) return false;
   orderView.rowHeight = height;
   return height !== ORDER_ROW_STYLE_HEIGHT;
 }
 
-// The part of the orders' rows in view below the sticky header, in pixels from the first
-// row's top, and the section that scrolls them.
+// The part of the orders' rows in view, below the sticky title and column header and above
+// the section's bottom, in pixels from the first row's top, and the section that scrolls them.
 function orderRowsView() {
   const section = $("orders-section");
-  const body = $(ORDERS_TABLE.body);
-  const header = $("orders-table").tHead.offsetHeight;
-  const bodyTop = body.getBoundingClientRect().top - section.getBoundingClientRect().top + section.scrollTop;
-  const top = section.scrollTop + header - bodyTop;
-  return { section, top, bottom: top + section.clientHeight - header };
+  const bodyTop = $(ORDERS_TABLE.body).getBoundingClientRect().top;
+  const sectionBox = section.getBoundingClientRect();
+  // A header cell, not the header row: only the cells stick.
+  const top = $("orders-table").tHead.rows[0].cells[0].getBoundingClientRect().bottom - bodyTop;
+  return { section, top, bottom: sectionBox.top + section.clientTop + section.clientHeight - bodyTop };
 }
 
 // Whether any of the row at `index` is in `view`.
@@ -529,13 +533,27 @@ function isOrderInView(index, view) {
   return rowTop < view.bottom && rowTop + orderRowHeight() > view.top;
 }
 
-// Scrolls the orders section, if need be, so that the row at `index` is in view whole.
-function scrollOrderIntoView(index) {
+// The place of `entry` in the table; -1 when it is not one of the session's orders (any more).
+function orderPlace(entry) {
+  const placed = entry?.placed && orderEntries.byKey.get(entry.key) === entry;
+  return placed ? placeOf(orderEntries.latest, entry, entryLatestFirst) : -1;
+}
+
+// What the trader sees of the orders before a state changes them: the focused order when its
+// row is in view, and the orders in view, each with its time and how far below its top the
+// view starts. At the table's top there are none: new orders come into view there.
+function orderViewBefore() {
+  const { latest } = orderEntries;
+  if (!orderEntries.shown || latest.length === 0) return {};
   const view = orderRowsView();
+  const focused = focusedOrderEntry();
+  const show = isOrderInView(orderPlace(focused), view) ? focused : null;
+  if (view.section.scrollTop === 0) return { show };
   const height = orderRowHeight();
-  const rowTop = index * height;
-  if (rowTop < view.top) view.section.scrollTop -= view.top - rowTop;
-  else if (rowTop + height > view.bottom) view.section.scrollTop += rowTop + height - view.bottom;
+  const first = Math.min(latest.length - 1, Math.max(0, Math.floor(view.top / height)));
+  const last = Math.min(latest.length, Math.ceil(view.bottom / height));
+  const shown = latest.slice(first, Math.max(first + 1, last));
+  return { show, shown: shown.map((entry, i) => ({ entry, time: entry.time, offset: view.top - (first + i) * height })) };
 }
 
 // The entry of the row whose button has the keyboard focus; none when the focus is elsewhere.
@@ -545,24 +563,37 @@ function focusedOrderEntry() {
   return orderEntries.byKey.get(focused.dataset.row) ?? null;
 }
 
+// Where the view's top goes, in pixels from the first row's top: where the first order of
+// `keep.shown` that kept its time shows as it did (the rows in view stay as rows arrive or
+// leave above them; an order whose time changed moves away), then as little further as
+// brings the row of `keep.show` in view whole.
+function keptViewTop(view, keep, height) {
+  const anchor = keep.shown?.find(({ entry, time }) => entry.time === time && orderPlace(entry) >= 0);
+  let top = anchor ? orderPlace(anchor.entry) * height + anchor.offset : view.top;
+  const showPlace = orderPlace(keep.show);
+  if (showPlace >= 0) {
+    const rowTop = showPlace * height;
+    if (rowTop < top) top = rowTop;
+    else if (rowTop + height > top + view.bottom - view.top) top = rowTop + height - (view.bottom - view.top);
+  }
+  return top;
+}
+
 // Draws the rows of the orders in view and its margin, and the focused row wherever it is;
 // spacer rows stand for the others, so the table has its full height and each drawn row
-// its stripe by its place in the whole table. A focused row that was in view at
-// `focusedBefore` (its place before a state; -1 for none) stays in view as rows arrive
-// above it; a scroll by the trader may leave it.
-function drawOrderWindow(focusedBefore) {
+// its stripe by its place in the whole table. The view keeps what `keep` says (see
+// keptViewTop); otherwise it stays where the trader put it, and the focus never moves it.
+function drawOrderWindow(keep = {}) {
   const { latest } = orderEntries;
   showText($(ORDERS_TABLE.count), String(latest.length));
   $(ORDERS_TABLE.empty).style.display = latest.length === 0 ? "" : "none";
-  const focusedEntry = focusedOrderEntry();
-  const focusedIndex = focusedEntry?.placed ? placeOf(latest, focusedEntry, entryLatestFirst) : -1;
-  if (focusedIndex >= 0 && focusedBefore >= 0 && isOrderInView(focusedBefore, orderRowsView())) {
-    scrollOrderIntoView(focusedIndex);
-  }
+  const focusedIndex = orderPlace(focusedOrderEntry());
   const view = orderRowsView();
   const height = orderRowHeight();
-  const first = Math.min(latest.length, Math.max(0, Math.floor(view.top / height) - ORDER_ROWS_MARGIN));
-  const last = Math.max(first, Math.min(latest.length, Math.ceil(view.bottom / height) + ORDER_ROWS_MARGIN));
+  const top = keptViewTop(view, keep, height);
+  const bottom = top + view.bottom - view.top;
+  const first = Math.min(latest.length, Math.max(0, Math.floor(top / height) - ORDER_ROWS_MARGIN));
+  const last = Math.max(first, Math.min(latest.length, Math.ceil(bottom / height) + ORDER_ROWS_MARGIN));
   const ranges = [[first, last]];
   if (focusedIndex >= 0 && (focusedIndex < first || focusedIndex >= last)) {
     ranges.push([focusedIndex, focusedIndex + 1]);
@@ -571,7 +602,8 @@ function drawOrderWindow(focusedBefore) {
   const nodes = orderBodyNodes(ranges, height);
   const body = $(ORDERS_TABLE.body);
   keepingFocus(body, () => showNodes(body, nodes));
-  if (measureOrderRows(first, last)) drawOrderWindow(-1);
+  if (top !== view.top) view.section.scrollTop += top - view.top;
+  if (measureOrderRows(first, last)) drawOrderWindow();
 }
 
 // The body's rows for the orders of `ranges` (sorted, apart): the entries' rows, built where
@@ -619,22 +651,37 @@ function spacerRow() {
 
 // Makes `nodes` the children of `body`, in order. Rows that stay are never moved (moving a
 // row would take the keyboard focus from its button): the others are taken out and the new
-// ones put in between.
+// ones put in between, and a spacer standing before a row it now belongs after steps aside
+// rather than the rows after it moving up. Rows that stay keep their order among themselves
+// (an order that moves gets a new row), so none of them is ever moved.
 function showNodes(body, nodes) {
   const kept = new Set(nodes);
   for (const child of [...body.children]) if (!kept.has(child)) child.remove();
   let cursor = body.firstElementChild;
   for (const node of nodes) {
+    if (node.parentNode === body && !isSpacer(node)) {
+      while (cursor !== node && isSpacer(cursor)) {
+        const spacer = cursor;
+        cursor = cursor.nextElementSibling;
+        spacer.remove();
+      }
+    }
     if (node === cursor) cursor = cursor.nextElementSibling;
     else body.insertBefore(node, cursor);
   }
 }
 
+function isSpacer(row) {
+  return row.classList.contains("spacer");
+}
+
 // Tab and Shift+Tab from a row's Cancel go to the Cancel of the next or the previous order
 // that has one, drawn or not, and bring its row into view; past the last one, the focus
-// leaves the table as usual.
+// leaves the table as usual. WebKitGTK names no key for Shift+Tab ("Unidentified"), only
+// its code: left to the browser, the focus would skip the rows not drawn and land on the
+// positions' last Close.
 function onOrdersKeyDown(event) {
-  if (event.key !== "Tab" || event.ctrlKey || event.altKey || event.metaKey) return;
+  if ((event.key !== "Tab" && event.code !== "Tab") || event.ctrlKey || event.altKey || event.metaKey) return;
   const from = focusedOrderEntry();
   if (from === null || !from.placed) return;
   const { latest } = orderEntries;
@@ -643,8 +690,7 @@ function onOrdersKeyDown(event) {
     const chainId = cancelChainOf(latest[index].order);
     if (!chainId) continue;
     event.preventDefault();
-    scrollOrderIntoView(index);
-    drawOrderWindow(-1);
+    drawOrderWindow({ show: latest[index] });
     latest[index].row.querySelector("button." + orderCancels.buttonClass).focus({ preventScroll: true });
     return;
   }
@@ -652,7 +698,7 @@ function onOrdersKeyDown(event) {
 
 // A scroll or a new size shows other orders.
 function redrawOrdersInView() {
-  if (orderEntries.shown) drawOrderWindow(-1);
+  if (orderEntries.shown) drawOrderWindow();
 }
 
 $(ORDERS_TABLE.body).addEventListener("keydown", onOrdersKeyDown);

@@ -64,6 +64,10 @@ WebKitWebView* new_web_view(WebKitWebContext* context, WebKitUserContentManager*
   g_autoptr(WebKitSettings) settings = webkit_settings_new();
   // The page's console is only for debugging: it may show error texts of the broker.
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, log::debug_enabled());
+  // Keys and the wheel scroll at once. The page keeps the orders in view in place as orders
+  // arrive by setting the scroll, which would cut an animated scroll short: End would stop
+  // wherever the next order caught it.
+  webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             content, "settings", settings, nullptr));
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);

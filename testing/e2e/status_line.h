@@ -1,9 +1,9 @@
 #pragma once
 // The order bar's status line as the window draws it. The web view leaves that line out of
 // the accessibility tree (page_text.h), so it is read from the screen: it is the last thing
-// on the send button's row, right of the button. The page cuts a text too long for the line
-// with an ellipsis, so a text shows whole when the ink drawn there is as wide as the text's
-// own ink in the line's font.
+// on the send button's row, right of the button. A text that fits the line shows whole when
+// the ink drawn there is as wide as the text's own ink in the line's font (a longer one goes
+// on to more lines, which this does not read).
 #include <sys/types.h>
 
 #include <optional>

@@ -31,7 +31,7 @@ const SIZES = [
   ["#ob-send", { height: "36px", fontSize: "13px", fontWeight: "700", paddingLeft: "18px", paddingRight: "18px" }],
   ["#ob-symbol-group", { minWidth: "200px", maxWidth: "400px" }],
   ["#ob-symbol-name", { fontSize: "12px", fontWeight: "600", maxWidth: "400px", textOverflow: "ellipsis" }],
-  ["#ob-status", { fontSize: "11px", color: MUTED, width: "280px", whiteSpace: "nowrap", textOverflow: "ellipsis" }],
+  ["#ob-status", { fontSize: "11px", color: MUTED, width: "280px", whiteSpace: "normal", overflowWrap: "anywhere" }],
   ["#ob-borrow", { fontSize: "10px", fontWeight: "700", padding: "1px 5px" }],
   ["#ob-quote", { fontSize: "15px", fontWeight: "700" }],
   [".section-header", { padding: "8px 22px" }],
@@ -187,8 +187,8 @@ test("at the window's default size the whole offer shows in the pane and no hist
   }
 });
 
-// Where each control of the order bar's centred row is, and whether the row spills out of the
-// bar or its status line cuts its text.
+// Where each control of the order bar's centred row is, whether the row spills out of the
+// bar or its status line cuts its text, the lines the text takes and the bar's height.
 function readControlsRow() {
   const bar = document.getElementById("order-bar");
   const status = document.getElementById("ob-status");
@@ -203,10 +203,14 @@ function readControlsRow() {
   boxes.push(`ob-status ${last.left} ${last.width}`);
   const first = document.getElementById("ob-buy").getBoundingClientRect();
   const padding = parseFloat(getComputedStyle(bar).paddingLeft);
+  const range = document.createRange();
+  range.selectNodeContents(status);
   return {
     boxes,
     fits: first.left >= barBox.left + padding && last.right <= barBox.right - padding,
-    cut: status.scrollWidth > status.clientWidth,
+    cut: status.scrollWidth > status.clientWidth || status.scrollHeight > status.clientHeight,
+    lines: new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size,
+    barHeight: barBox.height,
   };
 }
 
@@ -217,24 +221,37 @@ test("the order bar's controls keep their places whatever the status line holds,
     for (const width of [1000, 900]) {
       await page.page.setViewportSize({ width, height: 620 });
       const shown = [];
-      for (const text of [
+      const texts = [
         "",
         "Close error: SELL 100 AAPL working",
         "Cancel error: entered at TWS, use TWS",
         "Close error: Position changed, retry",
         "Error: Position changed, retry",
         "Close error: SELL 100000 BRK.B working, 100000 filled",
-      ]) {
+        "Error: Position for BRK.B has zero quantity",
+        "BUY 6250 BRK.B sent, 3125 working, 3125 filled",
+        'Error: HTTP error: Order rejected: HTTP 400 {"errorCode":"30002","description":"Order quantity exceeds the maximum allowed"}',
+        "Cancel error: config error: Failed to cancel order: 10148: OrderId 1042 that needs to be cancelled cannot be cancelled, state: PendingCancel. " +
+          "Cancel error: config error: Failed to cancel order: 10148: OrderId 1042 that needs to be cancelled cannot be cancelled.",
+      ];
+      for (const text of texts) {
         await page.run((statusText) => (document.getElementById("ob-status").textContent = statusText), text);
         shown.push(await page.run(readControlsRow));
       }
-      const [empty, refusal, cancelRefusal, stalePrice, stalePriceByKey, longer] = shown;
-      assert.deepEqual(refusal.boxes, empty.boxes, `${width} px`);
-      assert.deepEqual(longer.boxes, empty.boxes, `${width} px`);
-      // A refusal reads whole; a longer text ends in an ellipsis.
+      const [empty, refusal, ...others] = shown;
+      assert.ok(empty.fits, `${width} px`);
+      // Every text reads whole, a longer one on more lines; the controls stay where they are,
+      // and the bar grows only for a text of more lines than the controls are high.
+      shown.forEach((row, index) => {
+        const what = `${width} px: ${texts[index]}`;
+        assert.deepEqual(row.boxes, empty.boxes, what);
+        assert.equal(row.cut, false, what);
+        if (row.lines <= 3) assert.equal(row.barHeight, empty.barHeight, what);
+        else assert.ok(row.barHeight > empty.barHeight, what);
+      });
       assert.deepEqual(
-        [empty.fits, refusal.cut, cancelRefusal.cut, stalePrice.cut, stalePriceByKey.cut, longer.cut],
-        [true, false, false, false, false, true],
+        [refusal, ...others].map((row) => Math.min(row.lines, 2)),
+        [1, 1, 1, 1, 2, 2, 2, 2, 2],
         `${width} px`,
       );
     }

@@ -15,5 +15,8 @@ const shell::AssetTable& dialog_focus_page();
 // Shows the texts the test gives in their status lines and reports their widths
 // (status_texts_probe.js).
 const shell::AssetTable& status_texts_page();
+// Moves through a long orders table with real key presses as orders arrive
+// (orders_table_probe.js).
+const shell::AssetTable& orders_table_page();
 
 }  // namespace kestrune::page_window
