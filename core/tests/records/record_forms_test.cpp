@@ -190,7 +190,7 @@ TEST(RecordForms, PositionAccountMetricsQuote) {
             R"("takeProfit":null,"stopLoss":null,"symbol":null})");
   const Position position{"U1",  "A1",   PositionKey{"42", std::nullopt}, -100.0, 1234567.0, 2.5e-7, 0.1 + 0.2, 1e15,
                           17,    -17,    "trader",  nlohmann::json::parse(R"({"b":1,"a":[1.5,2]})"),
-                          nlohmann::json("x"), "AAPL"};
+                          nlohmann::json("x"), "AAPL", std::nullopt};
   EXPECT_EQ(json_of(position),
             R"({"uid":"U1","accountId":"A1","positionKey":{"instrumentId":"42","positionCode":null},)"
             R"("quantity":-100.0,"cost":1234567.0,"costBasis":2.5e-7,"openCost":0.30000000000000004,)"

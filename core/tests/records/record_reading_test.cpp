@@ -250,13 +250,14 @@ TEST(RecordReading, FieldsLandInTheirMembers) {
                  json::array({1}),
                  15,
                  16,
-                 17};
+                 17,
+                 std::nullopt};
   EXPECT_EQ(*order, expected);
 
   const auto position = Position::deserialize(json::parse(R"(["U","A",["I","P"],1,2,3,4,5,6,7,"L",{"p":1},[2],"S"])"));
   ASSERT_TRUE(position);
   Position expected_position{
-      "U", "A", PositionKey{"I", "P"}, 1.0, 2.0, 3.0, 4.0, 5.0, 6, 7, "L", json{{"p", 1}}, json::array({2}), "S"};
+      "U", "A", PositionKey{"I", "P"}, 1.0, 2.0, 3.0, 4.0, 5.0, 6, 7, "L", json{{"p", 1}}, json::array({2}), "S", std::nullopt};
   EXPECT_EQ(*position, expected_position);
 
   const auto instrument = Instrument::deserialize(
