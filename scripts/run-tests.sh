@@ -9,7 +9,8 @@
 #
 # The page's tests (headless Chromium, no display) spend most of their time waiting on the
 # browser, not computing: they run beside the one-at-a-time suites, several at once, and
-# their output follows once both are done.
+# their output follows once both are done. They yield the processor to those suites, which
+# are the longer chain.
 set -uo pipefail
 build_dir=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,7 +31,7 @@ run_page_tests() {
   echo "== $*"
   "$@"
 }
-run_page_tests ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j $((jobs * 2)) -L '^page$' \
+run_page_tests nice -n 10 ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j $((jobs * 2)) -L '^page$' \
   >"$page_log" 2>&1 &
 page_pid=$!
 

@@ -549,6 +549,7 @@ function orderViewBefore() {
   const focused = focusedOrderEntry();
   const show = isOrderInView(orderPlace(focused), view) ? focused : null;
   if (view.section.scrollTop === 0) return { show };
+  if (isScrolledToEnd(view.section)) return { show, atEnd: true };
   const height = orderRowHeight();
   const first = Math.min(latest.length - 1, Math.max(0, Math.floor(view.top / height)));
   const last = Math.min(latest.length, Math.ceil(view.bottom / height));
@@ -563,18 +564,21 @@ function focusedOrderEntry() {
   return orderEntries.byKey.get(focused.dataset.row) ?? null;
 }
 
-// Where the view's top goes, in pixels from the first row's top: where the first order of
-// `keep.shown` that kept its time shows as it did (the rows in view stay as rows arrive or
-// leave above them; an order whose time changed moves away), then as little further as
-// brings the row of `keep.show` in view whole.
+// Where the view's top goes, in pixels from the first row's top: at the end for a view at
+// the end (`keep.atEnd`), else where the first order of `keep.shown` that kept its time shows
+// as it did (the rows in view stay as rows arrive or leave above them; an order whose time
+// changed moves away), then as little further as brings the row of `keep.show` in view whole.
 function keptViewTop(view, keep, height) {
+  const viewHeight = view.bottom - view.top;
   const anchor = keep.shown?.find(({ entry, time }) => entry.time === time && orderPlace(entry) >= 0);
-  let top = anchor ? orderPlace(anchor.entry) * height + anchor.offset : view.top;
+  let top = view.top;
+  if (keep.atEnd) top = Math.max(0, orderEntries.latest.length * height - viewHeight);
+  else if (anchor) top = orderPlace(anchor.entry) * height + anchor.offset;
   const showPlace = orderPlace(keep.show);
   if (showPlace >= 0) {
     const rowTop = showPlace * height;
     if (rowTop < top) top = rowTop;
-    else if (rowTop + height > top + view.bottom - view.top) top = rowTop + height - (view.bottom - view.top);
+    else if (rowTop + height > top + viewHeight) top = rowTop + height - viewHeight;
   }
   return top;
 }
@@ -603,7 +607,17 @@ function drawOrderWindow(keep = {}) {
   const body = $(ORDERS_TABLE.body);
   keepingFocus(body, () => showNodes(body, nodes));
   if (top !== view.top) view.section.scrollTop += top - view.top;
-  if (measureOrderRows(first, last)) drawOrderWindow();
+  // Drawn rows may stand a few pixels off the spacers they replace: a view at the end stays
+  // at the end, the oldest order whole.
+  if (keep.atEnd) view.section.scrollTop = view.section.scrollHeight - view.section.clientHeight;
+  if (measureOrderRows(first, last)) drawOrderWindow({ atEnd: keep.atEnd });
+}
+
+// Scrolled down to within a row of the end (End, or the wheel to the bottom), and away from
+// the top, where new orders come into view.
+function isScrolledToEnd(section) {
+  const left = section.scrollHeight - section.clientHeight - section.scrollTop;
+  return section.scrollTop > 0 && left < orderRowHeight();
 }
 
 // The body's rows for the orders of `ranges` (sorted, apart): the entries' rows, built where
@@ -698,7 +712,7 @@ function onOrdersKeyDown(event) {
 
 // A scroll or a new size shows other orders.
 function redrawOrdersInView() {
-  if (orderEntries.shown) drawOrderWindow();
+  if (orderEntries.shown) drawOrderWindow({ atEnd: isScrolledToEnd($("orders-section")) });
 }
 
 $(ORDERS_TABLE.body).addEventListener("keydown", onOrdersKeyDown);
