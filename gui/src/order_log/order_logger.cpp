@@ -29,7 +29,7 @@ std::optional<app::OrderLogOrders> next_orders(broker::Receiver<app::OrderLogMes
       if (auto* orders = std::get_if<app::OrderLogOrders>(&*message)) return std::move(*orders);
       // Shutdown. Orders may still come after it (a connect not stored yet when the window's
       // close ended its logger): those that came are written or named with the rest, and
-      // any sent from now on fail at the sender.
+      // those sent from now on are turned away at the sender, for the close to name.
       messages.stop_taking();
       continue;
     }
@@ -85,7 +85,7 @@ std::expected<app::OrderLogSender, std::string> start_order_logger(std::filesyst
   auto [channel, receiver] = broker::make_channel<app::OrderLogMessage>();
   // Joined here, so the loggers' order is the order of the connects that started them, and
   // the window's close ends this logger from now on, also before its connection is stored.
-  app::OrderLogSender sender{std::move(channel)};
+  app::OrderLogSender sender{.channel = std::move(channel), .relay = relay};
   const app::OrderLogRelay::Ticket ticket = relay->join(
       [shutdown = broker::WeakSender(sender.channel)] { (void)shutdown.send(app::OrderLogShutdown{}); },
       sender.unwritten);
