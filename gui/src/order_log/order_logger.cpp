@@ -16,15 +16,20 @@ namespace {
 
 // The next orders to write; nothing once the orders queued before and after Shutdown are
 // taken, once the channel has closed or once the file has refused the setup for good.
-// While rows are kept, the wait ends at their retry time to write them again; otherwise the
-// logger has nothing else to do and waits as long as it takes (in long slices: the channel
-// receives only with a limit).
+// Messages that wait come first; once none does, the writer has caught up. While rows are
+// kept, the wait ends at their retry time to write them again; otherwise the logger has
+// nothing else to do and waits as long as it takes (in long slices: the channel receives
+// only with a limit).
 std::optional<app::OrderLogOrders> next_orders(broker::Receiver<app::OrderLogMessage>& messages,
                                                OrderLogWriter& writer) {
   while (!writer.refusal()) {
-    const auto retry_at = writer.retry_time();
-    auto message = messages.recv_for(retry_at ? *retry_at - std::chrono::steady_clock::now()
-                                              : std::chrono::steady_clock::duration(std::chrono::hours(1)));
+    auto message = messages.recv_for(std::chrono::nanoseconds::zero());
+    if (!message && message.error() == broker::RecvError::Timeout) {
+      writer.caught_up();
+      const auto retry_at = writer.retry_time();
+      message = messages.recv_for(retry_at ? *retry_at - std::chrono::steady_clock::now()
+                                           : std::chrono::steady_clock::duration(std::chrono::hours(1)));
+    }
     if (message) {
       if (auto* orders = std::get_if<app::OrderLogOrders>(&*message)) return std::move(*orders);
       // Shutdown. Orders may still come after it (a connect not stored yet when the window's
@@ -34,7 +39,9 @@ std::optional<app::OrderLogOrders> next_orders(broker::Receiver<app::OrderLogMes
       continue;
     }
     if (message.error() == broker::RecvError::Closed) return std::nullopt;
-    if (retry_at && std::chrono::steady_clock::now() >= *retry_at) writer.retry();
+    if (const auto retry_at = writer.retry_time(); retry_at && std::chrono::steady_clock::now() >= *retry_at) {
+      writer.retry();
+    }
   }
   return std::nullopt;
 }
@@ -49,6 +56,7 @@ void write_log(OrderLogWriter& writer, broker::Receiver<app::OrderLogMessage>& m
     relay.wait(ticket, *writer.retry_time());
     writer.retry();
   }
+  writer.caught_up();
 }
 
 }  // namespace
