@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "logger_alone.h"
@@ -239,20 +240,30 @@ TEST_F(OrderLoggerTest, VersionsQueuedAfterTheClosesEndAreWrittenOrNamed) {
     OrdersFile other_writer(path);
     if (locked) other_writer.execute("BEGIN IMMEDIATE");
     app::OrderLogRelay relay;
-    auto [sender, receiver] = broker::make_channel<OrderLogMessage>();
-    const auto ticket = relay.join([end = broker::WeakSender(sender)] { (void)end.send(OrderLogShutdown{}); });
+    auto [channel, receiver] = broker::make_channel<OrderLogMessage>();
+    std::optional<broker::Sender<OrderLogMessage>> sender(std::move(channel));
+    const auto ticket = relay.join([end = broker::WeakSender(*sender)] { (void)end.send(OrderLogShutdown{}); });
     relay.close_by(std::chrono::steady_clock::now() + (locked ? 300ms : 10s));
-    sender.send(OrderLogOrders{"ACC-1", {logged_order("1", 1), logged_order("2", 1)}});
+    sender->send(OrderLogOrders{"ACC-1", {logged_order("1", 1), logged_order("2", 1)}});
 
+    // The sender stays, so only the end the close sent ends the logger; a logger that keeps
+    // waiting for messages after it is ended after a generous wait, and the test fails
+    // instead of waiting for it.
     testing::internal::CaptureStderr();
-    run_order_logger(path, std::move(receiver), relay, ticket, {.busy_timeout = 20ms, .retry_interval = 10ms});
+    std::thread logger([&relay, &path, ticket, receiver = std::move(receiver)]() mutable {
+      run_order_logger(path, std::move(receiver), relay, ticket, {.busy_timeout = 20ms, .retry_interval = 10ms});
+    });
+    const bool ended_by_itself = relay.wait_for_all(std::chrono::steady_clock::now() + 10s);
+    if (!ended_by_itself) sender.reset();
+    logger.join();
+    const std::string lines = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended_by_itself) << "the logger took messages after its end";
 
     const std::string named = locked ? "[order-logger] insert error: database is locked\n"
                                        "[order-logger] kept rows not written at shutdown: 2\n"
                                      : "";
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[order-logger] started, db=" + path.string() + "\n" + named + "[order-logger] shutting down\n");
-    EXPECT_FALSE(sender.send(OrderLogOrders{"ACC-1", {logged_order("3", 1)}}));
+    EXPECT_EQ(lines, "[order-logger] started, db=" + path.string() + "\n" + named + "[order-logger] shutting down\n");
+    EXPECT_FALSE(sender->send(OrderLogOrders{"ACC-1", {logged_order("3", 1)}}));
     if (locked) other_writer.execute("ROLLBACK");
     EXPECT_EQ(other_writer.rows("SELECT order_id FROM orders ORDER BY id"),
               locked ? std::vector<SqlRow>{} : (std::vector<SqlRow>{{"1"}, {"2"}}));
