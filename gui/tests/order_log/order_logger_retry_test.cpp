@@ -250,13 +250,13 @@ TEST(OrderLoggerRetry, TheSetupsRecoveryLineCountsTheVersionsThatWaitedInTheChan
   for (int n = 1; n <= 5; ++n) logger.send({logged_order(std::to_string(n), 1)});
   other->execute("COMMIT");
   logger.gui.order_log_relay->leave(earlier);
-  const std::string recovered = "[order-logger] setup recovered, kept rows written: 5";
-  ASSERT_TRUE(e2e::eventually([&] { return shows(recovered); }, 10s)) << app::captured_stderr_so_far();
+  const std::string recovered = "[order-logger] setup recovered, kept rows written: ";
+  ASSERT_TRUE(e2e::eventually([&] { return app::captured_stderr_so_far().contains(recovered); }, 10s));
   for (int n = 6; n <= 8; ++n) logger.send({logged_order(std::to_string(n), 1)});
 
   EXPECT_TRUE(logger.close_window(10s));
   EXPECT_EQ(logger.lines,
-            setup_error + "\n" + logger.lines_after_start(recovered + "\n[order-logger] shutting down\n"));
+            setup_error + "\n" + logger.lines_after_start(recovered + "5\n[order-logger] shutting down\n"));
   EXPECT_EQ(other->rows("SELECT count(*) FROM orders"), std::vector<SqlRow>{{std::int64_t{8}}});
 }
 

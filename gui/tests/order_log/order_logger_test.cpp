@@ -257,7 +257,7 @@ TEST_F(OrderLoggerTest, VersionsQueuedAfterTheClosesEndAreWrittenOrNamed) {
     if (!ended_by_itself) sender.reset();
     logger.join();
     const std::string lines = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(ended_by_itself) << "the logger took messages after its end";
+    ASSERT_TRUE(ended_by_itself) << "the logger kept waiting for messages after its end";
 
     const std::string named = locked ? "[order-logger] insert error: database is locked\n"
                                        "[order-logger] kept rows not written at shutdown: 2\n"
