@@ -80,6 +80,15 @@ void OrderLogRelay::leave(Ticket ticket) {
   m_changed.notify_all();
 }
 
+void OrderLogRelay::turn_away(std::size_t rows) {
+  std::lock_guard lock(m_mutex);
+  if (m_named) {
+    name_lost(rows);
+  } else {
+    m_turned_away += rows;
+  }
+}
+
 void OrderLogRelay::close_by(Clock::time_point deadline) {
   std::vector<End> ends;
   {
@@ -102,10 +111,11 @@ bool OrderLogRelay::wait_for_all(Clock::time_point until) {
 
 void OrderLogRelay::name_unwritten() {
   std::lock_guard lock(m_mutex);
-  std::size_t unwritten = std::exchange(m_left, {}).rows.size();
+  std::size_t unwritten = std::exchange(m_left, {}).rows.size() + std::exchange(m_turned_away, 0);
   for (auto& [ticket, logger] : m_running) {
     if (!std::exchange(logger.named, true)) unwritten += logger.unwritten->count();
   }
+  m_named = true;
   name_lost(unwritten);
 }
 

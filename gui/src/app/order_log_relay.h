@@ -7,7 +7,8 @@
 // also one whose connection has already ended or is not stored yet, sets one deadline for
 // them all and waits for every one still running. What none of them writes is named once,
 // in the line "[order-logger] kept rows not written at shutdown: N": by the logger that
-// leaves it, or by the close for a logger that has not named its own in time.
+// leaves it, or by the close for a logger that has not named its own in time, and for the
+// versions sent to a logger that no longer took them.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -61,6 +62,11 @@ class OrderLogRelay {
   // Logger `ticket` has ended: it writes nothing more, not even a line.
   void leave(Ticket ticket);
 
+  // `rows` versions were sent to a logger that no longer took them: one that had ended, or
+  // that the window's close had told to end before a connect stored its sender. The close
+  // names them with the rest; once it has, they are named at once.
+  void turn_away(std::size_t rows);
+
   // The window is closing: every logger still running is told to end, and stops writing at
   // `deadline`, or at an earlier one set before.
   void close_by(Clock::time_point deadline);
@@ -69,8 +75,9 @@ class OrderLogRelay {
   [[nodiscard]] bool wait_for_all(Clock::time_point until);
 
   // Names what is left unwritten, in one line: the rows left for a later logger that none
-  // took over, which are dropped, and the rows of every logger still running that has not
-  // named its own, which names nothing more. No line when there are none.
+  // took over, which are dropped, the rows of every logger still running that has not
+  // named its own, which names nothing more, and the versions turned away so far. No line
+  // when there are none.
   void name_unwritten();
 
  private:
@@ -96,6 +103,10 @@ class OrderLogRelay {
   std::map<Ticket, Logger> m_running;
   // Left by loggers that ended while a later one ran, for the next to take over.
   OrderLogBacklog m_left;
+  // Versions turned away since the close last named what was left unwritten.
+  std::size_t m_turned_away = 0;
+  // The close has named what was left unwritten.
+  bool m_named = false;
   Clock::time_point m_deadline = Clock::time_point::max();
 };
 

@@ -64,7 +64,11 @@ void OrderLogWriter::write(const app::OrderLogOrders& message) {
     }
     auto written = m_database->insert(message.account_id, orders[row]);
     if (written || !written.error().passing()) {
-      if (!written) report_refused(orders[row], written.error());
+      if (written) {
+        count_written();
+      } else {
+        report_refused(orders[row], written.error());
+      }
       m_unwritten.settle(1);
       continue;
     }
@@ -106,13 +110,17 @@ bool OrderLogWriter::retry() {
     m_unwritten.settle(1);
   }
   report_dropped();
-  const std::size_t written_again = std::exchange(m_written_again, 0);
-  if (const auto failed = std::exchange(m_failing, app::OrderLogFailure::none); failed != app::OrderLogFailure::none) {
-    log::write_stderr_line(std::string("[order-logger] ") +
-                           (failed == app::OrderLogFailure::setup ? "setup" : "insert") +
-                           " recovered, kept rows written: " + std::to_string(written_again));
-  }
   return true;
+}
+
+void OrderLogWriter::caught_up() {
+  if (m_failing == app::OrderLogFailure::none || !m_kept.empty() || !m_database) return;
+  // Also the rows of messages that waited while a try to open the file or to write held the
+  // logger up, and that found the file mended.
+  log::write_stderr_line(std::string("[order-logger] ") +
+                         (m_failing == app::OrderLogFailure::setup ? "setup" : "insert") +
+                         " recovered, kept rows written: " + std::to_string(std::exchange(m_written_again, 0)));
+  m_failing = app::OrderLogFailure::none;
 }
 
 app::OrderLogBacklog OrderLogWriter::take_backlog() {
@@ -142,8 +150,12 @@ std::expected<void, SqliteError> OrderLogWriter::write_kept_row(const app::KeptO
     if (*written_since) return {};
   }
   auto written = m_database->insert(row.account_id, row.order);
-  if (written) ++m_written_again;
+  if (written) count_written();
   return written;
+}
+
+void OrderLogWriter::count_written() {
+  if (m_failing != app::OrderLogFailure::none) ++m_written_again;
 }
 
 void OrderLogWriter::fail_write_for_now(const SqliteError& error) {

@@ -55,6 +55,10 @@ class OrderLogWriter {
   // what is not written is kept. The insert-error line comes when writing starts to fail.
   void write(const app::OrderLogOrders& message);
 
+  // Nothing more waits to be written for now: when writing or the setup was failing and
+  // every row that came meanwhile is written, the line saying so, with their number.
+  void caught_up();
+
   [[nodiscard]] bool keeps_rows() const { return !m_kept.empty(); }
 
   // When the kept rows, or the setup of a file not open, are due to be tried again; none
@@ -62,8 +66,7 @@ class OrderLogWriter {
   [[nodiscard]] std::optional<Clock::time_point> retry_time() const;
 
   // Opens the file when it is not open, then writes the kept rows, oldest first, until one
-  // fails or the writer must stop. True when none is left; the line saying they are all
-  // written comes when the last one is. False at once after a refusal.
+  // fails or the writer must stop. True when none is left. False at once after a refusal.
   bool retry();
 
   // What is still unwritten when the log ends, still counted as unwritten; rows dropped past
@@ -78,6 +81,8 @@ class OrderLogWriter {
   // Keeps `row`; one it replaces is settled.
   void keep(app::KeptOrderRow row);
   std::expected<void, SqliteError> write_kept_row(const app::KeptOrderRow& row);
+  // A row is written: counted when it came while writing or the setup was failing.
+  void count_written();
   // A write the file may take later; a connection that found the file read-only is closed,
   // so that the retry opens the file again.
   void fail_write_for_now(const SqliteError& error);
@@ -103,7 +108,8 @@ class OrderLogWriter {
   // What failed first in the spell whose first line was written, while the rows are not
   // all written since.
   app::OrderLogFailure m_failing = app::OrderLogFailure::none;
-  // Kept rows written since writing began to fail.
+  // Rows written since writing or the setup began to fail: kept ones, and those of messages
+  // that waited meanwhile.
   std::size_t m_written_again = 0;
 };
 

@@ -16,25 +16,32 @@ namespace {
 
 // The next orders to write; nothing once the orders queued before and after Shutdown are
 // taken, once the channel has closed or once the file has refused the setup for good.
-// While rows are kept, the wait ends at their retry time to write them again; otherwise the
-// logger has nothing else to do and waits as long as it takes (in long slices: the channel
-// receives only with a limit).
+// Messages that wait come first; once none does, the writer has caught up. While rows are
+// kept, the wait ends at their retry time to write them again; otherwise the logger has
+// nothing else to do and waits as long as it takes (in long slices: the channel receives
+// only with a limit).
 std::optional<app::OrderLogOrders> next_orders(broker::Receiver<app::OrderLogMessage>& messages,
                                                OrderLogWriter& writer) {
   while (!writer.refusal()) {
-    const auto retry_at = writer.retry_time();
-    auto message = messages.recv_for(retry_at ? *retry_at - std::chrono::steady_clock::now()
-                                              : std::chrono::steady_clock::duration(std::chrono::hours(1)));
+    auto message = messages.recv_for(std::chrono::nanoseconds::zero());
+    if (!message && message.error() == broker::RecvError::Timeout) {
+      writer.caught_up();
+      const auto retry_at = writer.retry_time();
+      message = messages.recv_for(retry_at ? *retry_at - std::chrono::steady_clock::now()
+                                           : std::chrono::steady_clock::duration(std::chrono::hours(1)));
+    }
     if (message) {
       if (auto* orders = std::get_if<app::OrderLogOrders>(&*message)) return std::move(*orders);
       // Shutdown. Orders may still come after it (a connect not stored yet when the window's
       // close ended its logger): those that came are written or named with the rest, and
-      // any sent from now on fail at the sender.
+      // those sent from now on are turned away at the sender, for the close to name.
       messages.stop_taking();
       continue;
     }
     if (message.error() == broker::RecvError::Closed) return std::nullopt;
-    if (retry_at && std::chrono::steady_clock::now() >= *retry_at) writer.retry();
+    if (const auto retry_at = writer.retry_time(); retry_at && std::chrono::steady_clock::now() >= *retry_at) {
+      writer.retry();
+    }
   }
   return std::nullopt;
 }
@@ -49,6 +56,7 @@ void write_log(OrderLogWriter& writer, broker::Receiver<app::OrderLogMessage>& m
     relay.wait(ticket, *writer.retry_time());
     writer.retry();
   }
+  writer.caught_up();
 }
 
 }  // namespace
@@ -85,7 +93,7 @@ std::expected<app::OrderLogSender, std::string> start_order_logger(std::filesyst
   auto [channel, receiver] = broker::make_channel<app::OrderLogMessage>();
   // Joined here, so the loggers' order is the order of the connects that started them, and
   // the window's close ends this logger from now on, also before its connection is stored.
-  app::OrderLogSender sender{std::move(channel)};
+  app::OrderLogSender sender{.channel = std::move(channel), .relay = relay};
   const app::OrderLogRelay::Ticket ticket = relay->join(
       [shutdown = broker::WeakSender(sender.channel)] { (void)shutdown.send(app::OrderLogShutdown{}); },
       sender.unwritten);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "order_log/colliding_index.h"
 #include "text/debug_text.h"
 
 namespace kestrune::order_log {
@@ -51,56 +52,43 @@ constexpr const char* orders_columns_sql =
     "FROM pragma_table_info('orders', 'main')";
 
 // What makes the table behave as this program's whatever columns it has besides: the
-// columns of each of its UNIQUE constraints by their place (the name SQLite gives a
-// constraint's index holds the table's name as it was written), how many columns its
-// primary key has (and, read apart, whether its row ids are AUTOINCREMENT). Which earlier row
-// a row replaces, and that a later row has a higher id than any before.
+// columns of each of its UNIQUE constraints by their place and how each compares (the name
+// SQLite gives a constraint's index holds the table's name as it was written), how many
+// columns its primary key has (and, read apart, whether its row ids are AUTOINCREMENT). Which
+// earlier row a row replaces, and that a later row has a higher id than any before.
 constexpr const char* orders_keys_sql = R"(SELECT part FROM (
   SELECT 0 AS section, list.name AS constraint_name, info.seqno AS position,
-         'UNIQUE ' || info.seqno || ' ' || quote(info.name) AS part
-    FROM pragma_index_list('orders', 'main') AS list JOIN pragma_index_info(list.name, 'main') AS info
-   WHERE list.origin = 'u'
+         'UNIQUE ' || info.seqno || ' ' || quote(info.name) || ' ' || upper(info.coll) AS part
+    FROM pragma_index_list('orders', 'main') AS list JOIN pragma_index_xinfo(list.name, 'main') AS info
+   WHERE list.origin = 'u' AND info.key
   UNION ALL
   SELECT 1, '', 0, 'PRIMARY KEY ' || count(*) FROM pragma_table_info('orders', 'main') WHERE pk > 0
 ) ORDER BY section, constraint_name, position)";
 
-// The unique indexes of the table that could make a row collide with a row of another
-// order id or version: each that does not hold both of those columns as they are (not an
-// expression, compared byte for byte). Any index holding both collides only with the row of
-// the same version, the one a row written again takes the place of; a partial one does so
-// less often still.
-constexpr const char* colliding_indexes_sql = R"(SELECT list.name
-  FROM pragma_index_list('orders', 'main') AS list
- WHERE list."unique" AND (
-   SELECT count(DISTINCT info.name) FROM pragma_index_xinfo(list.name, 'main') AS info
-    WHERE info.key AND info.name IN ('order_id', 'version') AND info.coll = 'BINARY' COLLATE NOCASE
- ) < 2
- ORDER BY list.name)";
+// The table's column names, as declared.
+constexpr const char* orders_column_names_sql = "SELECT name FROM pragma_table_info('orders', 'main')";
 
-// A table's columns, sorted, and its keys.
+// A table's columns, sorted, its keys, and its column names.
 struct TableShape {
   std::vector<std::string> columns;
   std::vector<std::string> keys;
+  std::vector<std::string> names;
 };
 
-std::expected<std::vector<std::string>, SqliteError> query_texts(SqliteDatabase& database, const char* sql) {
-  auto query = database.prepare(sql);
-  if (!query) return std::unexpected(query.error());
-  return query->query_texts();
-}
-
 std::expected<TableShape, SqliteError> orders_shape(SqliteDatabase& database) {
-  auto columns = query_texts(database, orders_columns_sql);
+  auto columns = database.query_texts(orders_columns_sql);
   if (!columns) return std::unexpected(columns.error());
-  auto keys = query_texts(database, orders_keys_sql);
+  auto keys = database.query_texts(orders_keys_sql);
   if (!keys) return std::unexpected(keys.error());
   // From SQLite's reading of the declaration: a search of its text would also find the word
   // in a column another tool added.
   auto autoincrement = database.is_autoincrement("orders", "id");
   if (!autoincrement) return std::unexpected(autoincrement.error());
   keys->push_back(*autoincrement ? "AUTOINCREMENT" : "no AUTOINCREMENT");
+  auto names = database.query_texts(orders_column_names_sql);
+  if (!names) return std::unexpected(names.error());
   std::ranges::sort(*columns);
-  return TableShape{std::move(*columns), std::move(*keys)};
+  return TableShape{std::move(*columns), std::move(*keys), std::move(*names)};
 }
 
 // This program's table as SQLite declares it, in a database of its own in memory.
@@ -111,12 +99,6 @@ std::expected<TableShape, SqliteError> own_shape() {
   return orders_shape(*reference);
 }
 
-// Columns another tool added (a trader's notes) leave the table this program's: its rows
-// name their columns, and the added ones are left empty.
-bool holds_own_table(const TableShape& found, const TableShape& own) {
-  return found.keys == own.keys && std::ranges::includes(found.columns, own.columns);
-}
-
 // In SQLite's own words for a name already taken.
 std::string already_named_orders(const std::string& kind) {
   return "there is already " + std::string(kind == "index" ? "an " : "a ") + kind + " named orders";
@@ -125,7 +107,7 @@ std::string already_named_orders(const std::string& kind) {
 }  // namespace
 
 std::expected<std::optional<std::string>, SqliteError> foreign_orders(SqliteDatabase& database) {
-  auto kind = query_texts(database, orders_kind_sql);
+  auto kind = database.query_texts(orders_kind_sql);
   if (!kind) return std::unexpected(kind.error());
   if (kind->empty()) return std::nullopt;
   if (kind->front() != "table") return already_named_orders(kind->front());
@@ -133,12 +115,13 @@ std::expected<std::optional<std::string>, SqliteError> foreign_orders(SqliteData
   if (!found) return std::unexpected(found.error());
   auto own = own_shape();
   if (!own) return std::unexpected(own.error());
-  if (!holds_own_table(*found, *own)) return already_named_orders("table") + " with other columns";
-  auto colliding = query_texts(database, colliding_indexes_sql);
+  // Columns another tool added (a trader's notes) leave the table this program's: its rows
+  // name their columns, and the added ones are left empty.
+  if (!std::ranges::includes(found->columns, own->columns)) return already_named_orders("table") + " with other columns";
+  if (found->keys != own->keys) return already_named_orders("table") + " with its keys declared otherwise";
+  auto colliding = colliding_unique_index(database, own->names);
   if (!colliding) return std::unexpected(colliding.error());
-  if (!colliding->empty()) {
-    return "there is already a unique index on orders by other columns: " + text::line_safe(colliding->front());
-  }
+  if (*colliding) return "there is already a unique index on orders by other columns: " + text::line_safe(**colliding);
   return std::nullopt;
 }
 

@@ -12,10 +12,11 @@ namespace kestrune::order_log {
 
 // Why the file's `orders` is not this program's table ("there is already a view named
 // orders"), or none when the file has no `orders` yet or holds this program's table: each of
-// its columns declared alike, the same UNIQUE constraint, primary key and AUTOINCREMENT,
-// whatever columns another tool added, and no unique index on which a row could collide
-// with a row of another version. Reads the file only; the error is SQLite's when the
-// file cannot be read (a file that is no database, a lock).
+// its columns declared alike, the same keys (its UNIQUE constraint compared byte for byte,
+// primary key and AUTOINCREMENT), whatever columns another tool added, and no unique index
+// of another tool on which a row the program writes could collide with another row. Reads
+// the file only; the error is SQLite's when the file cannot be read (a file that is no
+// database, a lock).
 [[nodiscard]] std::expected<std::optional<std::string>, SqliteError> foreign_orders(SqliteDatabase& database);
 
 // Creates the table when the file has none.

@@ -11,10 +11,14 @@ void queue_order_log(const app::OrderLogSender& sender, const std::string& accou
   if (changed.empty()) return;
   // Counted first: the logger may write them before the send returns.
   sender.unwritten->add(changed.size());
-  // A send fails only when the logger has ended or takes nothing more; the orders are then
-  // not logged, and are no longer the logger's to write or name.
+  // A send fails only when the logger has ended or takes nothing more (the window's close
+  // ended it before a connect stored it): the orders are not logged, and the close names
+  // them instead of the logger. Taken off the logger's count first, so none is named twice.
   const std::size_t count = changed.size();
-  if (!sender.channel.send(app::OrderLogOrders{account_id, std::move(changed)})) sender.unwritten->settle(count);
+  if (!sender.channel.send(app::OrderLogOrders{account_id, std::move(changed)})) {
+    sender.unwritten->settle(count);
+    sender.relay->turn_away(count);
+  }
 }
 
 void queue_state_orders(const app::OrderLogSender& sender, const state::AppState& state) {

@@ -51,6 +51,14 @@ std::expected<SqliteStatement, SqliteError> SqliteDatabase::prepare(const std::s
   return SqliteStatement(statement);
 }
 
+std::expected<std::vector<std::string>, SqliteError> SqliteDatabase::query_texts(
+    const std::string& sql, const std::vector<std::string>& values) {
+  auto query = prepare(sql);
+  if (!query) return std::unexpected(query.error());
+  for (std::size_t value = 0; value < values.size(); ++value) query->bind_text(static_cast<int>(value) + 1, values[value]);
+  return query->query_texts();
+}
+
 std::expected<bool, SqliteError> SqliteDatabase::is_autoincrement(const std::string& table, const std::string& column) {
   int autoincrement = 0;
   const int result = sqlite3_table_column_metadata(m_database.get(), "main", table.c_str(), column.c_str(), nullptr,

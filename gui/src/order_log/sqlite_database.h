@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "order_log/sqlite_error.h"
 #include "order_log/sqlite_statement.h"
@@ -29,6 +30,11 @@ class SqliteDatabase {
 
   // Prepares a statement that will be run many times.
   [[nodiscard]] std::expected<SqliteStatement, SqliteError> prepare(const std::string& sql);
+
+  // Runs a query of one column once, with `values` bound to ?1, ?2, and so on: every row's
+  // value as text, in the order of the rows; NULL as the empty text.
+  [[nodiscard]] std::expected<std::vector<std::string>, SqliteError> query_texts(
+      const std::string& sql, const std::vector<std::string>& values = {});
 
   // Whether the column of a table of the main database takes AUTOINCREMENT row ids, as SQLite
   // reads the table's declaration; false when the table has no such column.

@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <stdexcept>
 
 #include "captured_stderr.h"
@@ -230,6 +231,43 @@ TEST_F(OrderLogAcrossConnections, TheWindowsCloseBeforeAConnectStoresItsLoggerNa
             std::string::npos)
       << lines;
   EXPECT_EQ(connecting.get(), "null");
+  lock->release();
+  EXPECT_EQ(logged_texts(orders_db(), "SELECT count(*) FROM orders"), std::vector<std::string>{"0"});
+}
+
+// The sum of the counts of the lines naming rows not written at shutdown.
+int named_unwritten(const std::string& lines) {
+  const std::string named = "[order-logger] kept rows not written at shutdown: ";
+  int rows = 0;
+  std::istringstream read(lines);
+  for (std::string line; std::getline(read, line);) {
+    if (line.starts_with(named)) rows += std::stoi(line.substr(named.size()));
+  }
+  return rows;
+}
+
+// As above, but the earlier broker lets go while the close waits, once the new logger has
+// named what it could not write and takes nothing more: the connect's snapshot, queued to
+// that logger, is named in the close's lines with the rows it kept.
+TEST_F(OrderLogAcrossConnections, ASnapshotQueuedWhileTheCloseWaitsIsNamedInTheClosesLines) {
+  auto lock = first_connection_pushes_during_a_lock({order("A", 1), order("B", 1)});
+  first->hold("disconnect");
+  state::AppState snapshot = initial_state();
+  snapshot.orders = {order("C", 1), order("D", 1), order("E", 1)};
+  will_connect(std::make_shared<FakeBroker>(fake_broker::FakeBrokerOptions{.fetched_lists = {}}), snapshot);
+  auto connecting = std::async(std::launch::async, [&] { return outcome_of("connect"); });
+  ASSERT_TRUE(first->wait_for_calls("disconnect", 1, 5s));
+
+  ::testing::internal::CaptureStderr();
+  auto closing = std::async(std::launch::async, [&] { return order_log::shut_down_order_log(*gui, 1s); });
+  const bool kept_named = e2e::eventually(
+      [] { return app::captured_stderr_shows("[order-logger] kept rows not written at shutdown: 2"); }, 10s);
+  first->release("disconnect");
+  EXPECT_EQ(connecting.get(), "null");
+  EXPECT_TRUE(closing.get());
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(kept_named) << lines;
+  EXPECT_EQ(named_unwritten(lines), 5) << lines;
   lock->release();
   EXPECT_EQ(logged_texts(orders_db(), "SELECT count(*) FROM orders"), std::vector<std::string>{"0"});
 }

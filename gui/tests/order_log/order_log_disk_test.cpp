@@ -105,10 +105,11 @@ TEST(OrderLogDiskTest, VersionsRefusedWhileTheDiskIsFullAreWrittenOnceItHasRoom)
   EXPECT_FALSE(writer.retry());
   disk.set_full(false);
   writer.write({"ACC-1", {logged_order("3", 1)}});
+  writer.caught_up();
 
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "[order-logger] insert error: database or disk is full\n"
-            "[order-logger] insert recovered, kept rows written: 3\n");
+            "[order-logger] insert recovered, kept rows written: 4\n");
   OrdersFile file(db);
   EXPECT_EQ(file.rows("SELECT order_id, version FROM orders ORDER BY id"),
             (std::vector<SqlRow>{{"1", std::int64_t{1}}, {"2", std::int64_t{1}}, {"1", std::int64_t{2}},

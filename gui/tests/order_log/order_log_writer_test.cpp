@@ -72,10 +72,13 @@ TEST(OrderLogWriter, VersionsRefusedOrQueuedUnderALockAreWrittenOnceInOrderWhenI
 
   log.other.execute("COMMIT");
   log.write(message_of({logged_order("2", 1)}));
+  EXPECT_EQ(log.lines(), "");
+  log.writer.caught_up();
 
   const SqlRow no_id = {SqlValue{}, std::int64_t{1}, "WORKING"};
   EXPECT_EQ(log.rows(), (std::vector<SqlRow>{row("1", 1), no_id, row("1", 2), no_id, row("2", 1)}));
-  EXPECT_EQ(log.lines(), "[order-logger] insert recovered, kept rows written: 4\n");
+  // The message that found the lock gone waited as well.
+  EXPECT_EQ(log.lines(), "[order-logger] insert recovered, kept rows written: 5\n");
   EXPECT_EQ(log.unwritten.count(), 0u);
   // Each row was inserted once: no version was written and then written again.
   EXPECT_EQ(log.other.rows("SELECT seq FROM sqlite_sequence"), std::vector<SqlRow>{{std::int64_t{5}}});
@@ -105,6 +108,7 @@ TEST(OrderLogWriter, AKeptRowIsWrittenUnlessItsVersionWasWrittenSinceWithNewerCo
     log.other.execute(std::string(c.written_meanwhile) + ";COMMIT");
 
     EXPECT_TRUE(log.writer.retry());
+    log.writer.caught_up();
     EXPECT_EQ(log.rows(), c.table);
     EXPECT_EQ(log.lines(), std::string("[order-logger] insert error: database is locked\n") +
                                "[order-logger] insert recovered, kept rows written: " + c.recovered + "\n");
@@ -121,6 +125,7 @@ TEST(OrderLogWriter, AVersionWhoseContentChangedWhileKeptIsWrittenOnceWithTheNew
   log.other.execute("COMMIT");
 
   EXPECT_TRUE(log.writer.retry());
+  log.writer.caught_up();
   EXPECT_EQ(log.rows(), (std::vector<SqlRow>{row("2", 1), row("1", 1, "FILLED")}));
   EXPECT_EQ(log.lines(),
             "[order-logger] insert error: database is locked\n"
@@ -137,6 +142,7 @@ TEST(OrderLogWriter, PastTheLimitTheOldestKeptRowsAreDroppedAndCountedInOneLine)
   log.other.execute("COMMIT");
 
   EXPECT_TRUE(log.writer.retry());
+  log.writer.caught_up();
   EXPECT_EQ(log.rows(), (std::vector<SqlRow>{row("3", 1), row("4", 1), row("5", 1)}));
   EXPECT_EQ(log.lines(),
             "[order-logger] insert error: database is locked\n"
@@ -154,11 +160,13 @@ TEST(OrderLogWriter, ASecondSpellOfFailuresWritesItsOwnErrorLine) {
   EXPECT_TRUE(log.writer.retry_time());
   log.other.execute("COMMIT");
   EXPECT_TRUE(log.writer.retry());
+  log.writer.caught_up();
   EXPECT_FALSE(log.writer.retry_time());
   log.other.execute("BEGIN EXCLUSIVE");
   log.write(message_of({logged_order("2")}));
   log.other.execute("COMMIT");
   EXPECT_TRUE(log.writer.retry());
+  log.writer.caught_up();
 
   EXPECT_EQ(log.rows(), (std::vector<SqlRow>{row("1", 1), row("2", 1)}));
   EXPECT_EQ(log.lines(),
@@ -195,6 +203,7 @@ TEST(OrderLogWriter, ARowTheFileRefusesForGoodIsDroppedWithItsLineAndTheRestIsWr
     log.write(message_of(orders));
     log.other.execute(std::string(refuse_held) + ";COMMIT");
     EXPECT_TRUE(log.writer.retry());
+    log.writer.caught_up();
     EXPECT_EQ(log.rows(), (std::vector<SqlRow>{row("1", 1), row("3", 1)}));
     EXPECT_EQ(log.lines(), "[order-logger] insert error: database is locked\n" + refused_line +
                                "[order-logger] insert recovered, kept rows written: 2\n");
@@ -224,6 +233,7 @@ TEST(OrderLogWriter, ABacklogTakenOverIsWrittenBeforeTheNewWritersRowsWithTheNew
   log.other.execute("COMMIT");
 
   EXPECT_TRUE(next.retry());
+  next.caught_up();
   EXPECT_EQ(log.rows(), (std::vector<SqlRow>{row("B", 1), row("C", 1), row("A", 1, "FILLED"), row("D", 1)}));
   EXPECT_EQ(log.other.rows("SELECT seq FROM sqlite_sequence"), std::vector<SqlRow>{{std::int64_t{4}}});
   EXPECT_EQ(log.lines(), "[order-logger] started, db=" + log.db.string() +
@@ -276,6 +286,7 @@ TEST(OrderLogWriter, ASetupFailingForNowEitherRecoversWithItsLineOrIsRefusedForG
     std::filesystem::remove(db.parent_path());
     if (!for_good) {
       EXPECT_TRUE(writer.retry());
+      writer.caught_up();
       EXPECT_EQ(testing::internal::GetCapturedStderr(), setup_error + "[order-logger] started, db=" + db.string() +
                                                             "\n[order-logger] setup recovered, kept rows written: 3\n");
       EXPECT_EQ(OrdersFile(db).rows("SELECT order_id, version, status FROM orders ORDER BY id"),
@@ -294,6 +305,7 @@ TEST(OrderLogWriter, ASetupFailingForNowEitherRecoversWithItsLineOrIsRefusedForG
     LockableLog next;
     next.writer.take_over(writer.take_backlog());
     EXPECT_TRUE(next.writer.retry());
+    next.writer.caught_up();
     EXPECT_EQ(next.rows(), (std::vector<SqlRow>{row("1", 1), row("2", 1), row("1", 2), row("3", 1)}));
     EXPECT_EQ(next.lines(), "[order-logger] setup recovered, kept rows written: 4\n");
   }

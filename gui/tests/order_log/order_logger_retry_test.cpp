@@ -233,6 +233,33 @@ TEST(OrderLoggerRetry, VersionsSentWhileTheFileCannotBeSetUpOrWrittenAreWrittenO
   }
 }
 
+// Another program holds the file's lock while a connect's logger sets it up, and the
+// earlier connection's logger is still ending: the versions sent meanwhile wait in the
+// channel, and the lock goes before the logger takes them. They are written, and the line
+// that says the setup recovered counts them.
+TEST(OrderLoggerRetry, TheSetupsRecoveryLineCountsTheVersionsThatWaitedInTheChannel) {
+  std::optional<OrdersFile> other;
+  app::OrderLogRelay::Ticket earlier = 0;
+  RunningLogger logger({.busy_timeout = 0ms, .retry_interval = 10ms}, [&](RunningLogger& ready) {
+    other.emplace(ready.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    other->execute("BEGIN EXCLUSIVE");
+    earlier = ready.gui.order_log_relay->join();
+  });
+  const std::string setup_error = "[order-logger] setup error, retrying: Failed to open orders DB: database is locked";
+  ASSERT_TRUE(e2e::eventually([&] { return shows(setup_error); }, 10s));
+  for (int n = 1; n <= 5; ++n) logger.send({logged_order(std::to_string(n), 1)});
+  other->execute("COMMIT");
+  logger.gui.order_log_relay->leave(earlier);
+  const std::string recovered = "[order-logger] setup recovered, kept rows written: ";
+  ASSERT_TRUE(e2e::eventually([&] { return app::captured_stderr_so_far().contains(recovered); }, 10s));
+  for (int n = 6; n <= 8; ++n) logger.send({logged_order(std::to_string(n), 1)});
+
+  EXPECT_TRUE(logger.close_window(10s));
+  EXPECT_EQ(logger.lines,
+            setup_error + "\n" + logger.lines_after_start(recovered + "5\n[order-logger] shutting down\n"));
+  EXPECT_EQ(other->rows("SELECT count(*) FROM orders"), std::vector<SqlRow>{{std::int64_t{8}}});
+}
+
 // The setup fails for now (a full disk), then for good (the file is replaced by one that is
 // no database): one line names the new cause, the rows kept meanwhile are named, and the
 // logger ends by itself, also after a disconnect, leaving the file as it was.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "logger_alone.h"
@@ -239,20 +240,30 @@ TEST_F(OrderLoggerTest, VersionsQueuedAfterTheClosesEndAreWrittenOrNamed) {
     OrdersFile other_writer(path);
     if (locked) other_writer.execute("BEGIN IMMEDIATE");
     app::OrderLogRelay relay;
-    auto [sender, receiver] = broker::make_channel<OrderLogMessage>();
-    const auto ticket = relay.join([end = broker::WeakSender(sender)] { (void)end.send(OrderLogShutdown{}); });
+    auto [channel, receiver] = broker::make_channel<OrderLogMessage>();
+    std::optional<broker::Sender<OrderLogMessage>> sender(std::move(channel));
+    const auto ticket = relay.join([end = broker::WeakSender(*sender)] { (void)end.send(OrderLogShutdown{}); });
     relay.close_by(std::chrono::steady_clock::now() + (locked ? 300ms : 10s));
-    sender.send(OrderLogOrders{"ACC-1", {logged_order("1", 1), logged_order("2", 1)}});
+    sender->send(OrderLogOrders{"ACC-1", {logged_order("1", 1), logged_order("2", 1)}});
 
+    // The sender stays, so only the end the close sent ends the logger; a logger that keeps
+    // waiting for messages after it is ended after a generous wait, and the test fails
+    // instead of waiting for it.
     testing::internal::CaptureStderr();
-    run_order_logger(path, std::move(receiver), relay, ticket, {.busy_timeout = 20ms, .retry_interval = 10ms});
+    std::thread logger([&relay, &path, ticket, receiver = std::move(receiver)]() mutable {
+      run_order_logger(path, std::move(receiver), relay, ticket, {.busy_timeout = 20ms, .retry_interval = 10ms});
+    });
+    const bool ended_by_itself = relay.wait_for_all(std::chrono::steady_clock::now() + 10s);
+    if (!ended_by_itself) sender.reset();
+    logger.join();
+    const std::string lines = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended_by_itself) << "the logger kept waiting for messages after its end";
 
     const std::string named = locked ? "[order-logger] insert error: database is locked\n"
                                        "[order-logger] kept rows not written at shutdown: 2\n"
                                      : "";
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[order-logger] started, db=" + path.string() + "\n" + named + "[order-logger] shutting down\n");
-    EXPECT_FALSE(sender.send(OrderLogOrders{"ACC-1", {logged_order("3", 1)}}));
+    EXPECT_EQ(lines, "[order-logger] started, db=" + path.string() + "\n" + named + "[order-logger] shutting down\n");
+    EXPECT_FALSE(sender->send(OrderLogOrders{"ACC-1", {logged_order("3", 1)}}));
     if (locked) other_writer.execute("ROLLBACK");
     EXPECT_EQ(other_writer.rows("SELECT order_id FROM orders ORDER BY id"),
               locked ? std::vector<SqlRow>{} : (std::vector<SqlRow>{{"1"}, {"2"}}));
@@ -300,7 +311,7 @@ TEST_F(OrderLoggerTest, AFileThatIsNotTheProgramsEndsTheLoggerWithOneLineAndIsLe
        "Failed to create orders table: there is already a table named orders with other columns"},
       // Rows written into it would never replace the row of their version.
       {"the columns without the UNIQUE constraint", "CREATE TABLE Orders (" + program_columns + ")",
-       "Failed to create orders table: there is already a table named orders with other columns"},
+       "Failed to create orders table: there is already a table named orders with its keys declared otherwise"},
       // A column added beside them makes up for none of these.
       {"a column missing, a note added",
        "CREATE TABLE orders (" + replaced(program_columns, ", raw_json TEXT", "") +
@@ -313,16 +324,21 @@ TEST_F(OrderLoggerTest, AFileThatIsNotTheProgramsEndsTheLoggerWithOneLineAndIsLe
       {"without AUTOINCREMENT, a note added",
        "CREATE TABLE orders (" + replaced(program_columns, " AUTOINCREMENT", "") +
            ", note TEXT, UNIQUE(order_id, version))",
-       "Failed to create orders table: there is already a table named orders with other columns"},
+       "Failed to create orders table: there is already a table named orders with its keys declared otherwise"},
       {"without AUTOINCREMENT, a column named for it added",
        "CREATE TABLE orders (" + replaced(program_columns, " AUTOINCREMENT", "") +
            ", autoincrement_note TEXT DEFAULT 'AUTOINCREMENT', UNIQUE(order_id, version))",
-       "Failed to create orders table: there is already a table named orders with other columns"},
+       "Failed to create orders table: there is already a table named orders with its keys declared otherwise"},
       {"the UNIQUE constraint on other columns, a note added",
        "CREATE TABLE orders (" + program_columns + ", note TEXT, UNIQUE(order_id, note))",
-       "Failed to create orders table: there is already a table named orders with other columns"},
-      // Another tool's unique index on which a version could meet a row of another version:
-      // the row written would take that row's place, or be refused.
+       "Failed to create orders table: there is already a table named orders with its keys declared otherwise"},
+      // The program's own key, comparing "A" and "a" alike: a version would replace another.
+      {"the UNIQUE constraint over an order id declared without case",
+       "CREATE TABLE orders (" + replaced(program_columns, "order_id TEXT", "order_id TEXT COLLATE NOCASE") +
+           ", UNIQUE(order_id, version))",
+       "Failed to create orders table: there is already a table named orders with its keys declared otherwise"},
+      // Another tool's unique index on which a row the program adds, or a version it writes
+      // again, could meet another row.
       {"another tool's unique index on another column",
        program_table + "; CREATE UNIQUE INDEX one_per_symbol ON orders (instrument)",
        "Failed to create orders table: there is already a unique index on orders by other columns: one_per_symbol"},
@@ -337,11 +353,30 @@ TEST_F(OrderLoggerTest, AFileThatIsNotTheProgramsEndsTheLoggerWithOneLineAndIsLe
       {"a unique index on an expression of the order id",
        program_table + "; CREATE UNIQUE INDEX lowered ON orders (lower(order_id), version)",
        "Failed to create orders table: there is already a unique index on orders by other columns: lowered"},
-      {"the UNIQUE constraint over an order id declared without case",
-       "CREATE TABLE orders (" + replaced(program_columns, "order_id TEXT", "order_id TEXT COLLATE NOCASE") +
-           ", UNIQUE(order_id, version))",
-       "Failed to create orders table: there is already a unique index on orders by other columns: "
-       "sqlite_autoindex_orders_1"},
+      // Every added row gets the default.
+      {"a unique index on an added column with a default",
+       program_table + "; ALTER TABLE orders ADD COLUMN ticket TEXT DEFAULT 'none'; "
+                       "CREATE UNIQUE INDEX ticket_once ON orders (ticket)",
+       "Failed to create orders table: there is already a unique index on orders by other columns: ticket_once"},
+      // A version written again keeps its ticket and takes a new status.
+      {"a unique index on an added column and a column the program writes",
+       program_table + "; ALTER TABLE orders ADD COLUMN ticket TEXT; "
+                       "CREATE UNIQUE INDEX ticket_status ON orders (ticket, status)",
+       "Failed to create orders table: there is already a unique index on orders by other columns: ticket_status"},
+      // A version written again as filled joins the index with the ticket it keeps.
+      {"a partial unique index on an added column, over rows of a status",
+       program_table + "; ALTER TABLE orders ADD COLUMN ticket TEXT; "
+                       "CREATE UNIQUE INDEX filled_ticket ON orders (ticket) WHERE \"Status\" = 'FILLED'",
+       "Failed to create orders table: there is already a unique index on orders by other columns: filled_ticket"},
+      // What an expression or a generated column is computed from is not looked into.
+      {"a unique index on an expression of an added column",
+       program_table + "; ALTER TABLE orders ADD COLUMN ticket TEXT; "
+                       "CREATE UNIQUE INDEX ticket_lowered ON orders (lower(ticket))",
+       "Failed to create orders table: there is already a unique index on orders by other columns: ticket_lowered"},
+      {"a unique index on a generated column",
+       program_table + "; ALTER TABLE orders ADD COLUMN symbol TEXT AS (upper(instrument)); "
+                       "CREATE UNIQUE INDEX one_per_symbol ON orders (symbol)",
+       "Failed to create orders table: there is already a unique index on orders by other columns: one_per_symbol"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -399,8 +434,9 @@ TEST_F(OrderLoggerTest, AFileWithTheProgramsTableMadeElsewhereIsWrittenOn) {
 }
 
 // The program's own table, with its rows, to which another tool added a column (a
-// trader's notes), and an index of its own: still the program's table, and every version
-// goes into it with the added column left empty, beside the notes already written.
+// trader's notes), and an index of its own, also a unique one that the program's rows can
+// never collide on: still the program's table, and every version goes into it with the
+// added column left empty, beside the notes already written.
 TEST_F(OrderLoggerTest, TheProgramsTableWithColumnsAnotherToolAddedIsWrittenOn) {
   const struct {
     const char* name;
@@ -411,6 +447,15 @@ TEST_F(OrderLoggerTest, TheProgramsTableWithColumnsAnotherToolAddedIsWrittenOn) 
        "ALTER TABLE orders ADD COLUMN note TEXT; CREATE INDEX orders_by_note ON orders (note)"},
       {"a column with a default and an index over two columns added",
        "ALTER TABLE orders ADD COLUMN note TEXT DEFAULT ''; CREATE INDEX by_note ON orders (note, order_id)"},
+      {"a column and a unique index on it added",
+       "ALTER TABLE orders ADD COLUMN note TEXT; CREATE UNIQUE INDEX note_once ON orders (note)"},
+      {"a column and a unique index on the id added",
+       "ALTER TABLE orders ADD COLUMN note TEXT; CREATE UNIQUE INDEX id_once ON orders (id)"},
+      {"a column and a partial unique index on it added",
+       "ALTER TABLE orders ADD COLUMN note TEXT; CREATE UNIQUE INDEX note_once ON orders (note) WHERE note IS NOT NULL"},
+      {"a column and a unique index over the order id and it added",
+       "ALTER TABLE orders ADD COLUMN note TEXT; "
+       "CREATE UNIQUE INDEX note_per_order ON orders (order_id COLLATE NOCASE, note)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -450,6 +495,10 @@ TEST_F(OrderLoggerTest, AVersionWrittenAgainKeepsWhatAnotherToolWroteIntoItsRow)
       {"a column with a default", "ALTER TABLE orders ADD COLUMN note TEXT DEFAULT ''"},
       {"a column and a unique index over the version and it",
        "ALTER TABLE orders ADD COLUMN note TEXT; CREATE UNIQUE INDEX noted ON orders (version, note, order_id)"},
+      {"a column and a unique index on it",
+       "ALTER TABLE orders ADD COLUMN note TEXT; CREATE UNIQUE INDEX note_once ON orders (note)"},
+      {"a column and a partial unique index on it",
+       "ALTER TABLE orders ADD COLUMN note TEXT; CREATE UNIQUE INDEX note_once ON orders (note) WHERE note IS NOT NULL"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
 // What producers send the order logger: one message with copies of the orders a list adds
-// or changes, and nothing at all, not even an error, when there is nothing new to log or no
-// logger to take it.
+// or changes, nothing when there is nothing new to log, and, when no logger takes it, a
+// count for the window's close to name.
 #include "order_log/queue_order_log.h"
 
 #include <gtest/gtest.h>
@@ -61,9 +61,10 @@ TEST(QueueOrderLog, AnEmptyListSendsNothing) {
   EXPECT_TRUE(log.sent().empty());
 }
 
-// Orders the logger can no longer take are not counted as its to write or name, whether it
-// has ended or takes nothing more after Shutdown.
-TEST(QueueOrderLog, ALoggerThatHasEndedOrTakesNothingMoreIsIgnored) {
+// Orders a logger can no longer take, whether it has ended or takes nothing more after
+// Shutdown, are not its to write or name: the window's close names them with what the
+// loggers left, or at once once it has named that.
+TEST(QueueOrderLog, OrdersALoggerCanNoLongerTakeAreNamedByTheWindowsClose) {
   for (const bool ended : {true, false}) {
     SCOPED_TRACE(ended ? "ended" : "taking nothing more");
     LoggerChannel log;
@@ -73,9 +74,17 @@ TEST(QueueOrderLog, ALoggerThatHasEndedOrTakesNothingMoreIsIgnored) {
     } else {
       log.receiver->stop_taking();
     }
+    testing::internal::CaptureStderr();
 
     queue_order_log(*log.sender, "ACC-1", {logged_order("2"), logged_order("3")});  // neither throws nor blocks
     EXPECT_EQ(log.sender->unwritten->count(), 1u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    testing::internal::CaptureStderr();
+    log.sender->relay->name_unwritten();
+    queue_order_log(*log.sender, "ACC-1", {logged_order("4")});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[order-logger] kept rows not written at shutdown: 2\n"
+              "[order-logger] kept rows not written at shutdown: 1\n");
   }
 }
 
