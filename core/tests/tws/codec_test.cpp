@@ -358,8 +358,8 @@ TEST(TwsReplies, SimpleReplies) {
   EXPECT_EQ(decoded<ErrorNotice>(166, fake_tws::error_message(166, 5, 202, "Order Canceled")),
             (ErrorNotice{5, 202, "Order Canceled"}));
   EXPECT_EQ(decoded<ErrorNotice>(150, fake_tws::error_message(150, -1, 2104, "OK")), (ErrorNotice{-1, 2104, "OK"}));
-  fake_tws::FakePosition row{"DU1", 265598, "AAPL", "OPT", "NASDAQ", "USD", "-0", "1.7976931348623157E308",
-                             "AAPL  240119C00150000"};
+  fake_tws::FakePosition row{
+      "DU1", 265598, "AAPL", "OPT", "NASDAQ", "USD", "-0", "1.7976931348623157E308", "AAPL  240119C00150000"};
   const auto position = decoded<Position>(176, fake_tws::position(row));
   EXPECT_EQ(position.sec_type, "OPT");
   EXPECT_EQ(position.local_symbol, "AAPL  240119C00150000");
