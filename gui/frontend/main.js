@@ -118,24 +118,35 @@ function getLimitPrice(symbol, side, offset) {
   return Math.round(price * 100) / 100;
 }
 
-// TWS lists an option or a future under the symbol of its underlying; such a record names its
-// contract, and only a stock is closed here. A record without a contract is a stock.
-function isStockContract(contract) {
-  return !contract || contract.securityType === "STK";
+// TWS lists an option or a future under the symbol of its underlying, and a share held in
+// another currency under the symbol of its US listing; such a record names its contract, and
+// only what the program's own stock order trades, the US stock, is closed here. A record
+// without a contract, or a stock whose currency is not given, is that stock.
+function isOwnOrderStock(contract) {
+  return !contract || (contract.securityType === "STK" && (contract.currency ?? "USD") === "USD");
 }
 
-// The name a position or order is shown under: another contract than a stock as itself, its
-// local symbol and type, so it is never taken for the stock of its symbol.
+// The name a position or order is shown under, so that it is never taken for the US stock of
+// its symbol: another contract as itself, its local symbol and type; a share of another
+// listing with its currency.
 function contractLabel(symbol, contract) {
-  return isStockContract(contract) ? symbol : (contract.localSymbol || symbol) + " " + contract.securityType;
+  if (isOwnOrderStock(contract)) return symbol;
+  if (contract.securityType === "STK") return symbol + " " + contract.currency;
+  return (contract.localSymbol || symbol) + " " + contract.securityType;
 }
 
-// Each stock position's signed quantity under its symbol and its position code, the first
+// The cell of a row's label; another contract's may take two smaller lines of the row, so that
+// it reads whole in a narrow column.
+function contractCell(row, symbol, contract) {
+  return td(row, contractLabel(symbol, contract), isOwnOrderStock(contract) ? undefined : "contract");
+}
+
+// Each US stock position's signed quantity under its symbol and its position code, the first
 // position keeping a key that several share: the position the native close of that key takes.
 function cachePositions(positions) {
   cachedPositions = new Map();
   for (const position of positions) {
-    if (!isStockContract(position.contract)) continue;
+    if (!isOwnOrderStock(position.contract)) continue;
     for (const key of [position.symbol, position.positionKey?.positionCode]) {
       if (key && !cachedPositions.has(key)) cachedPositions.set(key, position.quantity ?? 0);
     }

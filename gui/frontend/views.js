@@ -210,7 +210,7 @@ function positionRow(position) {
   const label = contractLabel(symbol, position.contract);
   const quantity = position.quantity ?? 0;
   const row = document.createElement("tr");
-  td(row, label);
+  contractCell(row, symbol, position.contract);
   td(row, quantity.toFixed(1), "num").style.color = signColour(quantity);
   td(row, fmt(position.cost), "num");
   td(row, fmt(position.costBasis), "num");
@@ -238,7 +238,8 @@ function closeStatusText(reply, closedText) {
 
 // Closes the whole position of the symbol with a limit order 0.05 inside the quote, made for
 // the side the page sees; the native side refuses it when the position closes on the other.
-// The row's contract type goes along: the native side closes stocks only and refuses another.
+// The row's contract type and id go along: the native side closes that position only, and
+// only when it is the US stock.
 async function handleClosePosition(symbol, contract) {
   const key = contractLabel(symbol, contract).toUpperCase();
   await positionCloses.run(key, async () => {
@@ -246,6 +247,7 @@ async function handleClosePosition(symbol, contract) {
     const price = getLimitPrice(symbol, priceSide, 0.05);
     const args = { symbol, fraction: 1, price, priceSide };
     if (contract) args.securityType = contract.securityType;
+    if (contract?.contractId !== undefined) args.contractId = contract.contractId;
     try {
       const reply = await invoke("close_symbol_position", args);
       $("ob-status").textContent = closeStatusText(reply, "Closed " + symbol);
@@ -332,7 +334,7 @@ function orderRow(order, pnl) {
   const row = document.createElement("tr");
   if (isFinal(order)) row.style.opacity = "0.5";
   const side = order.side || "?";
-  td(row, contractLabel(order.instrument || "?", order.contract));
+  contractCell(row, order.instrument || "?", order.contract);
   td(row, side, side === "BUY" ? "buy" : "sell");
   td(row, order.type || "?");
   td(row, Math.abs(order.quantity ?? 0).toFixed(1), "num");

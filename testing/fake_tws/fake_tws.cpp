@@ -286,10 +286,26 @@ struct FakeTws::State {
     order.aux_price = field(20);
     order.tif = field(21);
     order.account = field(23);
+    if (order.con_id == 0) order.con_id = routed_con_id(order);
     order.status = "Submitted";
     order.remaining = order.quantity;
     order.placed_at = std::chrono::steady_clock::now();
     return order;
+  }
+
+  // The contract an order without a contract id goes to, as TWS resolves it: a stock at SMART
+  // in USD is the symbol's US listing, whatever other listing the account holds; 0 when the
+  // data has none.
+  std::int64_t routed_con_id(const FakeOrder& order) const {
+    const auto listed = [&](const auto& contract) {
+      return contract.symbol == order.symbol && contract.sec_type == order.sec_type &&
+             contract.currency == order.currency;
+    };
+    for (const auto& contract : options.data.contracts)
+      if (listed(contract)) return contract.con_id;
+    for (const auto& position : options.data.positions)
+      if (listed(position)) return position.con_id;
+    return 0;
   }
 
   void answer_contract_details(Peer& peer, const Fields& request) {

@@ -34,6 +34,8 @@ struct FakeTwsOptions {
   // Requests answered with a frame header announcing more than 16 MiB.
   std::set<int> oversize_on_requests;
   // Placed orders are answered as TWS answers them: the open order, then a "Submitted" status.
+  // An order without a contract id goes to the contract of its symbol, type and currency
+  // among the data's contracts, else its positions (a stock at SMART in USD to the US listing).
   bool acknowledge_orders = false;
 };
 

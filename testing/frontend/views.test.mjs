@@ -705,6 +705,73 @@ test("another contract than a stock shows as itself, its Close names its type, t
   }
 });
 
+test("a share of another listing shows its currency, a Close names its row's contract, every label reads whole", async () => {
+  const page = await openPage({ replies: { close_symbol_position: { hold: true } } });
+  try {
+    await page.emit("connection-status", CONNECTED);
+    await page.dismissSplash();
+    // TWS lists a share held in CAD on Toronto, and a written call, under the symbol of the
+    // US listing, here both ahead of it.
+    const call = { securityType: "OPT", localSymbol: "AAPL  270115C00150000", contractId: 700001 };
+    const home = { securityType: "STK", localSymbol: "AAPL", contractId: 38709539, exchange: "TSE", currency: "CAD" };
+    const us = { securityType: "STK", localSymbol: "AAPL", contractId: 265598, exchange: "NASDAQ", currency: "USD" };
+    const held = (quantity, contract) => ({ symbol: "AAPL", positionKey: { positionCode: "AAPL" }, quantity, contract });
+    await page.emit("state-update", {
+      state: {
+        positions: [held(-5, call), held(200, home), held(100, us)],
+        orders: [
+          { ...working("9001", 3.1), side: "SELL", contract: call },
+          { ...working("9002", 171.5), side: "SELL", contract: { ...home, exchange: "SMART" } },
+          { ...working("9003", 187.5), side: "SELL", contract: { ...us, exchange: "SMART" } },
+        ],
+        prices: STATE_UPDATE.state.prices,
+      },
+    });
+    const cells = async (bodyId) => (await tableRows(page, bodyId)).map((row) => row.cells[0]);
+    assert.deepEqual(await cells("positions-body"), ["AAPL  270115C00150000 OPT", "AAPL CAD", "AAPL"]);
+    assert.deepEqual((await cells("orders-body")).sort(), ["AAPL", "AAPL  270115C00150000 OPT", "AAPL CAD"]);
+
+    // Every row's Close names its contract; the US stock's is priced for a sell of its own 100,
+    // not from the short option or the CAD share listed first.
+    const cases = [
+      [1, { price: 187.5, priceSide: "BUY", securityType: "OPT", contractId: 700001 }, "Not a stock, use TWS"],
+      [2, { price: 187.5, priceSide: "BUY", securityType: "STK", contractId: 38709539 }, "Held in CAD, use TWS"],
+      [3, { price: 187.45, priceSide: "SELL", securityType: "STK", contractId: 265598 }, null],
+    ];
+    for (const [row, args, refusal] of cases) {
+      await page.page.click(`#positions-body tr:nth-child(${row}) button.btn-close`);
+      assert.deepEqual((await page.calls()).at(-1), ["close_symbol_position", { symbol: "AAPL", fraction: 1, ...args }]);
+      await page.settle("close_symbol_position", refusal ? { error: refusal } : { value: null });
+      assert.equal(await page.text("ob-status"), refusal ? "Close error: " + refusal : "Closed AAPL");
+    }
+
+    // In the smallest window and the default one, each label reads whole in the height of one
+    // row, and an order's status beside it too.
+    for (const width of [900, 1000]) {
+      await page.page.setViewportSize({ width, height: 620 });
+      const shown = await page.run(() =>
+        ["positions-body", "orders-body"].map((id) =>
+          [...document.getElementById(id).rows].map((row) => {
+            const cut = (cell) => cell.scrollWidth > cell.clientWidth || cell.scrollHeight > cell.clientHeight;
+            const status = id === "orders-body" ? row.cells[7] : null;
+            return [row.getBoundingClientRect().height, cut(row.cells[0]), status ? cut(status) : false];
+          }),
+        ),
+      );
+      for (const rows of shown) {
+        assert.deepEqual(
+          rows.map(([, labelCut, statusCut]) => [labelCut, statusCut]),
+          rows.map(() => [false, false]),
+          `${width} px`,
+        );
+        assert.equal(new Set(rows.map(([height]) => height)).size, 1, `${width} px: one row height`);
+      }
+    }
+  } finally {
+    await page.close();
+  }
+});
+
 test("one Close or Cancel per row while its call is out, through redraws, until it settles", async () => {
   const page = await openPage({ replies: { close_symbol_position: { hold: true }, cancel_order: { hold: true } } });
   try {

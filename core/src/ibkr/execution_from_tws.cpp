@@ -1,5 +1,6 @@
 #include "ibkr/execution_from_tws.h"
 
+#include "ibkr/contract_from_tws.h"
 #include "ibkr/tws_order_key.h"
 
 namespace kestrune::ibkr {
@@ -16,7 +17,7 @@ std::optional<broker::event::Execution> execution_from_tws(const tws::ExecutionD
       .cumulative_quantity = *execution.cumulative_quantity,
       .execution_id = execution.execution_id,
       .time = execution.time,
-      .contract = model::Contract{.security_type = execution.sec_type, .local_symbol = execution.local_symbol},
+      .contract = contract_from_tws(execution),
   };
 }
 

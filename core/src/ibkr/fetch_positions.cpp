@@ -3,6 +3,8 @@
 #include <cmath>
 #include <variant>
 
+#include "ibkr/contract_from_tws.h"
+
 namespace kestrune::ibkr {
 namespace {
 
@@ -14,7 +16,7 @@ model::Position position_from(const tws::Position& row, double quantity) {
   position.symbol = row.symbol;
   position.position_key = model::PositionKey{.instrument_id = con_id, .position_code = row.symbol};
   position.quantity = quantity;
-  position.contract = model::Contract{.security_type = row.sec_type, .local_symbol = row.local_symbol};
+  position.contract = contract_from_tws(row);
   if (row.average_cost) {
     position.cost = std::abs(quantity) * *row.average_cost;
     position.cost_basis = row.average_cost;

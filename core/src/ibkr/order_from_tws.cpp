@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "ibkr/contract_from_tws.h"
 #include "ibkr/order_status.h"
 #include "ibkr/tws_order_key.h"
 
@@ -37,7 +38,7 @@ model::Order order_from_tws(const tws::OpenOrder& order, const tws::OrderStatus*
   result.time_in_force = result.tif;
   result.quantity = order.total_quantity;
   result.limit_price = order.limit_price;
-  result.contract = model::Contract{.security_type = order.sec_type, .local_symbol = order.local_symbol};
+  result.contract = contract_from_tws(order);
   if (status == nullptr) {
     result.status = order_status_from_tws(order.status);
     return result;

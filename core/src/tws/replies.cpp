@@ -225,12 +225,13 @@ ExecutionData read_execution_data(FieldReader& in, int version) {
   ExecutionData data;
   if (message_version >= 7) data.request_id = in.integer();
   data.order_id = in.integer();
-  if (message_version >= 5) in.skip();  // contract id
+  if (message_version >= 5) data.con_id = in.integer_or_zero();
   data.symbol = in.text();
   data.sec_type = in.text();
-  in.skip(3);                            // last trade date, strike, right
-  if (message_version >= 9) in.skip();   // multiplier
-  in.skip(2);                            // exchange, currency
+  in.skip(3);                           // last trade date, strike, right
+  if (message_version >= 9) in.skip();  // multiplier
+  data.exchange = in.text();
+  data.currency = in.text();
   data.local_symbol = in.text();
   if (message_version >= 10) in.skip();  // trading class
   data.execution_id = in.text();

@@ -173,8 +173,11 @@ struct ContractDetailsEnd {
 struct ExecutionData {
   std::int64_t request_id = -1;
   std::int64_t order_id = 0;
+  std::int64_t con_id = 0;  // 0 below message version 5
   std::string symbol;
   std::string sec_type;
+  std::string exchange{};
+  std::string currency{};
   std::string local_symbol;
   std::string execution_id;
   std::string time;

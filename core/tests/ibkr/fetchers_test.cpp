@@ -135,6 +135,8 @@ TEST(FetchPositions, BuildsThePositionsOfTheAccountWithTheirContractsAndSkipsFla
   tws::Position written_call = position("DU111", 456, "AAPL", -100, 12.5);
   written_call.sec_type = "OPT";
   written_call.local_symbol = "AAPL  240119C00150000";
+  written_call.exchange = "AMEX";
+  written_call.currency = "USD";
   client.position_rows.replies = {written_call,
                                   position("DU222", 457, "MSFT", 5, 1),
                                   position("DU111", 458, "FLAT", 0, 3),
@@ -155,9 +157,15 @@ TEST(FetchPositions, BuildsThePositionsOfTheAccountWithTheirContractsAndSkipsFla
   want.quantity = -100;
   want.cost = 1250;
   want.cost_basis = 12.5;
-  want.contract = model::Contract{.security_type = "OPT", .local_symbol = "AAPL  240119C00150000"};
+  want.contract = model::Contract{.security_type = "OPT",
+                                  .local_symbol = "AAPL  240119C00150000",
+                                  .contract_id = 456,
+                                  .exchange = "AMEX",
+                                  .currency = "USD"};
   EXPECT_EQ(positions[0], want);
   EXPECT_EQ(positions[1].uid, "DU111--3");
+  // An exchange or currency TWS leaves empty is not set.
+  EXPECT_EQ(positions[1].contract, (model::Contract{.security_type = "", .local_symbol = "", .contract_id = -3}));
   EXPECT_TRUE(std::isnan(*positions[1].quantity));
   EXPECT_EQ(client.log->cancels, 1);
 }

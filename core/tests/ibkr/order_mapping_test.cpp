@@ -33,8 +33,11 @@ TEST(OrderStatusFromTws, MapsTheTableExactlyAndUpperCasesEverythingElse) {
 tws::OpenOrder open_order(std::string order_type, std::string tif, std::string action) {
   tws::OpenOrder order;
   order.order_id = 42;
+  order.con_id = 265598;
   order.symbol = "AAPL";
   order.sec_type = "STK";
+  order.exchange = "SMART";
+  order.currency = "USD";
   order.local_symbol = "AAPL";
   order.action = std::move(action);
   order.total_quantity = 100;
@@ -92,7 +95,8 @@ TEST(OrderFromTws, WithoutAStatusTakesTheOpenOrdersStateAndNoFills) {
   want.status = "PENDING";
   want.quantity = 100;
   want.limit_price = 187.5;
-  want.contract = model::Contract{.security_type = "STK", .local_symbol = "AAPL"};
+  want.contract = model::Contract{
+      .security_type = "STK", .local_symbol = "AAPL", .contract_id = 265598, .exchange = "SMART", .currency = "USD"};
   EXPECT_EQ(order, want);
 }
 

@@ -213,6 +213,8 @@ TEST(TwsReplies, ExecutionsFieldForFieldAtEachServerVersion) {
   order.action = "SELL";
   order.sec_type = "OPT";
   order.local_symbol = "AAPL  240119C00150000";
+  order.con_id = 700001;
+  order.exchange = "CBOE";
   const fake_tws::FakeExecution execution{.execution_id = "0000e1a7.6577a1b2.01.01",
                                           .side = "SLD",
                                           .shares = "30",
@@ -221,8 +223,11 @@ TEST(TwsReplies, ExecutionsFieldForFieldAtEachServerVersion) {
                                           .time = "20240102 10:00:01 US/Eastern"};
   const ExecutionData want{.request_id = -1,
                            .order_id = 12,
+                           .con_id = 700001,
                            .symbol = "AAPL",
                            .sec_type = "OPT",
+                           .exchange = "CBOE",
+                           .currency = "USD",
                            .local_symbol = "AAPL  240119C00150000",
                            .execution_id = "0000e1a7.6577a1b2.01.01",
                            .time = "20240102 10:00:01 US/Eastern",
@@ -239,9 +244,9 @@ TEST(TwsReplies, ExecutionsFieldForFieldAtEachServerVersion) {
     EXPECT_FALSE(decode(version, cut_short).has_value()) << "every field is read, the last too, at " << version;
   }
 
-  // Older message versions leave out the request id, the multiplier and trading class, the
-  // perm id, and the cumulative quantity, each from where it came.
-  const std::vector<std::string> contract{"AAPL", "STK", "", "0", "", "SMART", "USD", "AAPL"};
+  // Older message versions leave out the request id, the contract id, the multiplier and
+  // trading class, the perm id, and the cumulative quantity, each from where it came.
+  const std::vector<std::string> contract{"RY", "STK", "", "0", "", "TSE", "CAD", "RY"};
   const auto frame = [&](std::vector<std::string> head, std::vector<std::string> tail) {
     std::vector<std::string> fields{"11"};
     fields.insert(fields.end(), head.begin(), head.end());
@@ -252,9 +257,12 @@ TEST(TwsReplies, ExecutionsFieldForFieldAtEachServerVersion) {
   };
   ExecutionData version_6{.request_id = -1,
                           .order_id = 12,
-                          .symbol = "AAPL",
+                          .con_id = 4458964,
+                          .symbol = "RY",
                           .sec_type = "STK",
-                          .local_symbol = "AAPL",
+                          .exchange = "TSE",
+                          .currency = "CAD",
+                          .local_symbol = "RY",
                           .execution_id = "e9",
                           .time = "20240102 10:00:01",
                           .account = "DU1",
@@ -262,8 +270,9 @@ TEST(TwsReplies, ExecutionsFieldForFieldAtEachServerVersion) {
                           .shares = 30.0,
                           .perm_id = 77,
                           .cumulative_quantity = 30.0};
-  EXPECT_EQ(decoded<ExecutionData>(100, frame({"6", "12", "265598"}, {"77", "0", "0", "30", "150.25"})), version_6);
+  EXPECT_EQ(decoded<ExecutionData>(100, frame({"6", "12", "4458964"}, {"77", "0", "0", "30", "150.25"})), version_6);
   ExecutionData version_1 = version_6;
+  version_1.con_id = 0;
   version_1.perm_id = 0;
   version_1.cumulative_quantity = std::nullopt;
   EXPECT_EQ(decoded<ExecutionData>(100, frame({"1", "12"}, {})), version_1);
@@ -349,8 +358,8 @@ TEST(TwsReplies, SimpleReplies) {
   EXPECT_EQ(decoded<ErrorNotice>(166, fake_tws::error_message(166, 5, 202, "Order Canceled")),
             (ErrorNotice{5, 202, "Order Canceled"}));
   EXPECT_EQ(decoded<ErrorNotice>(150, fake_tws::error_message(150, -1, 2104, "OK")), (ErrorNotice{-1, 2104, "OK"}));
-  fake_tws::FakePosition row{"DU1", 265598, "AAPL", "OPT", "NASDAQ", "USD", "-0", "1.7976931348623157E308",
-                             "AAPL  240119C00150000"};
+  fake_tws::FakePosition row{
+      "DU1", 265598, "AAPL", "OPT", "NASDAQ", "USD", "-0", "1.7976931348623157E308", "AAPL  240119C00150000"};
   const auto position = decoded<Position>(176, fake_tws::position(row));
   EXPECT_EQ(position.sec_type, "OPT");
   EXPECT_EQ(position.local_symbol, "AAPL  240119C00150000");

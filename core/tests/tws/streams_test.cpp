@@ -66,8 +66,11 @@ TEST(TwsOrderUpdates, EveryOrderMessageArrivesAndTheTakeNeverWaits) {
   fake.send_to_all({"59", "1", "exec-1", "1.0", "USD", "", "", ""});
   EXPECT_EQ(next_update(updates), std::optional<Taken>(ErrorNotice{7, 201, "Order rejected"}));
   EXPECT_EQ(next_update(updates), std::optional<Taken>(ExecutionData{.order_id = 7,
+                                                                     .con_id = 265598,
                                                                      .symbol = "AAPL",
                                                                      .sec_type = "STK",
+                                                                     .exchange = "SMART",
+                                                                     .currency = "USD",
                                                                      .local_symbol = "AAPL",
                                                                      .execution_id = "exec-1",
                                                                      .time = "20240102 10:00:01",

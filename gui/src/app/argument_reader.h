@@ -45,6 +45,10 @@ class ArgumentReader {
   Integer integer(std::string_view key) {
     return required(key, as_integer<Integer>);
   }
+  template <class Integer = std::int64_t>
+  std::optional<Integer> optional_integer(std::string_view key) {
+    return optional(key, as_integer<Integer>);
+  }
   std::vector<std::string> text_list(std::string_view key) { return required(key, as_text_list); }
   // A record read by `rule` from the argument's text; a failure ends with " at line L column
   // C" of the whole argument text.

@@ -33,7 +33,8 @@ CloseSymbolPositionArgs CloseSymbolPositionArgs::read(ArgumentReader& in) {
           .fraction = in.number("fraction"),
           .price = in.optional_number("price"),
           .price_side = in.optional_text("priceSide"),
-          .security_type = in.optional_text("securityType")};
+          .security_type = in.optional_text("securityType"),
+          .contract_id = in.optional_integer("contractId")};
 }
 
 SubscribeQuotesArgs SubscribeQuotesArgs::read(ArgumentReader& in) { return {.symbols = in.text_list("symbols")}; }

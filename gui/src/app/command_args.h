@@ -64,6 +64,7 @@ struct CloseSymbolPositionArgs {
   std::optional<double> price;
   std::optional<std::string> price_side;
   std::optional<std::string> security_type;
+  std::optional<std::int64_t> contract_id{};
   static CloseSymbolPositionArgs read(ArgumentReader& in);
 };
 

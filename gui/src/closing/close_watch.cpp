@@ -10,10 +10,10 @@
 namespace kestrune::closing {
 namespace {
 
-// A stock position is listed by its symbol, or its position code when it has none; a
-// position of another contract is not followed.
+// A position the program's own order trades is listed by its symbol, or its position code
+// when it has none; a position of another contract or listing is not followed.
 std::optional<std::string> listed_symbol(const model::Position& position) {
-  if (!model::is_stock(position.contract)) return std::nullopt;
+  if (!model::is_own_order_stock(position.contract)) return std::nullopt;
   if (position.symbol) return position.symbol;
   if (position.position_key) return position.position_key->position_code;
   return std::nullopt;
@@ -70,7 +70,7 @@ void CloseWatch::positions_reported(const std::string& account_id, const std::ve
   for (auto& [key, history] : m_positions) {
     if (key.account_id != account_id) continue;
     const auto listed = std::ranges::find_if(
-        positions, [&](const model::Position& position) { return stock_position_matches(position, key.symbol); });
+        positions, [&](const model::Position& position) { return own_order_position_matches(position, key.symbol); });
     history.report(listed == positions.end() ? 0.0 : listed->quantity.value_or(0.0), now, requested_at);
     history.settle(now, m_settings.report_timings);
   }

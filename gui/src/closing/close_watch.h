@@ -2,8 +2,9 @@
 // What already works against each position of a connection, so that a close never sells a
 // position twice and always closes what is open: the orders the trader has seen, the fills
 // and position reports of each position, and the closes this program sent until an order
-// report shows them. One per connection. Only stocks are followed: the positions, orders and
-// executions of other contracts listed under a symbol (an option) never move its stock's.
+// report shows them. One per connection. Only what the program's own stock order trades is
+// followed: the positions, orders and executions of other contracts listed under a symbol (an
+// option) or of its other listings (a share in CAD) never move its US stock's.
 #include <chrono>
 #include <cstdint>
 #include <functional>

@@ -9,8 +9,8 @@ bool position_matches(const model::Position& position, std::string_view key) {
          (position.position_key && symbol_matches(position.position_key->position_code, key));
 }
 
-bool stock_position_matches(const model::Position& position, std::string_view key) {
-  return model::is_stock(position.contract) && position_matches(position, key);
+bool own_order_position_matches(const model::Position& position, std::string_view key) {
+  return model::is_own_order_stock(position.contract) && position_matches(position, key);
 }
 
 }  // namespace kestrune::closing

@@ -14,8 +14,10 @@ bool symbol_matches(const std::optional<std::string>& stored, std::string_view k
 // The position's symbol matches, or else its position code does; of whatever contract.
 bool position_matches(const model::Position& position, std::string_view key);
 
-// The same for the stock of the symbol only: what a close sells or buys, and what the close
-// watch follows. TWS lists an option or a future under the symbol of its underlying.
-bool stock_position_matches(const model::Position& position, std::string_view key);
+// The same for the position the program's own stock order of the symbol trades only: what a
+// close sells or buys, and what the close watch follows. TWS lists an option or a future
+// under the symbol of its underlying, and a share held in another currency under the symbol
+// of its US listing.
+bool own_order_position_matches(const model::Position& position, std::string_view key);
 
 }  // namespace kestrune::closing

@@ -20,7 +20,7 @@ std::vector<OrderFill> SessionOrders::record(const std::string& account_id, cons
   std::vector<OrderFill> fills;
   for (const model::Order& order : orders) {
     auto key = order_key(order);
-    if (!key || !model::is_stock(order.contract)) continue;
+    if (!key || !model::is_own_order_stock(order.contract)) continue;
     SessionOrder seen{.account_id = order.account && !order.account->empty() ? *order.account : account_id,
                       .order = order};
     if (auto fill = filled_to(*key, filled(order), seen.account_id, order.instrument, order.side))
@@ -33,7 +33,7 @@ std::vector<OrderFill> SessionOrders::record(const std::string& account_id, cons
 }
 
 std::optional<OrderFill> SessionOrders::record(const broker::event::Execution& execution) {
-  if (!model::is_stock(execution.contract)) return std::nullopt;
+  if (!model::is_own_order_stock(execution.contract)) return std::nullopt;
   return filled_to(execution.order_chain_id, execution.cumulative_quantity, execution.account_id, execution.symbol,
                    execution.side);
 }

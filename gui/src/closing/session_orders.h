@@ -3,8 +3,9 @@
 // latest record of each order key (its chain id, else its order id). A record stays when a
 // later list leaves its order out, as the table keeps showing it. The orders of each symbol
 // and account that still work are kept apart, so that sizing a close reads only those.
-// Orders and executions of contracts other than stocks are not kept: an option listed under
-// a symbol never works against, nor fills, its stock.
+// Orders and executions of other contracts or listings than the program's own stock order
+// trades are not kept: an option, or the share in CAD, listed under a symbol never works
+// against, nor fills, its US stock.
 #include <cstddef>
 #include <map>
 #include <optional>

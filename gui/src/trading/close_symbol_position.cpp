@@ -56,6 +56,26 @@ std::string held_back_text(const closing::HeldBack& held_back) {
   return text;
 }
 
+// Why the program's own order does not close a position of another contract or listing.
+std::string not_closed_here_text(const model::Contract& contract) {
+  if (contract.security_type != model::stock_security_type) return std::string(not_a_stock_text);
+  return held_in_other_currency_text(contract.currency.value_or(""));
+}
+
+// The position a close is for: the caller's row by its contract id, else the first the
+// program's own order trades. Refused, with the reason, when the row's, or else the symbol's
+// first position, is of another contract or listing.
+std::expected<const model::Position*, std::string> position_to_close(const state::AppState& state,
+                                                                     const std::string& key,
+                                                                     const app::CloseSymbolPositionArgs& args) {
+  const model::Position* position =
+      args.contract_id ? position_of_contract(state, key, *args.contract_id) : position_with_symbol_or_code(state, key);
+  if (position == nullptr && !args.contract_id) position = other_contract_position(state, key);
+  if (position == nullptr) return std::unexpected("No position found for " + args.symbol);
+  if (!model::is_own_order_stock(position->contract)) return std::unexpected(not_closed_here_text(*position->contract));
+  return position;
+}
+
 std::expected<void, std::string> check_price_side(const std::optional<std::string>& price_side) {
   if (!price_side || *price_side == "BUY" || *price_side == "SELL") return {};
   return std::unexpected("Price side must be BUY or SELL");
@@ -70,11 +90,9 @@ std::expected<PlannedClose, std::string> plan_close(const app::CommandContext& c
   app::GuiState& gui = *context.gui;
   return gui.state.with([&](const std::optional<state::AppState>& state) -> Planned {
     if (!state) return std::unexpected(std::string(app::not_connected_text));
-    const model::Position* position = position_with_symbol_or_code(*state, key);
-    if (position == nullptr && other_contract_listed(*state, key))
-      return std::unexpected(std::string(not_a_stock_text));
-    if (position == nullptr) return std::unexpected("No position found for " + args.symbol);
-    const double held = position->quantity.value_or(0.0);
+    const auto position = position_to_close(*state, key, args);
+    if (!position) return std::unexpected(position.error());
+    const double held = (*position)->quantity.value_or(0.0);
     if (held == 0.0) return std::unexpected("Position for " + args.symbol + " has zero quantity");
     const double wanted = closing_quantity(held, args.fraction);
     if (auto checked = check_order_quantity(wanted); !checked) return std::unexpected(std::move(checked.error()));
@@ -114,6 +132,10 @@ app::CommandOutcome reduced_close_reply(const PlannedClose& close, const std::st
 }
 
 }  // namespace
+
+std::string held_in_other_currency_text(std::string_view currency) {
+  return "Held in " + std::string(currency) + ", use TWS";
+}
 
 app::CommandOutcome close_symbol_position(const app::CommandContext& context,
                                           const app::CloseSymbolPositionArgs& args) {

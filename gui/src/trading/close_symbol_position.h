@@ -1,6 +1,7 @@
 #pragma once
 // Closes all or part of the position held in one symbol with one closing order in the
 // opposite direction, time in force "DAY".
+#include <string>
 #include <string_view>
 
 #include "app/command_args.h"
@@ -22,6 +23,12 @@ inline constexpr std::string_view priced_for_other_side_text = "Position changed
 // Short enough to read whole after "Close error: ".
 inline constexpr std::string_view not_a_stock_text = "Not a stock, use TWS";
 
+// The refusal of a close of a share held in `currency`, another than the program's own stock
+// order trades in (an inter-listed share in its home market): that order goes to the US
+// listing and would open a position there beside it. "Held in CAD, use TWS": short enough to
+// read whole after "Close error: ".
+std::string held_in_other_currency_text(std::string_view currency);
+
 // The broker's reply text, or an error text. A limit order when a price is given, else a
 // market order; side and size come from the position as looked up. The size never takes in
 // shares that already work against the position, nor fills the position does not show yet
@@ -38,10 +45,14 @@ inline constexpr std::string_view not_a_stock_text = "Not a stock, use TWS";
 // side. Without `priceSide` the price is sent as given; any other text than "BUY" or "SELL"
 // is refused ("Price side must be BUY or SELL"). Writes no lines.
 //
-// Only the stock position of the symbol is closed; positions of other contracts listed under
-// it are passed over. A close of a symbol whose only positions are other contracts, or one
-// whose optional `securityType` (the caller's row) names another contract than a stock, is
-// refused with `not_a_stock_text` and nothing is sent.
+// Only the position the program's own stock order trades is closed, the stock's US listing;
+// positions of other contracts or listings under the symbol are passed over. A close of a
+// symbol whose only positions are those, or one whose optional `securityType` (the caller's
+// row) names another contract than a stock, is refused with `not_a_stock_text`, or for a
+// share of another listing `held_in_other_currency_text`, and nothing is sent. The optional
+// `contractId` (the caller's row) closes the position of that contract only: refused in the
+// same way when it is of another contract or listing, and "No position found for" the
+// symbol when none of the symbol is of that contract.
 app::CommandOutcome close_symbol_position(const app::CommandContext& context, const app::CloseSymbolPositionArgs& args);
 
 }  // namespace kestrune::trading

@@ -13,21 +13,32 @@ std::optional<std::string> instrument_id_of(const state::AppState& state, std::s
 
 const model::Position* position_with_symbol(const state::AppState& state, std::string_view key) {
   const auto found = std::ranges::find_if(state.positions, [&](const model::Position& position) {
-    return model::is_stock(position.contract) && symbol_matches(position.symbol, key);
+    return model::is_own_order_stock(position.contract) && symbol_matches(position.symbol, key);
   });
   return found == state.positions.end() ? nullptr : &*found;
 }
 
 const model::Position* position_with_symbol_or_code(const state::AppState& state, std::string_view key) {
-  const auto found = std::ranges::find_if(
-      state.positions, [&](const model::Position& position) { return closing::stock_position_matches(position, key); });
+  const auto found = std::ranges::find_if(state.positions, [&](const model::Position& position) {
+    return closing::own_order_position_matches(position, key);
+  });
   return found == state.positions.end() ? nullptr : &*found;
 }
 
-bool other_contract_listed(const state::AppState& state, std::string_view key) {
-  return std::ranges::any_of(state.positions, [&](const model::Position& position) {
-    return !model::is_stock(position.contract) && closing::position_matches(position, key);
+const model::Position* other_contract_position(const state::AppState& state, std::string_view key) {
+  const auto found = std::ranges::find_if(state.positions, [&](const model::Position& position) {
+    return !model::is_own_order_stock(position.contract) && closing::position_matches(position, key);
   });
+  return found == state.positions.end() ? nullptr : &*found;
+}
+
+const model::Position* position_of_contract(const state::AppState& state, std::string_view key,
+                                            std::int64_t contract_id) {
+  const auto found = std::ranges::find_if(state.positions, [&](const model::Position& position) {
+    return position.contract && position.contract->contract_id == contract_id &&
+           closing::position_matches(position, key);
+  });
+  return found == state.positions.end() ? nullptr : &*found;
 }
 
 }  // namespace kestrune::trading

@@ -259,6 +259,14 @@ TEST(IbkrEndToEnd, FailedPositionFetchesLeaveThePositionsAsLastReported) {
   ASSERT_EQ(commands.call("disconnect"), "null");
 }
 
+// The US listing of AAPL, as the paper account holds it: what the program's own stock order
+// (SMART, USD) trades.
+fake_tws::FakePosition us_listing() {
+  fake_tws::FakePosition stock = paper_account().data.positions.at(0);
+  stock.exchange = "NASDAQ";
+  return stock;
+}
+
 // TWS lists an option under the symbol of its underlying, AAPL here: a written call.
 fake_tws::FakePosition written_call() {
   fake_tws::FakePosition option;
@@ -272,52 +280,71 @@ fake_tws::FakePosition written_call() {
   return option;
 }
 
-// Where a place-order frame carries the contract and the size.
-namespace place_field {
-constexpr std::size_t symbol = 3, sec_type = 4, action = 16, quantity = 17;
+// And a share held in another listing under the symbol of the US one: 200 in CAD on Toronto.
+fake_tws::FakePosition home_listing() {
+  fake_tws::FakePosition share = us_listing();
+  share.con_id = 38709539;
+  share.exchange = "TSE";
+  share.currency = "CAD";
+  share.position = "200";
+  share.average_cost = "171.4";
+  return share;
 }
 
-struct StockOnlyCase {
+// An order entered at TWS that sells 5 of the contract `held` lists, the US stock's closing
+// side, and fills after the connect.
+fake_tws::FakeOrder sold_at_tws(const fake_tws::FakePosition& held) {
+  fake_tws::FakeOrder order = fake_tws::working_apple_order(0, "DU222");
+  order.perm_id = 9001;
+  order.con_id = held.con_id;
+  order.sec_type = held.sec_type;
+  order.exchange = held.exchange;
+  order.currency = held.currency;
+  order.local_symbol = held.local_symbol;
+  order.action = "SELL";
+  order.quantity = "5";
+  return order;
+}
+
+// Where a place-order frame carries the contract and the size.
+namespace place_field {
+constexpr std::size_t con_id = 2, symbol = 3, sec_type = 4, exchange = 9, currency = 11, action = 16, quantity = 17;
+}
+
+struct OwnListingCase {
   const char* what;
-  bool option_first;
-  bool stock_held;
-  // An option order entered at TWS that fills after the connect.
-  bool option_filled;
-  // The close's arguments: a close key's, or a row's Close naming its row's type.
+  // As TWS lists them, in this order.
+  std::vector<fake_tws::FakePosition> positions;
+  // An order entered at TWS that fills after the connect.
+  std::optional<fake_tws::FakeOrder> filled_at_tws;
+  // The close's arguments: a close key's, or a row's Close naming its row.
   const char* args;
-  // Refused with this text, else the stock's 100 sold.
+  // Refused with this text, else this many shares of the US listing sold.
   const char* refusal;
+  const char* sold = "100";
 };
 
-void PrintTo(const StockOnlyCase& row, std::ostream* out) { *out << row.what; }
+void PrintTo(const OwnListingCase& row, std::ostream* out) { *out << row.what; }
 
-class StockOnlyCloses : public ::testing::TestWithParam<StockOnlyCase> {};
+class OwnListingCloses : public ::testing::TestWithParam<OwnListingCase> {};
 
-// A close key and the stock row's Close sell the stock's own quantity, whatever other contract
-// TWS lists under its symbol and wherever; the option row's Close, or a close of a symbol held
-// only as an option, is refused with nothing sent; an option's fills leave the stock's close
-// as it was.
-TEST_P(StockOnlyCloses, CloseOnlyTheStockOfTheSymbol) {
-  const StockOnlyCase& row = GetParam();
+// A close key and the US stock row's Close sell the US listing's own quantity with the
+// program's own stock order, whatever other contract or listing TWS lists under its symbol
+// and wherever; the Close of another contract's or listing's row, or a close of a symbol held
+// only as those, is refused with nothing sent; their fills leave the US stock's close as it
+// was.
+TEST_P(OwnListingCloses, CloseOnlyTheUsListingOfTheStock) {
+  const OwnListingCase& row = GetParam();
   fake_tws::FakeTwsOptions options = paper_account();
   options.data.open_orders.clear();
-  if (!row.stock_held) options.data.positions.clear();
-  auto& positions = options.data.positions;
-  positions.insert(row.option_first ? positions.begin() : positions.end(), written_call());
+  options.data.positions = row.positions;
   fake_tws::FakeTws fake(options);
   IbkrCommands commands(fake);
   ASSERT_EQ(commands.call("connect"), "null");
 
-  if (row.option_filled) {
-    fake_tws::FakeOrder sell_to_open = fake_tws::working_apple_order(0, "DU222");
-    sell_to_open.perm_id = 9001;
-    sell_to_open.con_id = 700001;
-    sell_to_open.sec_type = "OPT";
-    sell_to_open.local_symbol = "AAPL  240119C00150000";
-    sell_to_open.action = "SELL";
-    sell_to_open.quantity = "5";
+  if (row.filled_at_tws) {
     const std::size_t before_fill = commands.app->events().size();
-    fake.fill(sell_to_open, "3.1");
+    fake.fill(*row.filled_at_tws, "3.1");
     ASSERT_TRUE(commands.wait_for_update_with(before_fill, R"("status":"FILLED")"));
   }
 
@@ -332,31 +359,66 @@ TEST_P(StockOnlyCloses, CloseOnlyTheStockOfTheSymbol) {
   const auto placed = fake.received_with_id("3");
   ASSERT_EQ(placed.size(), row.refusal ? 0u : 1u);
   if (!row.refusal) {
+    // The program's own stock order, as ever: no contract id, SMART, USD.
+    EXPECT_EQ(placed[0].at(place_field::con_id), "0");
     EXPECT_EQ(placed[0].at(place_field::symbol), "AAPL");
     EXPECT_EQ(placed[0].at(place_field::sec_type), "STK");
+    EXPECT_EQ(placed[0].at(place_field::exchange), "SMART");
+    EXPECT_EQ(placed[0].at(place_field::currency), "USD");
     EXPECT_EQ(placed[0].at(place_field::action), "SELL");
-    EXPECT_EQ(placed[0].at(place_field::quantity), "100");
+    EXPECT_EQ(placed[0].at(place_field::quantity), row.sold);
+    // TWS takes it for the US listing (the fake records it just after reading it).
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (fake.placed_orders().empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    const auto routed = fake.placed_orders();
+    ASSERT_EQ(routed.size(), 1u);
+    EXPECT_EQ(routed[0].con_id, us_listing().con_id);
   }
 }
 
 constexpr const char* close_key = R"({"symbol":"AAPL","fraction":1})";
+constexpr const char* close_half_key = R"({"symbol":"AAPL","fraction":0.5})";
 constexpr const char* stock_row = R"({"symbol":"AAPL","fraction":1,"securityType":"STK"})";
 constexpr const char* option_row = R"({"symbol":"AAPL","fraction":1,"securityType":"OPT"})";
+constexpr const char* us_row = R"({"symbol":"AAPL","fraction":1,"securityType":"STK","contractId":265598})";
+constexpr const char* home_row = R"({"symbol":"AAPL","fraction":1,"securityType":"STK","contractId":38709539})";
+constexpr const char* option_row_by_id = R"({"symbol":"AAPL","fraction":1,"securityType":"OPT","contractId":700001})";
 constexpr const char* not_a_stock = trading::not_a_stock_text.data();
+const std::string held_in_cad = trading::held_in_other_currency_text("CAD");
+
+const fake_tws::FakePosition us = us_listing(), call = written_call(), home = home_listing();
 
 INSTANTIATE_TEST_SUITE_P(
-    IbkrEndToEnd, StockOnlyCloses,
-    ::testing::Values(StockOnlyCase{"OptionFirstCloseKey", true, true, false, close_key, nullptr},
-                      StockOnlyCase{"OptionFirstStockRow", true, true, false, stock_row, nullptr},
-                      StockOnlyCase{"OptionFirstOptionRow", true, true, false, option_row, not_a_stock},
-                      StockOnlyCase{"StockFirstCloseKey", false, true, false, close_key, nullptr},
-                      StockOnlyCase{"StockFirstStockRow", false, true, false, stock_row, nullptr},
-                      StockOnlyCase{"StockFirstOptionRow", false, true, false, option_row, not_a_stock},
-                      StockOnlyCase{"OnlyTheOptionCloseKey", true, false, false, close_key, not_a_stock},
-                      StockOnlyCase{"OnlyTheOptionOptionRow", true, false, false, option_row, not_a_stock},
-                      StockOnlyCase{"AnOptionOrderEnteredAtTwsFillsCloseKey", true, true, true, close_key, nullptr},
-                      StockOnlyCase{"AnOptionOrderEnteredAtTwsFillsStockRow", false, true, true, stock_row, nullptr}),
-    [](const ::testing::TestParamInfo<StockOnlyCase>& param) { return std::string(param.param.what); });
+    IbkrEndToEnd, OwnListingCloses,
+    ::testing::Values(
+        OwnListingCase{"OptionFirstCloseKey", {call, us}, {}, close_key, nullptr},
+        OwnListingCase{"OptionFirstStockRow", {call, us}, {}, stock_row, nullptr},
+        OwnListingCase{"OptionFirstOptionRow", {call, us}, {}, option_row, not_a_stock},
+        OwnListingCase{"StockFirstCloseKey", {us, call}, {}, close_key, nullptr},
+        OwnListingCase{"StockFirstStockRow", {us, call}, {}, stock_row, nullptr},
+        OwnListingCase{"StockFirstOptionRow", {us, call}, {}, option_row, not_a_stock},
+        OwnListingCase{"OnlyTheOptionCloseKey", {call}, {}, close_key, not_a_stock},
+        OwnListingCase{"OnlyTheOptionOptionRow", {call}, {}, option_row, not_a_stock},
+        OwnListingCase{"AnOptionOrderEnteredAtTwsFillsCloseKey", {call, us}, sold_at_tws(call), close_key, nullptr},
+        OwnListingCase{"AnOptionOrderEnteredAtTwsFillsStockRow", {us, call}, sold_at_tws(call), stock_row, nullptr},
+        OwnListingCase{"HomeListingFirstCloseKey", {home, us}, {}, close_key, nullptr},
+        OwnListingCase{"HomeListingFirstCloseHalfKey", {home, us}, {}, close_half_key, nullptr, "50"},
+        OwnListingCase{"HomeListingFirstUsRow", {home, us}, {}, us_row, nullptr},
+        OwnListingCase{"HomeListingFirstHomeRow", {home, us}, {}, home_row, held_in_cad.c_str()},
+        OwnListingCase{"UsListingFirstCloseKey", {us, home}, {}, close_key, nullptr},
+        OwnListingCase{"UsListingFirstCloseHalfKey", {us, home}, {}, close_half_key, nullptr, "50"},
+        OwnListingCase{"UsListingFirstUsRow", {us, home}, {}, us_row, nullptr},
+        OwnListingCase{"UsListingFirstHomeRow", {us, home}, {}, home_row, held_in_cad.c_str()},
+        OwnListingCase{"OnlyTheHomeListingCloseKey", {home}, {}, close_key, held_in_cad.c_str()},
+        OwnListingCase{"OnlyTheHomeListingCloseHalfKey", {home}, {}, close_half_key, held_in_cad.c_str()},
+        OwnListingCase{"OnlyTheHomeListingHomeRow", {home}, {}, home_row, held_in_cad.c_str()},
+        OwnListingCase{"AnOptionBesideBothCloseKey", {call, home, us}, {}, close_key, nullptr},
+        OwnListingCase{"AnOptionBesideBothUsRow", {home, call, us}, {}, us_row, nullptr},
+        OwnListingCase{"AnOptionBesideBothOptionRow", {home, us, call}, {}, option_row_by_id, not_a_stock},
+        OwnListingCase{"AHomeListingOrderEnteredAtTwsFillsCloseKey", {home, us}, sold_at_tws(home), close_key, nullptr},
+        OwnListingCase{"AHomeListingOrderEnteredAtTwsFillsUsRow", {us, home}, sold_at_tws(home), us_row, nullptr}),
+    [](const ::testing::TestParamInfo<OwnListingCase>& param) { return std::string(param.param.what); });
 
 // An order entered at TWS itself, which TWS reports with order id 0, in DU222.
 fake_tws::FakeOrder entered_at_tws(std::int64_t perm_id, std::string symbol, std::string action, std::string quantity) {

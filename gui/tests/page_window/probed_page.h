@@ -18,5 +18,8 @@ const shell::AssetTable& status_texts_page();
 // Moves through a long orders table with real key presses as orders arrive
 // (orders_table_probe.js).
 const shell::AssetTable& orders_table_page();
+// Lists contracts in the positions and orders tables and reports how their rows are laid out
+// (contract_labels_probe.js).
+const shell::AssetTable& contract_labels_page();
 
 }  // namespace kestrune::page_window

@@ -781,13 +781,17 @@ TEST_F(CloseOnce, IbkrExecutionsAreFillsAsTheyComeAndEachCountsOnce) {
   }
 }
 
-TEST_F(CloseOnce, OrdersFillsAndPositionsOfAnotherContractOfTheSymbolNeverMoveItsStocksClose) {
-  // TWS lists an option under the symbol of its underlying, its orders and executions too.
-  const auto option = [](model::Order reported) {
-    reported.contract = model::Contract{.security_type = "OPT", .local_symbol = "AAPL  240119C00150000"};
+TEST_F(CloseOnce, OrdersFillsAndPositionsOfAnotherContractOrListingOfTheSymbolNeverMoveItsUsStocksClose) {
+  // TWS lists an option under the symbol of its underlying, and a share held in CAD under the
+  // symbol of its US listing; their orders and executions too.
+  const model::Contract call{.security_type = "OPT", .local_symbol = "AAPL  240119C00150000"};
+  const model::Contract home{
+      .security_type = "STK", .local_symbol = "AAPL", .contract_id = 38709539, .exchange = "TSE", .currency = "CAD"};
+  const auto of = [](const model::Contract& contract, model::Order reported) {
+    reported.contract = contract;
     return reported;
   };
-  const auto option_executed = [this](double cumulative, std::string id) {
+  const auto executed = [this](const model::Contract& contract, double cumulative, std::string id) {
     report(broker::event::Execution{.account_id = "A1",
                                     .order_chain_id = "9001",
                                     .symbol = "AAPL",
@@ -795,43 +799,113 @@ TEST_F(CloseOnce, OrdersFillsAndPositionsOfAnotherContractOfTheSymbolNeverMoveIt
                                     .cumulative_quantity = cumulative,
                                     .execution_id = std::move(id),
                                     .time = "20240102 10:00:01",
-                                    .contract = model::Contract{.security_type = "OPT", .local_symbol = "AAPL"}});
+                                    .contract = contract});
   };
-  const auto listed_with_the_option = [this](double option_held) {
-    report(broker::event::Positions{
-        "A1", {of_contract(position("AAPL", option_held), "OPT"), of_contract(position("AAPL", 100), "STK")}, {}});
+  // The account's positions: the other contract's first, then the US stock's.
+  const auto listed_ahead = [this](const model::Contract& contract, double other_held, double stock_held) {
+    model::Position other = position("AAPL", other_held);
+    other.contract = contract;
+    report(broker::event::Positions{"A1", {other, of_contract(position("AAPL", stock_held), "STK")}, {}});
   };
+  // The US stock sold 30 of its 100, shown filled.
+  const auto us_sold_thirty = [this] { report_orders({order("77", "SELL", 30, "FILLED", 30)}); };
   const struct {
     const char* name;
     std::vector<model::Order> resting;
     std::function<void()> then;
+    CommandOutcome outcome;
+    const char* sent;
+    // The positions the connect read.
+    std::vector<model::Position> at_connect = {position("AAPL", 100)};
   } cases[] = {
-      {"an option sell resting at connect", {option(order("9001", "SELL", 5, "WORKING"))}, [] {}},
-      {"an option sell reported working", {}, [&] { report_orders({option(order("9001", "SELL", 5, "WORKING"))}); }},
+      {"an option sell resting at connect", {of(call, order("9001", "SELL", 5, "WORKING"))}, [] {}, placed, "100.0"},
+      {"an option sell reported working",
+       {},
+       [&] { report_orders({of(call, order("9001", "SELL", 5, "WORKING"))}); },
+       placed,
+       "100.0"},
       {"an option sell executed, its status not come",
-       {option(order("9001", "SELL", 5, "WORKING"))},
-       [&] { option_executed(5, "e1"); }},
+       {of(call, order("9001", "SELL", 5, "WORKING"))},
+       [&] { executed(call, 5, "e1"); },
+       placed,
+       "100.0"},
       {"an option sell filled and listed ahead of the stock",
        {},
        [&] {
-         report_orders({option(order("9001", "SELL", 5, "WORKING"))});
-         option_executed(5, "e1");
-         report_orders({option(order("9001", "SELL", 5, "FILLED", 5))});
-         listed_with_the_option(-5);
-       }},
+         report_orders({of(call, order("9001", "SELL", 5, "WORKING"))});
+         executed(call, 5, "e1");
+         report_orders({of(call, order("9001", "SELL", 5, "FILLED", 5))});
+         listed_ahead(call, -5, 100);
+       },
+       placed,
+       "100.0"},
       {"an option listed ahead of the stock, then closed",
        {},
        [&] {
-         listed_with_the_option(-5);
+         listed_ahead(call, -5, 100);
          report_position(100);
-       }},
+       },
+       placed,
+       "100.0"},
+      {"a stock sell filled, then an option listed ahead of the stock",
+       {},
+       [&] {
+         us_sold_thirty();
+         listed_ahead(call, 40, 70);
+       },
+       placed,
+       "70.0"},
+      {"an option listed ahead of the stock at connect, then a stock sell filled and shown",
+       {},
+       [&] {
+         us_sold_thirty();
+         listed_ahead(call, -5, 70);
+       },
+       placed,
+       "70.0",
+       {of_contract(position("AAPL", -5), "OPT"), position("AAPL", 100)}},
+      {"a home-listing sell resting at connect",
+       {of(home, order("9001", "SELL", 200, "WORKING"))},
+       [] {},
+       placed,
+       "100.0"},
+      {"a home-listing sell executed, its status not come",
+       {of(home, order("9001", "SELL", 200, "WORKING"))},
+       [&] { executed(home, 200, "e1"); },
+       placed,
+       "100.0"},
+      {"a home-listing sell filled and listed ahead of the US stock",
+       {},
+       [&] {
+         report_orders({of(home, order("9001", "SELL", 200, "FILLED", 200))});
+         listed_ahead(home, 50, 100);
+       },
+       placed,
+       "100.0"},
+      {"a US sell filled, then the home listing listed ahead of the US stock",
+       {},
+       [&] {
+         us_sold_thirty();
+         listed_ahead(home, 40, 70);
+       },
+       placed,
+       "70.0"},
+      {"the home listing listed ahead of the US stock at connect, then a US sell filled and shown",
+       {},
+       [&] {
+         us_sold_thirty();
+         listed_ahead(home, 200, 70);
+       },
+       placed,
+       "70.0",
+       {of_listing(position("AAPL", 200), 38709539, "CAD"), position("AAPL", 100)}},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    hold({position("AAPL", 100)});
+    hold(row.at_connect);
     start_watch(row.resting);
     row.then();
-    expect_close(1.0, placed, "100.0");
+    expect_close(1.0, row.outcome, row.sent);
   }
 }
 

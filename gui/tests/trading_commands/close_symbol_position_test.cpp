@@ -178,34 +178,55 @@ TEST_F(CloseSymbolPosition, ClosesTheFirstPositionOfItsSymbolOrCode) {
   }
 }
 
-// TWS lists an option under the symbol of its underlying, before or after the stock: a close
-// of the symbol (a close key, or the stock row's Close naming its type) sells the stock's own
-// quantity, and a close of the option's row, or of a symbol held only as options, is refused
-// with nothing sent.
-TEST_F(CloseSymbolPosition, ClosesOnlyTheStockOfItsSymbolAndRefusesEveryOtherContract) {
+// TWS lists an option under the symbol of its underlying, and a share held in another
+// currency under the symbol of its US listing, before or after the US stock: a close of the
+// symbol (a close key, or the US stock row's Close naming its type or contract) sells or buys
+// the US stock's own quantity, and a close of another row, or of a symbol held only as other
+// contracts or listings, is refused with nothing sent.
+TEST_F(CloseSymbolPosition, ClosesOnlyTheUsStockOfItsSymbolAndRefusesEveryOtherContractOrListing) {
   const model::Position stock = of_contract(position("AAPL", 100), "STK");
   const model::Position written_call = of_contract(position("AAPL", -5), "OPT");
+  const model::Position us = of_listing(position("AAPL", 100), 265598, "USD");
+  const model::Position home = of_listing(position("AAPL", 200), 38709539, "CAD");
+  const model::Position home_short = of_listing(position("AAPL", -200), 38709539, "CAD");
+  model::Position call_by_id = written_call;
+  call_by_id.contract->contract_id = 700001;
   const CommandOutcome sent = "\"fake: order placed\"";
   const CommandOutcome not_a_stock = std::unexpected(std::string(trading::not_a_stock_text));
+  const CommandOutcome held_in_cad = std::unexpected(trading::held_in_other_currency_text("CAD"));
+  const std::string us_row = R"(,"securityType":"STK","contractId":265598)";
+  const std::string home_row = R"(,"securityType":"STK","contractId":38709539)";
   const struct {
     const char* name;
     std::vector<model::Position> positions;
-    const char* row_type;
+    // What a row's Close adds to the close key's arguments.
+    std::string row;
     CommandOutcome outcome;
   } cases[] = {
-      {"option first, close key", {written_call, stock}, nullptr, sent},
-      {"option first, stock row", {written_call, stock}, "STK", sent},
-      {"option first, option row", {written_call, stock}, "OPT", not_a_stock},
-      {"stock first, close key", {stock, written_call}, nullptr, sent},
-      {"stock first, stock row", {stock, written_call}, "STK", sent},
-      {"stock first, option row", {stock, written_call}, "OPT", not_a_stock},
-      {"a stock of a broker without contracts", {written_call, position("AAPL", 100)}, nullptr, sent},
-      {"only the option, close key", {written_call}, nullptr, not_a_stock},
-      {"only the option, option row", {written_call}, "OPT", not_a_stock},
-      {"only a future, listed by its code",
-       {of_contract(position(std::nullopt, 2, "AAPL"), "FUT")},
-       nullptr,
+      {"option first, close key", {written_call, stock}, "", sent},
+      {"option first, stock row", {written_call, stock}, R"(,"securityType":"STK")", sent},
+      {"option first, option row", {written_call, stock}, R"(,"securityType":"OPT")", not_a_stock},
+      {"stock first, close key", {stock, written_call}, "", sent},
+      {"stock first, stock row", {stock, written_call}, R"(,"securityType":"STK")", sent},
+      {"stock first, option row", {stock, written_call}, R"(,"securityType":"OPT")", not_a_stock},
+      {"a stock of a broker without contracts", {written_call, position("AAPL", 100)}, "", sent},
+      {"only the option, close key", {written_call}, "", not_a_stock},
+      {"only the option, option row", {written_call}, R"(,"securityType":"OPT")", not_a_stock},
+      {"only a future, listed by its code", {of_contract(position(std::nullopt, 2, "AAPL"), "FUT")}, "", not_a_stock},
+      {"home listing first, close key", {home, us}, "", sent},
+      {"home listing short first, close key", {home_short, us}, "", sent},
+      {"home listing first, US row", {home, us}, us_row, sent},
+      {"home listing first, home row", {home, us}, home_row, held_in_cad},
+      {"US listing first, close key", {us, home}, "", sent},
+      {"US listing first, home row", {us, home}, home_row, held_in_cad},
+      {"only the home listing, close key", {home}, "", held_in_cad},
+      {"only the home listing, home row", {home}, home_row, held_in_cad},
+      {"an option ahead of the home listing, close key", {written_call, home}, "", not_a_stock},
+      {"an option beside both, option row by its contract",
+       {home, call_by_id, us},
+       R"(,"securityType":"STK","contractId":700001)",
        not_a_stock},
+      {"a row whose contract is no longer listed", {home}, us_row, std::unexpected("No position found for aapl")},
   };
   connect();
   for (const auto& row : cases) {
@@ -213,8 +234,7 @@ TEST_F(CloseSymbolPosition, ClosesOnlyTheStockOfItsSymbolAndRefusesEveryOtherCon
     hold(row.positions);
     gui->close_watch.store({});
     const std::size_t before = broker->calls().size();
-    const std::string row_type = row.row_type ? R"(,"securityType":")" + std::string(row.row_type) + "\"" : "";
-    EXPECT_EQ(outcome_of("close_symbol_position", close_json("aapl", 1.0, row_type)), row.outcome);
+    EXPECT_EQ(outcome_of("close_symbol_position", close_json("aapl", 1.0, row.row)), row.outcome);
     if (row.outcome) {
       ASSERT_EQ(broker->calls().size(), before + 1);
       EXPECT_EQ(broker->calls().back(),

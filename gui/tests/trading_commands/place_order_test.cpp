@@ -18,11 +18,13 @@ std::string order_json(const std::string& symbol, const std::string& side, const
 }
 
 TEST_F(PlaceOrder, MarksAnOrderThatReducesTheFirstStockPositionOfItsSymbolAsClosing) {
-  // TWS lists an option under the symbol of its underlying: only the stock counts.
+  // TWS lists an option under the symbol of its underlying, and a share held in CAD under the
+  // symbol of its US listing: only the US stock counts.
   hold({position("AAPL", 100), position("TSLA", -50), position("MSFT", 10), position("MSFT", -10),
         position("NOQ", std::nullopt), position("ZERO", 0), position(std::nullopt, 5), position("NAN", std::nan("")),
         of_contract(position("IBM", -5), "OPT"), of_contract(position("IBM", 100), "STK"),
-        of_contract(position("OPTS", -5), "OPT")});
+        of_contract(position("OPTS", -5), "OPT"), of_listing(position("RY", -200), 38709539, "CAD"),
+        of_listing(position("RY", 100), 4458964, "USD"), of_listing(position("SHOP", 200), 195014116, "CAD")});
   connect();
   const struct {
     const char* symbol;
@@ -43,6 +45,9 @@ TEST_F(PlaceOrder, MarksAnOrderThatReducesTheFirstStockPositionOfItsSymbolAsClos
       {"IBM", "SELL", "Some(\"CLOSING\")"},
       {"IBM", "BUY", "None"},
       {"OPTS", "BUY", "None"},
+      {"RY", "SELL", "Some(\"CLOSING\")"},
+      {"RY", "BUY", "None"},
+      {"SHOP", "SELL", "None"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(std::string(row.symbol) + " " + row.side);

@@ -3,6 +3,7 @@
 // state is built from small position and instrument records.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,16 @@ inline model::Position of_contract(model::Position held, std::string security_ty
   const std::string symbol = held.symbol.value_or("");
   held.contract =
       model::Contract{.security_type = std::move(security_type), .local_symbol = symbol + " 240119C00150000"};
+  return held;
+}
+
+// The stock as TWS lists it in one listing: the contract `contract_id` in `currency` ("USD":
+// the US listing; "CAD": a share held in Toronto under the symbol of its US listing).
+inline model::Position of_listing(model::Position held, std::int64_t contract_id, std::string currency) {
+  held.contract = model::Contract{.security_type = "STK",
+                                  .local_symbol = held.symbol.value_or(""),
+                                  .contract_id = contract_id,
+                                  .currency = std::move(currency)};
   return held;
 }
 
