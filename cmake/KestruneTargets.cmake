@@ -64,10 +64,11 @@ function(kestrune_test_program_options target)
   endif()
 endfunction()
 
-# kestrune_test(AREA LIBS ... [ENVIRONMENT ...] [LABELS ...]): one GoogleTest program from the
-# calling folder's .cpp files, its tests labelled AREA and any further LABELS.
+# kestrune_test(AREA LIBS ... [ENVIRONMENT ...] [LABELS ...] [TIMEOUT seconds]): one GoogleTest
+# program from the calling folder's .cpp files, its tests labelled AREA and any further
+# LABELS; CTest ends a test that runs longer than TIMEOUT.
 function(kestrune_test area)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;ENVIRONMENT;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(target tests_${area})
   add_executable(${target} ${sources})
@@ -76,9 +77,13 @@ function(kestrune_test area)
   # Test discovery writes each property value out as separate words, so a list would keep
   # only its first entry: the further labels go on the folder, which gives them to its tests.
   set_property(DIRECTORY APPEND PROPERTY LABELS ${ARG_LABELS})
+  set(timeout)
+  if(ARG_TIMEOUT)
+    set(timeout TIMEOUT ${ARG_TIMEOUT})
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${area} ENVIRONMENT "${ARG_ENVIRONMENT}")
+    PROPERTIES LABELS ${area} ENVIRONMENT "${ARG_ENVIRONMENT}" ${timeout})
 endfunction()
 
 # Adds every direct subfolder of DIR that has a CMakeLists.txt, so a new folder needs no

@@ -40,20 +40,27 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# Port 0: the fake takes a free port and names it on its first line.
+# Port 0: the fake takes a free port and names it on its first line. The file is there before
+# the fake starts, so it is read empty until then.
+: >"$demo_dir/fake.out"
 "$fake" --port 0 --market --username "$demo_user" --password "$demo_password" >"$demo_dir/fake.out" &
 fake_pid=$!
-base_url=
-for _ in $(seq 100); do
+start_limit=60
+start_deadline=$((SECONDS + start_limit))
+while :; do
   base_url=$(sed -n 's/^fake-dxtrade listening on \(http:[^ ]*\).*/\1/p' "$demo_dir/fake.out")
   [[ -n $base_url ]] && break
-  if ! kill -0 "$fake_pid" 2>/dev/null; then break; fi
+  if ! kill -0 "$fake_pid" 2>/dev/null; then
+    echo "demo: the fake dxTrade platform ended before it named its address; it wrote:" >&2
+    cat "$demo_dir/fake.out" >&2
+    exit 1
+  fi
+  if ((SECONDS >= start_deadline)); then
+    echo "demo: the fake dxTrade platform named no address within $start_limit s" >&2
+    exit 1
+  fi
   sleep 0.1
 done
-if [[ -z $base_url ]]; then
-  echo "demo: the fake dxTrade platform did not start" >&2
-  exit 1
-fi
 
 mkdir -m 700 "$demo_dir/kestrune"
 cat >"$demo_dir/kestrune/config.toml" <<TOML

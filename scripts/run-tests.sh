@@ -26,7 +26,8 @@ run ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs
   -LE '^(keyring|trading_commands|shell|startup|e2e|page)$'
 
 page_log=$(mktemp)
-trap 'rm -f "$page_log"' EXIT
+e2e_stalls=$(mktemp)
+trap 'rm -f "$page_log" "$e2e_stalls"' EXIT
 run_page_tests() {
   echo "== $*"
   "$@"
@@ -41,9 +42,12 @@ fi
 if [[ -x "$here/with-xvfb.sh" ]]; then
   run "$here/with-xvfb.sh" ctest --test-dir "$build_dir" --output-on-failure -L '^(shell|startup)$' --no-tests=error
 fi
+# A fault that stalls every end-to-end test would take a hang limit in each, over an hour:
+# the tests count the waits that ran out theirs in this file, and after a few the waits of
+# the tests still to run give up at once.
 if [[ -x "$here/with-xvfb.sh" && -x "$here/with-keyring.sh" ]]; then
-  run "$here/with-xvfb.sh" "$here/with-keyring.sh" ctest --test-dir "$build_dir" --output-on-failure -L '^e2e$' \
-    --no-tests=error
+  run env KESTRUNE_E2E_STALLS="$e2e_stalls" "$here/with-xvfb.sh" "$here/with-keyring.sh" \
+    ctest --test-dir "$build_dir" --output-on-failure -L '^e2e$' --no-tests=error
 fi
 
 wait "$page_pid" || status=1

@@ -82,11 +82,16 @@ bool ProgramSession::start_program_with(const child_process::EnvironmentChanges&
     const auto patience = first_read_patience * (1 << attempt);
     if (while_running([&] { return shows(page_text(pid), "Connect"); }, patience)) return true;
     if (m_program->wait_for(0ms)) return false;  // while_running said why
-    std::cerr << "[e2e] page never became readable in "
-              << std::chrono::duration_cast<std::chrono::seconds>(patience).count()
-              << " s; starting the program again\n";
+    const std::string waited = "page never became readable in " +
+                               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(patience).count()) +
+                               " s";
+    if (attempt + 1 == starts) {
+      m_start_error = "the " + waited + " at the last of " + std::to_string(starts) + " starts";
+      record_stall();
+      return false;
+    }
+    std::cerr << "[e2e] " << waited << "; starting the program again\n";
   }
-  m_start_error = "the page never showed in the accessibility tree";
   return false;
 }
 

@@ -5,7 +5,7 @@
 
 (() => {
   const bridge = window.__KESTRUNE__;
-  const { until, press, focusOn, pressUntilReleased } = keyPresses;
+  const { until, press, focusOn, fieldHolds, pressUntilReleased } = keyPresses;
   const text = (id) => document.getElementById(id).textContent;
   const value = (id) => document.getElementById(id).value;
   const report = (name, value) => bridge.invoke("report", { name, value });
@@ -19,6 +19,7 @@
     await press("key", "b");
     await focusOn("ob-symbol");
     await press("type", "--delay", "60", "MSFT");
+    await fieldHolds("ob-symbol", "MSFT");
     await press("key", "Escape");
     await until(() => configModalOpen, "the dialog to open");
     await pressUntilReleased("Digit3", "type", "--delay", "60", "4003");

@@ -5,7 +5,7 @@
 
 (() => {
   const bridge = window.__KESTRUNE__;
-  const { pause, until, press, focusOn, pressUntilReleased } = keyPresses;
+  const { pause, until, press, focusOn, tabTo, fieldHolds, pressUntilReleased } = keyPresses;
   const text = (id) => document.getElementById(id).textContent;
   const report = (name, value) => bridge.invoke("report", { name, value });
 
@@ -37,9 +37,10 @@
     await press("type", "aapl");
     await pressUntilReleased("KeyX", "key", "shift+1", "shift+x");
     await report("typed", document.getElementById("ob-symbol").value);
-    await press("key", "BackSpace", "BackSpace", "Tab");
+    await press("key", "BackSpace", "BackSpace");
+    await fieldHolds("ob-symbol", "aapl");
     // Out of the symbol field, where hotkeys act.
-    await focusOn("ob-buy");
+    await tabTo("ob-buy");
     // A limit hotkey prices from the quote, which arrives when it arrives.
     await until(() => currentPrices.has("AAPL"), "the quote of AAPL");
 
@@ -50,8 +51,14 @@
     await report("pressed", statuses);
 
     document.getElementById("ob-status").textContent = "";
-    // Its repeats are counted once it has come up.
-    await pressUntilReleased("Digit1", "keydown", "shift+1", "sleep", "0.5", "keyup", "shift+1");
+    // Its repeats are counted once it has come up. Held keys repeat only while it is held:
+    // any other key that a busy machine holds a little long must type once.
+    await bridge.invoke("auto-repeat", { on: true });
+    try {
+      await pressUntilReleased("Digit1", "keydown", "shift+1", "sleep", "0.5", "keyup", "shift+1");
+    } finally {
+      await bridge.invoke("auto-repeat", { on: false });
+    }
     await until(() => text("ob-status").startsWith("Bought"), "the order of the held key");
     await report("held", { status: text("ob-status"), repeats });
 

@@ -1,5 +1,5 @@
 // Trading hotkeys and application keys in the real window, pressed on the X server's
-// keyboard: a hotkey sends one order, a held one too (auto-repeat on), Shift+X closes the
+// keyboard: a hotkey sends one order, a held one too (repeating), Shift+X closes the
 // position, Escape opens and closes the dialog, keys typed into the symbol field stay
 // there, and Ctrl+W closes the window. A picture of the window is kept as a test artefact.
 #include <gtest/gtest.h>
@@ -14,22 +14,10 @@
 #include "page_window_fixture.h"
 #include "probed_page.h"
 
-// Last: the X headers define macros (None, Status, ...) that other headers use as names.
-#include <X11/XKBlib.h>
-#include <gdk/gdkx.h>
-
 namespace kestrune::page_window {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A held key repeats after 100 ms, every 30 ms, whatever the server's defaults.
-void quick_auto_repeat() {
-  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-  XAutoRepeatOn(display);
-  XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 100, 30);
-  XSync(display, False);
-}
 
 std::vector<std::string> orders_of(const fake_broker::FakeBroker& broker) {
   std::vector<std::string> orders;
@@ -41,7 +29,6 @@ std::vector<std::string> orders_of(const fake_broker::FakeBroker& broker) {
 
 TEST_F(PageWindow, HotkeysTradeFromTheKeyboard) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-  quick_auto_repeat();
   // The broker keeps the positions through the refresh that follows the connect.
   m_broker->script().get_positions.always(app::samples::page_sample_state().positions);
   m_picture_path = KESTRUNE_ARTEFACT_DIR "/page_hotkeys.png";

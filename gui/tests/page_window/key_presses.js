@@ -17,13 +17,15 @@ const keyPresses = (() => {
   // test's own limit so that a stuck wait says what the page shows.
   const hangLimitMs = 120000;
 
+  // `what` names what is waited for: a text, or a function that tells it when the wait fails.
   async function until(condition, what) {
     const deadline = Date.now() + hangLimitMs;
     while (!condition()) {
       if (Date.now() > deadline) {
         const focus = document.activeElement.id || document.activeElement.tagName;
         const status = JSON.stringify(document.getElementById("ob-status").textContent);
-        throw new Error("gave up waiting for " + what + "; status " + status + ", focus " + focus);
+        const waited = typeof what === "function" ? what() : what;
+        throw new Error("gave up waiting for " + waited + "; status " + status + ", focus " + focus);
       }
       await pause(20);
     }
@@ -36,6 +38,24 @@ const keyPresses = (() => {
   // is go out only then.
   const focusOn = (id) => until(() => document.activeElement?.id === id, id + "'s focus");
 
+  // Presses Tab once for each of `ids` and waits for the focus to reach that element before
+  // the next: a key sent before the page has moved the focus goes elsewhere.
+  async function tabTo(...ids) {
+    for (const id of ids) {
+      await press("key", "Tab");
+      await focusOn(id);
+    }
+  }
+
+  // Waits until the field `id` holds `value`: the keys typed into it have reached it.
+  const fieldHolds = (id, value) => {
+    const field = document.getElementById(id);
+    return until(
+      () => field.value === value,
+      () => id + " to hold " + JSON.stringify(value) + " (it holds " + JSON.stringify(field.value) + ")",
+    );
+  };
+
   // Presses `keys` and waits until the key `code` (as a key event names it, e.g. "KeyX",
   // "Digit3") has come up once more: the keys pressed before it have reached the page too.
   async function pressUntilReleased(code, ...keys) {
@@ -44,5 +64,5 @@ const keyPresses = (() => {
     await until(() => released(code) > before, code + " to come up");
   }
 
-  return { pause, until, press, focusOn, pressUntilReleased };
+  return { pause, until, press, focusOn, tabTo, fieldHolds, pressUntilReleased };
 })();

@@ -6,7 +6,7 @@
 
 (() => {
   const bridge = window.__KESTRUNE__;
-  const { pause, until, press, focusOn } = keyPresses;
+  const { pause, until, press, tabTo, fieldHolds } = keyPresses;
   const text = (id) => document.getElementById(id).textContent;
   const report = (name, value) => bridge.invoke("report", { name, value });
 
@@ -23,25 +23,24 @@
     await until(() => connected && text("m-equity") !== "--", "the connection");
 
     // Past Connect and the account list to the symbol field; Enter looks it up at once.
-    await press("key", "--delay", "60", "Tab", "Tab", "Tab");
-    await focusOn("ob-symbol");
+    await tabTo("connect-btn", "account-select", "ob-symbol");
     await press("type", "--delay", "60", "aapl");
+    await fieldHolds("ob-symbol", "aapl");
     await press("key", "Return");
     // Past BUY, SELL chosen.
-    await press("key", "--delay", "60", "Tab", "Tab");
-    await focusOn("ob-sell");
+    await tabTo("ob-buy", "ob-sell");
     await press("key", "space");
+    await until(() => getOrderSide() === "SELL", "SELL to be chosen");
     // The order type stays LIMIT; the quantity replaces the 1 the field holds.
-    await press("key", "--delay", "60", "Tab", "Tab");
-    await focusOn("ob-qty");
+    await tabTo("ob-type", "ob-qty");
     await press("key", "ctrl+a");
     await press("type", "--delay", "60", "25");
-    await press("key", "Tab");
-    await focusOn("ob-price");
+    await fieldHolds("ob-qty", "25");
+    await tabTo("ob-price");
     await press("type", "--delay", "60", "187.40");
+    await fieldHolds("ob-price", "187.40");
     // The time in force stays DAY; SEND.
-    await press("key", "--delay", "60", "Tab", "Tab");
-    await focusOn("ob-send");
+    await tabTo("ob-tif", "ob-send");
     await press("key", "Return");
 
     const status = () => text("ob-status");

@@ -10,6 +10,7 @@
 #include "startup/shell_adapter.h"
 
 // Last: the X headers define macros (None, Status, ...) that other headers use as names.
+#include <X11/XKBlib.h>
 #include <gdk/gdkx.h>
 
 namespace kestrune::page_window {
@@ -37,6 +38,19 @@ bool save_window_picture(const std::string& path) {
   g_autoptr(GdkPixbuf) picture =
       gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
   return picture != nullptr && gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr);
+}
+
+// While on, a held key repeats after 100 ms, every 30 ms, whatever the server's defaults.
+// Off, a key that a busy machine holds longer than that still types once.
+void set_auto_repeat(bool on) {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  if (on) {
+    XAutoRepeatOn(display);
+    XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 100, 30);
+  } else {
+    XAutoRepeatOff(display);
+  }
+  XSync(display, False);
 }
 
 }  // namespace
@@ -84,6 +98,9 @@ int PageWindow::run(const shell::AssetTable& page) {
       this);
   const int status = m_shell->run();
   if (!m_timed_out) g_source_remove(limit);
+  // The X server outlives the test: a probe that stopped while holding a key on purpose
+  // leaves it repeating.
+  set_auto_repeat(false);
   if (m_gui) m_gui->stop_flag.with([](std::stop_source& stop) { stop.request_stop(); });
   return status;
 }
@@ -108,6 +125,9 @@ void PageWindow::handle(std::string command, std::string args_json, shell::Reply
     reply.resolve("null");
   } else if (command == "screenshot") {
     m_picture_saved = save_window_picture(m_picture_path);
+    reply.resolve("null");
+  } else if (command == "auto-repeat") {
+    set_auto_repeat(nlohmann::json::parse(args_json).at("on").get<bool>());
     reply.resolve("null");
   } else if (command == "press") {
     press(nlohmann::json::parse(args_json).at("keys"), std::move(reply));
