@@ -3,7 +3,8 @@
 // the connect seam. The page's probe script drives it through the bridge with the test's
 // own commands: "input" answers what the test set for the probe, "report" (name, value)
 // keeps a value, "screenshot" saves a picture of the window, "press" (keys) sends real key
-// presses to the window with xdotool, "done" closes the window.
+// presses to the window with xdotool ("%window" stands for the window's id), "done" closes
+// the window.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -18,5 +18,10 @@ const shell::AssetTable& status_texts_page();
 // Moves through a long orders table with real key presses as orders arrive
 // (orders_table_probe.js).
 const shell::AssetTable& orders_table_page();
+// Shows long texts in the status lines over a connected page and reports what moved
+// (status_over_page_probe.js).
+const shell::AssetTable& status_over_page_page();
+// Turns the wheel over a long orders table as orders arrive (orders_wheel_probe.js).
+const shell::AssetTable& orders_wheel_page();
 
 }  // namespace kestrune::page_window
