@@ -491,6 +491,8 @@ const orderView = {
   spacers: [],
   // The entries whose rows are in the body.
   drawn: new Set(),
+  // Whether the page put the view at the end and the trader has not moved it since.
+  keptAtEnd: false,
 };
 
 // A row's height until rows were laid out to measure: the style's line of 26 pixels, 10 of
@@ -610,6 +612,7 @@ function drawOrderWindow(keep = {}) {
   // Drawn rows may stand a few pixels off the spacers they replace: a view at the end stays
   // at the end, the oldest order whole.
   if (keep.atEnd) view.section.scrollTop = view.section.scrollHeight - view.section.clientHeight;
+  orderView.keptAtEnd = keep.atEnd === true;
   if (measureOrderRows(first, last)) drawOrderWindow({ atEnd: keep.atEnd });
 }
 
@@ -617,10 +620,21 @@ function drawOrderWindow(keep = {}) {
 const ORDERS_END_ROUNDING = 2;
 
 // Scrolled down to the end (End, or the wheel to the bottom), and away from the top, where
-// new orders come into view. A view a few pixels up from the end is not at the end.
+// new orders come into view. A view a few pixels up from the end is not at the end, unless
+// the page put it at the end and the engine, scrolling on its own thread, clamped it to an
+// end that rows drawn since have moved: the trader did not move it.
 function isScrolledToEnd(section) {
   const left = section.scrollHeight - section.clientHeight - section.scrollTop;
-  return section.scrollTop > 0 && left < ORDERS_END_ROUNDING;
+  const rounding = orderView.keptAtEnd ? orderRowHeight() : ORDERS_END_ROUNDING;
+  return section.scrollTop > 0 && left < rounding;
+}
+
+// The trader moves the view by the wheel, the keys that scroll, or the mouse on the section
+// (its scroll bar): a view left short of the end is then the trader's.
+const ORDERS_SCROLL_KEYS = new Set(["ArrowUp", "ArrowDown", "PageUp", "PageDown", "Home", " "]);
+
+function onOrdersMovedByTrader() {
+  orderView.keptAtEnd = false;
 }
 
 // The body's rows for the orders of `ranges` (sorted, apart): the entries' rows, built where
@@ -734,12 +748,21 @@ function redrawOrdersInView() {
 function onOrdersWheel(event) {
   if (event.deltaMode !== WheelEvent.DOM_DELTA_PIXEL || event.ctrlKey || event.deltaY === 0) return;
   event.preventDefault();
+  onOrdersMovedByTrader();
   $("orders-section").scrollTop += event.deltaY;
 }
 
 $(ORDERS_TABLE.body).addEventListener("keydown", onOrdersKeyDown);
 $("orders-section").addEventListener("wheel", onOrdersWheel, { passive: false });
 $("orders-section").addEventListener("keydown", onOrdersEndKey);
+$("orders-section").addEventListener("mousedown", onOrdersMovedByTrader);
+document.addEventListener(
+  "keydown",
+  (event) => {
+    if (ORDERS_SCROLL_KEYS.has(event.key)) onOrdersMovedByTrader();
+  },
+  true,
+);
 $("orders-section").addEventListener("scroll", redrawOrdersInView, { passive: true });
 new ResizeObserver(redrawOrdersInView).observe($("orders-section"));
 

@@ -30,6 +30,9 @@
     const { initial, clicks } = await bridge.invoke("input");
     await until(() => splashOpen, "the splash");
     dismissSplash();
+    // Gone, not fading: the pointer's wheel goes to what lies on top.
+    const splash = document.getElementById("hotkey-splash");
+    await until(() => getComputedStyle(splash).display === "none", "the splash to go");
     document.getElementById("connect-btn").click();
     await until(() => connected && count() >= initial, "the connection and its orders");
     const reports = {};
@@ -51,7 +54,12 @@
     await until(() => turned() >= clicks * step, clicks + " wheel steps to reach the page");
     // Every step has been scrolled by the time a few more states are drawn.
     await arrivals(5);
-    reports.wheel = { step, events: steps.length - seenBefore, stepsTotal: turned(), moved: before - endBelowTop() };
+    reports.wheel = {
+      step,
+      events: steps.length - seenBefore,
+      stepsTotal: turned(),
+      moved: before - endBelowTop(),
+    };
 
     // A view a few pixels up from the end, as a touchpad leaves it.
     section.scrollTop = section.scrollHeight - section.clientHeight - 30;

@@ -46,7 +46,8 @@
   async function probe() {
     await until(() => splashOpen, "the splash");
     dismissSplash();
-    await until(() => getComputedStyle(document.getElementById("hotkey-splash")).display === "none", "the splash to go");
+    const splash = document.getElementById("hotkey-splash");
+    await until(() => getComputedStyle(splash).display === "none", "the splash to go");
     document.getElementById("connect-btn").click();
     await until(
       () =>

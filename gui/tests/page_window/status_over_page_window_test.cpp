@@ -34,11 +34,10 @@ const std::string refused_connect_reason = "Connection refused (os error 111)";
 
 const nlohmann::json shown_texts = nlohmann::json::array({
     {{"line", "ob-status"}, {"text", long_refusal}},
+    {{"line", "status-text"}, {"text", "Error: " + broker::BrokerError::live_account_guard("U1234567", false).text()}},
     {{"line", "status-text"},
-     {"text", "Error: " + broker::BrokerError::live_account_guard("U1234567", false).text()}},
-    {{"line", "status-text"},
-     {"text", "Error: " +
-                  broker::BrokerError::config("Failed to connect to TWS/Gateway at 127.0.0.1:38417 (client_id=2001): " +
+     {"text",
+      "Error: " + broker::BrokerError::config("Failed to connect to TWS/Gateway at 127.0.0.1:38417 (client_id=2001): " +
                                               refused_connect_reason + ibkr::connect_hint(refused_connect_reason))
                       .text()}},
 });
