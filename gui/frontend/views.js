@@ -493,6 +493,8 @@ const orderView = {
   spacers: [],
   // The entries whose rows are in the body.
   drawn: new Set(),
+  // Whether the page put the view at the end and the trader has not moved it since.
+  keptAtEnd: false,
 };
 
 // A row's height until rows were laid out to measure: the style's line of 26 pixels, 10 of
@@ -556,7 +558,7 @@ function orderViewBefore() {
   const first = Math.min(latest.length - 1, Math.max(0, Math.floor(view.top / height)));
   const last = Math.min(latest.length, Math.ceil(view.bottom / height));
   const shown = latest.slice(first, Math.max(first + 1, last));
-  return { show, shown: shown.map((entry, i) => ({ entry, time: entry.time, offset: view.top - (first + i) * height })) };
+  return { show, shown: shown.map((entry, i) => ({ entry, time: entry.time, place: first + i })) };
 }
 
 // The entry of the row whose button has the keyboard focus; none when the focus is elsewhere.
@@ -575,7 +577,7 @@ function keptViewTop(view, keep, height) {
   const anchor = keep.shown?.find(({ entry, time }) => entry.time === time && orderPlace(entry) >= 0);
   let top = view.top;
   if (keep.atEnd) top = Math.max(0, orderEntries.latest.length * height - viewHeight);
-  else if (anchor) top = orderPlace(anchor.entry) * height + anchor.offset;
+  else if (anchor) top += (orderPlace(anchor.entry) - anchor.place) * height;
   const showPlace = orderPlace(keep.show);
   if (showPlace >= 0) {
     const rowTop = showPlace * height;
@@ -612,14 +614,29 @@ function drawOrderWindow(keep = {}) {
   // Drawn rows may stand a few pixels off the spacers they replace: a view at the end stays
   // at the end, the oldest order whole.
   if (keep.atEnd) view.section.scrollTop = view.section.scrollHeight - view.section.clientHeight;
+  orderView.keptAtEnd = keep.atEnd === true;
   if (measureOrderRows(first, last)) drawOrderWindow({ atEnd: keep.atEnd });
 }
 
-// Scrolled down to within a row of the end (End, or the wheel to the bottom), and away from
-// the top, where new orders come into view.
+// A view nearer the end than this is at the end: the engine rounds the sizes it reports.
+const ORDERS_END_ROUNDING = 2;
+
+// Scrolled down to the end (End, or the wheel to the bottom), and away from the top, where
+// new orders come into view. A view a few pixels up from the end is not at the end, unless
+// the page put it at the end and the engine, scrolling on its own thread, clamped it to an
+// end that rows drawn since have moved: the trader did not move it.
 function isScrolledToEnd(section) {
   const left = section.scrollHeight - section.clientHeight - section.scrollTop;
-  return section.scrollTop > 0 && left < orderRowHeight();
+  const rounding = orderView.keptAtEnd ? orderRowHeight() : ORDERS_END_ROUNDING;
+  return section.scrollTop > 0 && left < rounding;
+}
+
+// The trader moves the view by the wheel, the keys that scroll, or the mouse on the section
+// (its scroll bar): a view left short of the end is then the trader's.
+const ORDERS_SCROLL_KEYS = new Set(["ArrowUp", "ArrowDown", "PageUp", "PageDown", "Home", " "]);
+
+function onOrdersMovedByTrader() {
+  orderView.keptAtEnd = false;
 }
 
 // The body's rows for the orders of `ranges` (sorted, apart): the entries' rows, built where
@@ -712,12 +729,42 @@ function onOrdersKeyDown(event) {
   }
 }
 
+// End in the orders goes to their end here, the oldest order whole: the engine's own End
+// lands on the end of the rows as it last knew them, a few pixels short of rows drawn since,
+// and a view short of the end stays where it is.
+function onOrdersEndKey(event) {
+  if (event.key !== "End" || event.ctrlKey || event.altKey || event.metaKey || event.shiftKey) return;
+  if (!orderEntries.shown) return;
+  event.preventDefault();
+  drawOrderWindow({ atEnd: true });
+}
+
 // A scroll or a new size shows other orders.
 function redrawOrdersInView() {
   if (orderEntries.shown) drawOrderWindow({ atEnd: isScrolledToEnd($("orders-section")) });
 }
 
+// The wheel over the orders scrolls them here, where the rows are kept in view as orders
+// arrive: the engine would scroll on a thread of its own, and a view kept for arrivals before
+// it had heard of a step would undo that step.
+function onOrdersWheel(event) {
+  if (event.deltaMode !== WheelEvent.DOM_DELTA_PIXEL || event.ctrlKey || event.deltaY === 0) return;
+  event.preventDefault();
+  onOrdersMovedByTrader();
+  $("orders-section").scrollTop += event.deltaY;
+}
+
 $(ORDERS_TABLE.body).addEventListener("keydown", onOrdersKeyDown);
+$("orders-section").addEventListener("wheel", onOrdersWheel, { passive: false });
+$("orders-section").addEventListener("keydown", onOrdersEndKey);
+$("orders-section").addEventListener("mousedown", onOrdersMovedByTrader);
+document.addEventListener(
+  "keydown",
+  (event) => {
+    if (ORDERS_SCROLL_KEYS.has(event.key)) onOrdersMovedByTrader();
+  },
+  true,
+);
 $("orders-section").addEventListener("scroll", redrawOrdersInView, { passive: true });
 new ResizeObserver(redrawOrdersInView).observe($("orders-section"));
 

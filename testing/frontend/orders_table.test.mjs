@@ -631,6 +631,62 @@ test("a trader who scrolled away by key or wheel stays there while orders arrive
   }
 });
 
+// How far the table's end stands below the section's top: arrivals above leave it where it
+// is, only the trader's scrolling moves it.
+const endBelowTop = (page) =>
+  page.run(
+    () =>
+      document.getElementById("orders-body").getBoundingClientRect().bottom -
+      document.getElementById("orders-section").getBoundingClientRect().top,
+  );
+const leftBelowView = (page) =>
+  page.run(() => {
+    const section = document.getElementById("orders-section");
+    return section.scrollHeight - section.clientHeight - section.scrollTop;
+  });
+
+test("every wheel step between arriving orders moves the view in full, and a view a few pixels up from the end stays", async () => {
+  const page = await connectedPage();
+  try {
+    await showOrders(page, sessionOf(300));
+    const section = await page.run(() => {
+      const box = document.getElementById("orders-section").getBoundingClientRect();
+      document.getElementById("orders-section").scrollTop = 100 * 37;
+      return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+    });
+    await untilDrawnInView(page);
+    // A wheel step, then an order, in turn: each step counts, the arrivals move nothing.
+    await page.page.mouse.move(section.x, section.y);
+    const before = await endBelowTop(page);
+    for (let i = 0; i < 10; i++) {
+      await page.page.mouse.wheel(0, 53);
+      await ordersArrive(page, i, 1);
+    }
+    await untilDrawnInView(page);
+    assert.equal(before - (await endBelowTop(page)), 530);
+
+    // Left 10 or 30 pixels above the end, the view stays there as orders arrive; at the end
+    // it stays at the end.
+    let arrived = 10;
+    for (const left of [30, 10, 0]) {
+      await page.run((gap) => {
+        const element = document.getElementById("orders-section");
+        element.scrollTop = element.scrollHeight - element.clientHeight - gap;
+      }, left);
+      await untilDrawnInView(page);
+      const end = await endBelowTop(page);
+      await ordersArrive(page, arrived, 20);
+      arrived += 20;
+      // Give or take the pixel the engine rounds a scroll position to.
+      const [leftAfter, endAfter] = [await leftBelowView(page), await endBelowTop(page)];
+      assert.ok(Math.abs(leftAfter - left) <= 1 && Math.abs(endAfter - end) <= 1, `${left} px up: ${leftAfter}, moved ${end - endAfter}`);
+      if (left === 0) assert.equal(leftAfter, 0);
+    }
+  } finally {
+    await page.close();
+  }
+});
+
 // Where the title, the column header and the drawn rows stand, in pixels from the body's
 // top, and whether the title and each header cell are drawn above whatever lies below them.
 function orderTableLayers() {

@@ -13,7 +13,7 @@ const SIZES = [
   [".app-name", { fontSize: "17px", fontWeight: "700", letterSpacing: "1.5px" }],
   ["#connect-btn", { padding: "5px 14px", fontSize: "13px", borderRadius: "3px" }],
   ["#status-dot", { width: "9px", height: "9px", borderRadius: "50%" }],
-  ["#status-text", { fontSize: "13px", color: MUTED, whiteSpace: "nowrap" }],
+  ["#status-text", { fontSize: "13px", color: MUTED, whiteSpace: "normal", overflowWrap: "anywhere" }],
   ["#account-select", { fontSize: "12px", maxWidth: "320px", textAlign: "right" }],
   ["#account-desc", { fontSize: "12px", marginTop: "8px" }],
   ["#metrics-bar", { paddingLeft: "320px" }],
@@ -188,7 +188,8 @@ test("at the window's default size the whole offer shows in the pane and no hist
 });
 
 // Where each control of the order bar's centred row is, whether the row spills out of the
-// bar or its status line cuts its text, the lines the text takes and the bar's height.
+// bar or its status line cuts its text, the lines the text takes, the bar's height, where the
+// two tables and their first buttons stand, and whether the status line lies over a control.
 function readControlsRow() {
   const bar = document.getElementById("order-bar");
   const status = document.getElementById("ob-status");
@@ -205,8 +206,20 @@ function readControlsRow() {
   const padding = parseFloat(getComputedStyle(bar).paddingLeft);
   const range = document.createRange();
   range.selectNodeContents(status);
+  const below = ["positions-section", "orders-section", "positions-table", "orders-table"].map((id) => {
+    const box = document.getElementById(id).getBoundingClientRect();
+    return `${id} ${box.left} ${box.top} ${box.width} ${box.height}`;
+  });
+  const overControl = controls.some((id) => {
+    const box = document.getElementById(id).getBoundingClientRect();
+    return box.right > last.left && box.left < last.right && box.bottom > last.top && box.top < last.bottom;
+  });
   return {
     boxes,
+    below,
+    overControl,
+    // The text is on top where it lies over the page below the bar.
+    onTop: document.elementFromPoint(last.left + 2, last.bottom - 2) === status,
     fits: first.left >= barBox.left + padding && last.right <= barBox.right - padding,
     cut: status.scrollWidth > status.clientWidth || status.scrollHeight > status.clientHeight,
     lines: new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size,
@@ -218,6 +231,8 @@ test("the order bar's controls keep their places whatever the status line holds,
   const page = await openPage();
   try {
     await page.emit("connection-status", readFixture("connection_status_connected.json"));
+    await page.emit("state-update", readFixture("state_update.json"));
+    await page.dismissSplash();
     for (const width of [1000, 900]) {
       await page.page.setViewportSize({ width, height: 620 });
       const shown = [];
@@ -231,8 +246,9 @@ test("the order bar's controls keep their places whatever the status line holds,
         "Error: Position for BRK.B has zero quantity",
         "BUY 6250 BRK.B sent, 3125 working, 3125 filled",
         'Error: HTTP error: Order rejected: HTTP 400 {"errorCode":"30002","description":"Order quantity exceeds the maximum allowed"}',
-        "Cancel error: config error: Failed to cancel order: 10148: OrderId 1042 that needs to be cancelled cannot be cancelled, state: PendingCancel. " +
-          "Cancel error: config error: Failed to cancel order: 10148: OrderId 1042 that needs to be cancelled cannot be cancelled.",
+        "Cancel error: Failed to cancel order: 10148: OrderId 1042 that needs to be cancelled cannot be cancelled, state: PendingCancel. " +
+          "Cancel error: Failed to cancel order: 10148: OrderId 1042 that needs to be cancelled cannot be cancelled. " +
+          "Cancel error: Failed to cancel order: 10148: OrderId 1042 that needs to be cancelled cannot be cancelled.",
       ];
       for (const text of texts) {
         await page.run((statusText) => (document.getElementById("ob-status").textContent = statusText), text);
@@ -240,20 +256,75 @@ test("the order bar's controls keep their places whatever the status line holds,
       }
       const [empty, refusal, ...others] = shown;
       assert.ok(empty.fits, `${width} px`);
-      // Every text reads whole, a longer one on more lines; the controls stay where they are,
-      // and the bar grows only for a text of more lines than the controls are high.
+      // Every text reads whole, a longer one on more lines, laid over the page below the bar
+      // and never over a control: the controls, the bar and both tables stay where they are.
       shown.forEach((row, index) => {
         const what = `${width} px: ${texts[index]}`;
         assert.deepEqual(row.boxes, empty.boxes, what);
+        assert.deepEqual(row.below, empty.below, what);
+        assert.equal(row.barHeight, empty.barHeight, what);
         assert.equal(row.cut, false, what);
-        if (row.lines <= 3) assert.equal(row.barHeight, empty.barHeight, what);
-        else assert.ok(row.barHeight > empty.barHeight, what);
+        assert.equal(row.overControl, false, what);
+        if (index > 0) assert.equal(row.onTop, true, what);
       });
+      assert.ok(shown.at(-1).lines >= 8, `${width} px: ${shown.at(-1).lines} lines`);
       assert.deepEqual(
         [refusal, ...others].map((row) => Math.min(row.lines, 2)),
         [1, 1, 1, 1, 2, 2, 2, 2, 2],
         `${width} px`,
       );
+    }
+  } finally {
+    await page.close();
+  }
+});
+
+// The header's status text: whether it reads whole (inside the window, every line on top of
+// what lies below it), the lines it takes, and where the toolbar and the regions below it stand.
+function readHeaderStatus() {
+  const status = document.getElementById("status-text");
+  const range = document.createRange();
+  range.selectNodeContents(status);
+  const rects = [...range.getClientRects()];
+  const box = (id) => {
+    const shown = document.getElementById(id).getBoundingClientRect();
+    return `${id} ${shown.left} ${shown.top} ${shown.width} ${shown.height}`;
+  };
+  return {
+    whole:
+      rects.every((rect) => rect.left >= 0 && rect.right <= innerWidth && rect.bottom <= innerHeight) &&
+      rects.every((rect) => status.contains(document.elementFromPoint(rect.left + 1, rect.top + rect.height / 2))) &&
+      status.scrollWidth <= status.clientWidth,
+    lines: new Set(rects.map((rect) => Math.round(rect.top))).size,
+    layout: ["toolbar", "connect-btn", "status-dot", "metrics-bar", "order-bar", "positions-section", "orders-section"].map(box),
+  };
+}
+
+test("the header's connection error reads whole over the page below, which stays where it is", async () => {
+  const page = await openPage();
+  try {
+    await page.emit("connection-status", readFixture("connection_status_connected.json"));
+    await page.emit("state-update", readFixture("state_update.json"));
+    await page.dismissSplash();
+    const texts = [
+      "Error: live account guard: account U1234567 is not a paper account (paperMoney=false). " +
+        "Set allow_live = true to trade on live accounts.",
+      "Error: config error: Failed to connect to TWS/Gateway at 127.0.0.1:38417 (client_id=2001): " +
+        "Connection refused (os error 111) \u2014 is TWS/Gateway running and accepting API connections?",
+    ];
+    for (const width of [1280, 1000, 900]) {
+      await page.page.setViewportSize({ width, height: 620 });
+      await page.run(() => setStatus("dxTrade"));
+      const short = await page.run(readHeaderStatus);
+      assert.deepEqual([short.whole, short.lines], [true, 1], `${width} px`);
+      for (const text of texts) {
+        await page.run((statusText) => setStatus(statusText), text);
+        const long = await page.run(readHeaderStatus);
+        const what = `${width} px: ${text}`;
+        assert.equal(long.whole, true, what);
+        assert.ok(long.lines > 1, what);
+        assert.deepEqual(long.layout, short.layout, what);
+      }
     }
   } finally {
     await page.close();

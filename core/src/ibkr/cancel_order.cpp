@@ -41,8 +41,9 @@ broker::Result<std::string> cancel_and_confirm(TwsApi& client, std::int32_t orde
     }
     if (confirms_cancel(*reply)) return "Order " + id_text + " cancelled";
     if (const auto* notice = std::get_if<tws::ErrorNotice>(&*reply)) {
+      // TWS's own reason, shown as it gave it: nothing is wrong with the configuration.
       if (refuses_cancel(*notice)) {
-        return std::unexpected(broker::BrokerError::config("Failed to cancel order: " + tws::notice_text(*notice)));
+        return std::unexpected(broker::BrokerError::refused("Failed to cancel order: " + tws::notice_text(*notice)));
       }
       last_notice = tws::notice_text(*notice);
     }

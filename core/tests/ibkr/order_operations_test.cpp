@@ -294,7 +294,7 @@ TEST(IbkrCancelOrder, ACancelTwsRefusesEndsAtOnceWithItsNotice) {
     // TWS's answer for an order it does not know is a notice only.
     BrokerOnFakeTws tws;
     EXPECT_EQ(tws.broker->cancel_order("DU111", "555").error().text(),
-              "config error: Failed to cancel order: TWS error 10147: OrderId 555 that needs to be cancelled is not "
+              "Failed to cancel order: TWS error 10147: OrderId 555 that needs to be cancelled is not "
               "found.");
   }
   {
@@ -303,7 +303,7 @@ TEST(IbkrCancelOrder, ACancelTwsRefusesEndsAtOnceWithItsNotice) {
     tws.notice(7, 2109, "Order Event Warning: Attribute 'Outside Regular Trading Hours' is ignored");
     tws.notice(7, 161, "Cancel attempted when order is not in a cancellable state.");
     EXPECT_EQ(reply.get().error().text(),
-              "config error: Failed to cancel order: TWS error 161: Cancel attempted when order is not in a "
+              "Failed to cancel order: TWS error 161: Cancel attempted when order is not in a "
               "cancellable state.");
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);

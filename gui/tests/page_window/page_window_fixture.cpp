@@ -149,7 +149,8 @@ void PageWindow::press(const nlohmann::json& keys, shell::Reply reply) {
   }
   const auto window_id = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(widget)));
   std::vector<std::string> arguments = {"xdotool", "windowfocus", "--sync", window_id};
-  for (const auto& key : keys) arguments.push_back(key.get<std::string>());
+  // "%window" names the window, e.g. to move the pointer over the page ("mousemove --window").
+  for (const auto& key : keys) arguments.push_back(key == "%window" ? window_id : key.get<std::string>());
   m_presses.emplace_back([arguments = std::move(arguments), reply = std::move(reply)]() mutable {
     g_autofree char* program = g_find_program_in_path("xdotool");
     if (program == nullptr) {

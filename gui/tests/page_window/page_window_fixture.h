@@ -3,9 +3,9 @@
 // the connect seam. The page's probe script drives it through the bridge with the test's
 // own commands: "input" answers what the test set for the probe, "report" (name, value)
 // keeps a value, "screenshot" saves a picture of the window, "press" (keys) sends real key
-// presses to the window with xdotool, "auto-repeat" (on) makes held keys repeat or not (off
-// for the X server of the window tests; a probe turns it on only around a key it holds on
-// purpose), "done" closes the window.
+// presses to the window with xdotool ("%window" stands for the window's id), "auto-repeat"
+// (on) makes held keys repeat or not (off for the X server of the window tests; a probe turns
+// it on only around a key it holds on purpose), "done" closes the window.
 #include <gtest/gtest.h>
 
 #include <chrono>

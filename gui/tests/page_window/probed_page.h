@@ -21,5 +21,10 @@ const shell::AssetTable& orders_table_page();
 // Lists contracts in the positions and orders tables and reports how their rows are laid out
 // (contract_labels_probe.js).
 const shell::AssetTable& contract_labels_page();
+// Shows long texts in the status lines over a connected page and reports what moved
+// (status_over_page_probe.js).
+const shell::AssetTable& status_over_page_page();
+// Turns the wheel over a long orders table as orders arrive (orders_wheel_probe.js).
+const shell::AssetTable& orders_wheel_page();
 
 }  // namespace kestrune::page_window

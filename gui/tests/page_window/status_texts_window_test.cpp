@@ -26,7 +26,7 @@ const std::string order_refused =
     R"(HTTP error: Order rejected: HTTP 400 {"errorCode":"30002","description":"Order quantity exceeds the )"
     R"(maximum allowed for BRK.B"})";
 const std::string cancel_refused =
-    "config error: Failed to cancel order: 10148: OrderId 1042 that needs to be cancelled cannot be cancelled, "
+    "Failed to cancel order: 10148: OrderId 1042 that needs to be cancelled cannot be cancelled, "
     "state: PendingCancel.";
 
 // The line each text is shown in and the text as the page writes it: a close from the row's
