@@ -5,7 +5,6 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -14,6 +13,7 @@
 #include "broker/event.h"
 #include "page_window_fixture.h"
 #include "probed_page.h"
+#include "working_limit_order.h"
 
 namespace kestrune::page_window {
 namespace {
@@ -24,25 +24,6 @@ constexpr int initial_orders = 300;
 // The order whose Cancel has the focus, far from both ends of the table.
 constexpr int focused_order = 149;
 
-// A working limit order of the sample account, placed `seconds` after `hour` o'clock.
-model::Order limit_order(const std::string& key, int hour, int seconds) {
-  char time[40];
-  std::snprintf(time, sizeof time, "2026-03-02T%02d:%02d:%02d.000+0000", hour + seconds / 3600, seconds / 60 % 60,
-                seconds % 60);
-  model::Order order;
-  order.account = "D1001";
-  order.order_id = key;
-  order.order_chain_id = key;
-  order.instrument = "AAPL";
-  order.side = "BUY";
-  order.order_type = "LIMIT";
-  order.status = "WORKING";
-  order.quantity = 100.0;
-  order.limit_price = 150.0;
-  order.transaction_time = time;
-  return order;
-}
-
 std::string key_of(int order) { return "P" + std::to_string(order); }
 
 // The session's orders, P0 placed first; one in ten filled, so rows with and without a
@@ -50,7 +31,7 @@ std::string key_of(int order) { return "P" + std::to_string(order); }
 std::vector<model::Order> session_orders() {
   std::vector<model::Order> orders;
   for (int order = 0; order < initial_orders; ++order) {
-    orders.push_back(limit_order(key_of(order), 13, order));
+    orders.push_back(working_limit_order(key_of(order), 13, order));
     if (order % 10 == 5) orders.back().status = "FILLED";
   }
   return orders;
@@ -73,7 +54,7 @@ TEST_F(PageWindow, KeysMoveBetweenCancelsAndTheViewStaysWhereTheTraderPutItAsOrd
     events->send(broker::event::Orders{"D1001", session_orders()});
     for (int order = 0; !stop.stop_requested(); ++order) {
       std::this_thread::sleep_for(50ms);
-      events->send(broker::event::Orders{"D1001", {limit_order("N" + std::to_string(order), 15, order)}});
+      events->send(broker::event::Orders{"D1001", {working_limit_order("N" + std::to_string(order), 15, order)}});
     }
   });
   run(orders_table_page());

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "broker/event.h"
 #include "page_window_fixture.h"
 #include "probed_page.h"
+#include "working_limit_order.h"
 
 namespace kestrune::page_window {
 namespace {
@@ -23,24 +23,6 @@ using namespace std::chrono_literals;
 
 constexpr int table_orders = 300;
 constexpr int wheel_clicks = 22;
-
-model::Order arriving_order(const std::string& key, int hour, int seconds) {
-  char time[40];
-  std::snprintf(time, sizeof time, "2026-03-02T%02d:%02d:%02d.000+0000", hour + seconds / 3600, seconds / 60 % 60,
-                seconds % 60);
-  model::Order order;
-  order.account = "D1001";
-  order.order_id = key;
-  order.order_chain_id = key;
-  order.instrument = "AAPL";
-  order.side = "BUY";
-  order.order_type = "LIMIT";
-  order.status = "WORKING";
-  order.quantity = 100.0;
-  order.limit_price = 150.0;
-  order.transaction_time = time;
-  return order;
-}
 
 TEST_F(PageWindow, EveryWheelClickMovesTheOrdersViewAsOrdersArrive) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
@@ -52,12 +34,12 @@ TEST_F(PageWindow, EveryWheelClickMovesTheOrdersViewAsOrdersArrive) {
     if (!events) return;
     std::vector<model::Order> orders;
     for (int order = 0; order < table_orders; ++order) {
-      orders.push_back(arriving_order("P" + std::to_string(order), 13, order));
+      orders.push_back(working_limit_order("P" + std::to_string(order), 13, order));
     }
     events->send(broker::event::Orders{"D1001", orders});
     for (int order = 0; !stop.stop_requested(); ++order) {
       std::this_thread::sleep_for(50ms);
-      events->send(broker::event::Orders{"D1001", {arriving_order("N" + std::to_string(order), 15, order)}});
+      events->send(broker::event::Orders{"D1001", {working_limit_order("N" + std::to_string(order), 15, order)}});
     }
   });
   run(orders_wheel_page());

@@ -17,6 +17,7 @@
 #include "page_sample_state.h"
 #include "page_window_fixture.h"
 #include "probed_page.h"
+#include "working_limit_order.h"
 
 namespace kestrune::page_window {
 namespace {
@@ -42,21 +43,6 @@ const nlohmann::json shown_texts = nlohmann::json::array({
                       .text()}},
 });
 
-model::Order cancellable_order(const std::string& key) {
-  model::Order order;
-  order.account = "D1001";
-  order.order_id = key;
-  order.order_chain_id = key;
-  order.instrument = "AAPL";
-  order.side = "BUY";
-  order.order_type = "LIMIT";
-  order.status = "WORKING";
-  order.quantity = 100.0;
-  order.limit_price = 150.0;
-  order.transaction_time = "2026-03-02T15:00:00.000+0000";
-  return order;
-}
-
 TEST_F(PageWindow, LongStatusTextsReadWholeAndTheTablesStayUnderThePointer) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   m_picture_path = KESTRUNE_ARTEFACT_DIR "/page_status_over_page.png";
@@ -66,7 +52,7 @@ TEST_F(PageWindow, LongStatusTextsReadWholeAndTheTablesStayUnderThePointer) {
   std::jthread reports([this](std::stop_token stop) {
     auto events = m_broker->take_event_sender(20s);
     if (!events) return;
-    events->send(broker::event::Orders{"D1001", {cancellable_order("W1"), cancellable_order("W2")}});
+    events->send(broker::event::Orders{"D1001", {working_limit_order("W1", 15, 0), working_limit_order("W2", 15, 0)}});
     events->send(broker::event::Positions{"D1001", app::samples::page_sample_state().positions});
     while (!stop.stop_requested()) std::this_thread::sleep_for(20ms);
   });
