@@ -59,7 +59,7 @@ TEST_F(PageWindow, ContractLabelsReadWholeInThePositionsAndOrdersTables) {
   m_probe_input = {{"labels", {"AAPL  270115C00150000 OPT", "AAPL CAD"}}};
   // The broker's reports once connected; its stream stays open while the window is.
   std::jthread reports([this](std::stop_token stop) {
-    auto events = m_broker->take_event_sender(20s);
+    auto events = events_once_connected(stop);
     if (!events) return;
     events->send(broker::event::Positions{"D1001", {held(-5, written_call()), held(200, home_listing())}});
     events->send(

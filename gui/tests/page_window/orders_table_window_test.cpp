@@ -49,7 +49,7 @@ TEST_F(PageWindow, KeysMoveBetweenCancelsAndTheViewStaysWhereTheTraderPutItAsOrd
   // The broker's reports once connected: the session's orders, then a new one every 50 ms
   // for as long as the window is open.
   std::jthread reports([this](std::stop_token stop) {
-    auto events = m_broker->take_event_sender(20s);
+    auto events = events_once_connected(stop);
     if (!events) return;
     events->send(broker::event::Orders{"D1001", session_orders()});
     for (int order = 0; !stop.stop_requested(); ++order) {

@@ -30,7 +30,7 @@ TEST_F(PageWindow, EveryWheelClickMovesTheOrdersViewAsOrdersArrive) {
   m_probe_input = {{"initial", table_orders + 1},  // and the sample state's order
                    {"clicks", wheel_clicks}};
   std::jthread reports([this](std::stop_token stop) {
-    auto events = m_broker->take_event_sender(20s);
+    auto events = events_once_connected(stop);
     if (!events) return;
     std::vector<model::Order> orders;
     for (int order = 0; order < table_orders; ++order) {

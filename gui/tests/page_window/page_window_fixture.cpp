@@ -109,6 +109,13 @@ nlohmann::json PageWindow::report(const std::string& name) const {
   return m_reports.contains(name) ? m_reports.at(name) : nlohmann::json();
 }
 
+std::optional<broker::Sender<broker::BrokerEvent>> PageWindow::events_once_connected(std::stop_token stop) {
+  while (!stop.stop_requested()) {
+    if (auto events = m_broker->take_event_sender(50ms)) return events;
+  }
+  return std::nullopt;
+}
+
 broker::Result<state::ConnectResult> PageWindow::connect_fake() {
   state::AppState state = app::samples::page_sample_state();
   state.connected = true;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +44,9 @@ class PageWindow : public ::testing::Test {
   int run(const shell::AssetTable& page);
 
   nlohmann::json report(const std::string& name) const;
+  // The connection's event sender once the page has connected, however long a loaded machine
+  // takes to get there; none once `stop` is requested (the window has ended).
+  std::optional<broker::Sender<broker::BrokerEvent>> events_once_connected(std::stop_token stop);
 
   // Where "screenshot" saves the window's picture.
   std::string m_picture_path = KESTRUNE_ARTEFACT_DIR "/page.png";

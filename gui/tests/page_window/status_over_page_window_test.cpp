@@ -50,7 +50,7 @@ TEST_F(PageWindow, LongStatusTextsReadWholeAndTheTablesStayUnderThePointer) {
   // Positions and working orders, so both tables have a button to stay under the pointer;
   // the event stream stays open while the window is.
   std::jthread reports([this](std::stop_token stop) {
-    auto events = m_broker->take_event_sender(20s);
+    auto events = events_once_connected(stop);
     if (!events) return;
     events->send(broker::event::Orders{"D1001", {working_limit_order("W1", 15, 0), working_limit_order("W2", 15, 0)}});
     events->send(broker::event::Positions{"D1001", app::samples::page_sample_state().positions});
