@@ -13,6 +13,7 @@
 #include "broker/event.h"
 #include "page_window_fixture.h"
 #include "probed_page.h"
+#include "working_limit_order.h"
 
 namespace kestrune::page_window {
 namespace {
@@ -38,18 +39,12 @@ model::Position held(double quantity, model::Contract contract) {
   return position;
 }
 
+// A working sell of 5 at 3.10 of `contract`, as the orders table lists it.
 model::Order working_sell(const std::string& key, model::Contract contract) {
-  model::Order order;
-  order.account = "D1001";
-  order.order_id = key;
-  order.order_chain_id = key;
-  order.instrument = "AAPL";
+  model::Order order = working_limit_order(key, 14, 29 * 60 + 58);
   order.side = "SELL";
-  order.order_type = "LIMIT";
-  order.status = "WORKING";
   order.quantity = 5.0;
   order.limit_price = 3.1;
-  order.transaction_time = "2026-03-02T14:29:58.000+0000";
   order.contract = std::move(contract);
   return order;
 }
