@@ -19,6 +19,22 @@ std::optional<std::string> listed_symbol(const model::Position& position) {
   return std::nullopt;
 }
 
+// The quantity a report lists for the followed `symbol`: its first position the program's own
+// order trades, 0 when it lists none. Where the broker names contracts, the sum of every such
+// listing: TWS lists a share held in two US listings as two positions, and the fills of both
+// are the symbol's, so the watch never reads one listing's quantity as the symbol's.
+double listed_quantity(const std::vector<model::Position>& positions, std::string_view symbol) {
+  const auto first = std::ranges::find_if(
+      positions, [&](const model::Position& position) { return own_order_position_matches(position, symbol); });
+  if (first == positions.end()) return 0.0;
+  if (!first->contract) return first->quantity.value_or(0.0);
+  double sum = 0.0;
+  for (const model::Position& position : positions) {
+    if (own_order_listing_matches(position, symbol)) sum += position.quantity.value_or(0.0);
+  }
+  return sum;
+}
+
 }  // namespace
 
 void CloseWatch::event_reported(const broker::BrokerEvent& event) {
@@ -44,10 +60,10 @@ CloseWatch CloseWatch::from_snapshot(const state::AppState& snapshot, CloseWatch
     // No fill came before the snapshot: each position it lists is firm.
     watch.m_reported_accounts.insert(account_id);
     for (const model::Position& position : listed) {
-      if (auto symbol = listed_symbol(position)) {
-        watch.m_positions.try_emplace({.account_id = account_id, .symbol = std::move(*symbol)},
-                                      position.quantity.value_or(0.0));
-      }
+      auto symbol = listed_symbol(position);
+      if (!symbol) continue;
+      CloseKey key{.account_id = account_id, .symbol = std::move(*symbol)};
+      if (!watch.m_positions.contains(key)) watch.m_positions.emplace(key, listed_quantity(listed, key.symbol));
     }
   });
   return watch;
@@ -69,9 +85,7 @@ void CloseWatch::positions_reported(const std::string& account_id, const std::ve
   // A position the list leaves out is flat.
   for (auto& [key, history] : m_positions) {
     if (key.account_id != account_id) continue;
-    const auto listed = std::ranges::find_if(
-        positions, [&](const model::Position& position) { return own_order_position_matches(position, key.symbol); });
-    history.report(listed == positions.end() ? 0.0 : listed->quantity.value_or(0.0), now, requested_at);
+    history.report(listed_quantity(positions, key.symbol), now, requested_at);
     history.settle(now, m_settings.report_timings);
   }
   for (const model::Position& position : positions) {
@@ -80,7 +94,7 @@ void CloseWatch::positions_reported(const std::string& account_id, const std::ve
     // A position first listed now was flat in the account's reports before, if it had any.
     const auto [slot, added] = m_positions.try_emplace({.account_id = account_id, .symbol = std::move(*symbol)},
                                                        first_of_account ? std::nullopt : std::optional(0.0));
-    if (added) slot->second.report(position.quantity.value_or(0.0), now, requested_at);
+    if (added) slot->second.report(listed_quantity(positions, slot->first.symbol), now, requested_at);
   }
 }
 

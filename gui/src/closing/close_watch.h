@@ -4,7 +4,8 @@
 // and position reports of each position, and the closes this program sent until an order
 // report shows them. One per connection. Only what the program's own stock order trades is
 // followed: the positions, orders and executions of other contracts listed under a symbol (an
-// option) or of its other listings (a share in CAD) never move its US stock's.
+// option) or of its other listings (a share in CAD) never move its US stock's. A share held
+// in two US listings is followed as one position, their sum, as the fills of both move it.
 #include <chrono>
 #include <cstdint>
 #include <functional>

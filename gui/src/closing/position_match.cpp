@@ -13,4 +13,8 @@ bool own_order_position_matches(const model::Position& position, std::string_vie
   return model::is_own_order_stock(position.contract) && position_matches(position, key);
 }
 
+bool own_order_listing_matches(const model::Position& position, std::string_view key) {
+  return position.contract && own_order_position_matches(position, key);
+}
+
 }  // namespace kestrune::closing

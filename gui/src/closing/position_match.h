@@ -20,4 +20,9 @@ bool position_matches(const model::Position& position, std::string_view key);
 // of its US listing.
 bool own_order_position_matches(const model::Position& position, std::string_view key);
 
+// The same for a position that names its contract: one listing of the stock that the
+// program's own order may trade. TWS lists a share held in two US listings as two such
+// positions, and routes that order to either of them.
+bool own_order_listing_matches(const model::Position& position, std::string_view key);
+
 }  // namespace kestrune::closing

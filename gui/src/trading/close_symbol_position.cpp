@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -64,7 +65,8 @@ std::string not_closed_here_text(const model::Contract& contract) {
 
 // The position a close is for: the caller's row by its contract id, else the first the
 // program's own order trades. Refused, with the reason, when the row's, or else the symbol's
-// first position, is of another contract or listing.
+// first position, is of another contract or listing, or when the symbol is held in more than
+// one listing the order may go to.
 std::expected<const model::Position*, std::string> position_to_close(const state::AppState& state,
                                                                      const std::string& key,
                                                                      const app::CloseSymbolPositionArgs& args) {
@@ -73,6 +75,8 @@ std::expected<const model::Position*, std::string> position_to_close(const state
   if (position == nullptr && !args.contract_id) position = other_contract_position(state, key);
   if (position == nullptr) return std::unexpected("No position found for " + args.symbol);
   if (!model::is_own_order_stock(position->contract)) return std::unexpected(not_closed_here_text(*position->contract));
+  if (const std::size_t listings = own_order_listings(state, key); listings > 1)
+    return std::unexpected(held_in_us_listings_text(listings));
   return position;
 }
 
@@ -135,6 +139,10 @@ app::CommandOutcome reduced_close_reply(const PlannedClose& close, const std::st
 
 std::string held_in_other_currency_text(std::string_view currency) {
   return "Held in " + std::string(currency) + ", use TWS";
+}
+
+std::string held_in_us_listings_text(std::size_t count) {
+  return "Held in " + std::to_string(count) + " US listings, use TWS";
 }
 
 app::CommandOutcome close_symbol_position(const app::CommandContext& context,

@@ -1,6 +1,7 @@
 #pragma once
 // Closes all or part of the position held in one symbol with one closing order in the
 // opposite direction, time in force "DAY".
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,12 @@ inline constexpr std::string_view not_a_stock_text = "Not a stock, use TWS";
 // read whole after "Close error: ".
 std::string held_in_other_currency_text(std::string_view currency);
 
+// The refusal of a close of a symbol held in `count` positions that the program's own stock
+// order may trade (two US listings of a stock): the broker routes that order to one of them,
+// so a close sized from either could open a position on the other. "Held in 2 US listings,
+// use TWS": short enough to read whole after "Close error: ".
+std::string held_in_us_listings_text(std::size_t count);
+
 // The broker's reply text, or an error text. A limit order when a price is given, else a
 // market order; side and size come from the position as looked up. The size never takes in
 // shares that already work against the position, nor fills the position does not show yet
@@ -52,7 +59,9 @@ std::string held_in_other_currency_text(std::string_view currency);
 // share of another listing `held_in_other_currency_text`, and nothing is sent. The optional
 // `contractId` (the caller's row) closes the position of that contract only: refused in the
 // same way when it is of another contract or listing, and "No position found for" the
-// symbol when none of the symbol is of that contract.
+// symbol when none of the symbol is of that contract. A close of what the program's own
+// order trades, by the key or a row, is refused with `held_in_us_listings_text` when more
+// than one position of the symbol is that (a broker's record with a contract only).
 app::CommandOutcome close_symbol_position(const app::CommandContext& context, const app::CloseSymbolPositionArgs& args);
 
 }  // namespace kestrune::trading

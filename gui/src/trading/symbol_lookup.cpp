@@ -32,6 +32,12 @@ const model::Position* other_contract_position(const state::AppState& state, std
   return found == state.positions.end() ? nullptr : &*found;
 }
 
+std::size_t own_order_listings(const state::AppState& state, std::string_view key) {
+  return static_cast<std::size_t>(std::ranges::count_if(state.positions, [&](const model::Position& position) {
+    return closing::own_order_listing_matches(position, key);
+  }));
+}
+
 const model::Position* position_of_contract(const state::AppState& state, std::string_view key,
                                             std::int64_t contract_id) {
   const auto found = std::ranges::find_if(state.positions, [&](const model::Position& position) {

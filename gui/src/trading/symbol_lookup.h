@@ -2,6 +2,7 @@
 // What the account state knows about a symbol. The key is the trader's symbol upper-cased;
 // stored symbols are compared with it byte for byte as they are, and a stored symbol that
 // is absent never matches.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,10 @@ const model::Position* position_with_symbol_or_code(const state::AppState& state
 // The first position of another contract or listing than those, listed under the symbol or
 // code; null when there is none.
 const model::Position* other_contract_position(const state::AppState& state, std::string_view key);
+
+// How many positions listed under the symbol or code are listings the program's own stock
+// order may trade (two US listings of a share); positions without a contract are not counted.
+std::size_t own_order_listings(const state::AppState& state, std::string_view key);
 
 // The position of the contract `contract_id` listed under the symbol or code; null when none.
 const model::Position* position_of_contract(const state::AppState& state, std::string_view key,

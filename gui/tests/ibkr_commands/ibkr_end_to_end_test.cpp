@@ -280,16 +280,23 @@ fake_tws::FakePosition written_call() {
   return option;
 }
 
-// And a share held in another listing under the symbol of the US one: 200 in CAD on Toronto.
-fake_tws::FakePosition home_listing() {
+// The same share held in another listing, which TWS lists under the symbol of the US one.
+fake_tws::FakePosition other_listing(std::int64_t con_id, std::string exchange, std::string currency,
+                                     std::string quantity, std::string average_cost) {
   fake_tws::FakePosition share = us_listing();
-  share.con_id = 38709539;
-  share.exchange = "TSE";
-  share.currency = "CAD";
-  share.position = "200";
-  share.average_cost = "171.4";
+  share.con_id = con_id;
+  share.exchange = std::move(exchange);
+  share.currency = std::move(currency);
+  share.position = std::move(quantity);
+  share.average_cost = std::move(average_cost);
   return share;
 }
+
+// 200 in CAD on Toronto, its home market.
+fake_tws::FakePosition home_listing() { return other_listing(38709539, "TSE", "CAD", "200", "171.4"); }
+
+// 300 on another US market, in USD: TWS routes the program's SMART/USD order to either listing.
+fake_tws::FakePosition second_us_listing() { return other_listing(265599, "NYSE", "USD", "300", "149.8"); }
 
 // An order entered at TWS that sells 5 of the contract `held` lists, the US stock's closing
 // side, and fills after the connect.
@@ -332,7 +339,7 @@ class OwnListingCloses : public ::testing::TestWithParam<OwnListingCase> {};
 // program's own stock order, whatever other contract or listing TWS lists under its symbol
 // and wherever; the Close of another contract's or listing's row, or a close of a symbol held
 // only as those, is refused with nothing sent; their fills leave the US stock's close as it
-// was.
+// was. A symbol held in two US listings is never closed: the order could fill against either.
 TEST_P(OwnListingCloses, CloseOnlyTheUsListingOfTheStock) {
   const OwnListingCase& row = GetParam();
   fake_tws::FakeTwsOptions options = paper_account();
@@ -384,10 +391,13 @@ constexpr const char* option_row = R"({"symbol":"AAPL","fraction":1,"securityTyp
 constexpr const char* us_row = R"({"symbol":"AAPL","fraction":1,"securityType":"STK","contractId":265598})";
 constexpr const char* home_row = R"({"symbol":"AAPL","fraction":1,"securityType":"STK","contractId":38709539})";
 constexpr const char* option_row_by_id = R"({"symbol":"AAPL","fraction":1,"securityType":"OPT","contractId":700001})";
+constexpr const char* second_us_row = R"({"symbol":"AAPL","fraction":1,"securityType":"STK","contractId":265599})";
 constexpr const char* not_a_stock = trading::not_a_stock_text.data();
 const std::string held_in_cad = trading::held_in_other_currency_text("CAD");
+const std::string in_two_us_listings = "Held in 2 US listings, use TWS";
 
-const fake_tws::FakePosition us = us_listing(), call = written_call(), home = home_listing();
+const fake_tws::FakePosition us = us_listing(), call = written_call(), home = home_listing(),
+                             second_us = second_us_listing();
 
 INSTANTIATE_TEST_SUITE_P(
     IbkrEndToEnd, OwnListingCloses,
@@ -417,7 +427,26 @@ INSTANTIATE_TEST_SUITE_P(
         OwnListingCase{"AnOptionBesideBothUsRow", {home, call, us}, {}, us_row, nullptr},
         OwnListingCase{"AnOptionBesideBothOptionRow", {home, us, call}, {}, option_row_by_id, not_a_stock},
         OwnListingCase{"AHomeListingOrderEnteredAtTwsFillsCloseKey", {home, us}, sold_at_tws(home), close_key, nullptr},
-        OwnListingCase{"AHomeListingOrderEnteredAtTwsFillsUsRow", {us, home}, sold_at_tws(home), us_row, nullptr}),
+        OwnListingCase{"AHomeListingOrderEnteredAtTwsFillsUsRow", {us, home}, sold_at_tws(home), us_row, nullptr},
+        OwnListingCase{"TwoUsListingsCloseKey", {second_us, us}, {}, close_key, in_two_us_listings.c_str()},
+        OwnListingCase{"TwoUsListingsCloseHalfKey", {second_us, us}, {}, close_half_key, in_two_us_listings.c_str()},
+        OwnListingCase{"TwoUsListingsFirstRow", {second_us, us}, {}, second_us_row, in_two_us_listings.c_str()},
+        OwnListingCase{"TwoUsListingsSecondRow", {second_us, us}, {}, us_row, in_two_us_listings.c_str()},
+        OwnListingCase{"TwoUsListingsOtherOrderCloseKey", {us, second_us}, {}, close_key, in_two_us_listings.c_str()},
+        OwnListingCase{
+            "TwoUsListingsOtherOrderCloseHalfKey", {us, second_us}, {}, close_half_key, in_two_us_listings.c_str()},
+        OwnListingCase{"TwoUsListingsOtherOrderFirstRow", {us, second_us}, {}, us_row, in_two_us_listings.c_str()},
+        OwnListingCase{
+            "TwoUsListingsOtherOrderSecondRow", {us, second_us}, {}, second_us_row, in_two_us_listings.c_str()},
+        OwnListingCase{
+            "TwoUsListingsStockRowWithoutItsContract", {second_us, us}, {}, stock_row, in_two_us_listings.c_str()},
+        OwnListingCase{"TwoUsListingsBesideTheHomeListingCloseKey",
+                       {home, second_us, us},
+                       {},
+                       close_key,
+                       in_two_us_listings.c_str()},
+        OwnListingCase{
+            "TwoUsListingsBesideTheHomeListingHomeRow", {second_us, home, us}, {}, home_row, held_in_cad.c_str()}),
     [](const ::testing::TestParamInfo<OwnListingCase>& param) { return std::string(param.param.what); });
 
 // An order entered at TWS itself, which TWS reports with order id 0, in DU222.

@@ -21,6 +21,7 @@ const std::string priced_for_other_side(trading::priced_for_other_side_text);
 const std::string entered_at_tws(ibkr::entered_at_tws_cancel_text);
 const std::string not_a_stock(trading::not_a_stock_text);
 const std::string held_in_other_currency = trading::held_in_other_currency_text("CAD");
+const std::string held_in_us_listings = trading::held_in_us_listings_text(2);
 // A dxTrade server's refusal as the order command words it, and a cancel TWS refused.
 const std::string order_refused =
     R"(HTTP error: Order rejected: HTTP 400 {"errorCode":"30002","description":"Order quantity exceeds the )"
@@ -40,6 +41,8 @@ const nlohmann::json measured_texts = nlohmann::json::array({
     {{"line", "ob-status"}, {"text", "Error: " + not_a_stock}},
     {{"line", "ob-status"}, {"text", "Close error: " + held_in_other_currency}},
     {{"line", "ob-status"}, {"text", "Error: " + held_in_other_currency}},
+    {{"line", "ob-status"}, {"text", "Close error: " + held_in_us_listings}},
+    {{"line", "ob-status"}, {"text", "Error: " + held_in_us_listings}},
     {{"line", "ob-status"}, {"text", "Close error: SELL 12500 GOOGL working"}},
     {{"line", "ob-status"}, {"text", "Error: Position for BRK.B has zero quantity"}},
     {{"line", "ob-status"}, {"text", "Close error: Position for BRK.B has zero quantity"}},

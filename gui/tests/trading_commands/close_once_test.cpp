@@ -809,6 +809,16 @@ TEST_F(CloseOnce, OrdersFillsAndPositionsOfAnotherContractOrListingOfTheSymbolNe
   };
   // The US stock sold 30 of its 100, shown filled.
   const auto us_sold_thirty = [this] { report_orders({order("77", "SELL", 30, "FILLED", 30)}); };
+  // The share held on another US market too, a listing the program's own order may trade: the
+  // US stock's close is refused while both are listed, and reads the one left once the other
+  // is sold flat at TWS.
+  const model::Contract second_us{
+      .security_type = "STK", .local_symbol = "AAPL", .contract_id = 265599, .exchange = "NYSE", .currency = "USD"};
+  const auto only_listed = [this](model::Position left) {
+    report(broker::event::Positions{"A1", {std::move(left)}, {}});
+  };
+  model::Position held_on_second_us = position("AAPL", 200);
+  held_on_second_us.contract = second_us;
   const struct {
     const char* name;
     std::vector<model::Order> resting;
@@ -899,6 +909,24 @@ TEST_F(CloseOnce, OrdersFillsAndPositionsOfAnotherContractOrListingOfTheSymbolNe
        placed,
        "70.0",
        {of_listing(position("AAPL", 200), 38709539, "CAD"), position("AAPL", 100)}},
+      {"the second US listing sold flat at TWS, the US stock left",
+       {},
+       [&] {
+         report_orders({of(second_us, order("9001", "SELL", 200, "FILLED", 200))});
+         only_listed(of_contract(position("AAPL", 100), "STK"));
+       },
+       placed,
+       "100.0",
+       {held_on_second_us, of_contract(position("AAPL", 100), "STK")}},
+      {"the US stock sold flat at TWS, the second US listing left",
+       {},
+       [&] {
+         report_orders({order("77", "SELL", 100, "FILLED", 100)});
+         only_listed(held_on_second_us);
+       },
+       placed,
+       "200.0",
+       {of_contract(position("AAPL", 100), "STK"), held_on_second_us}},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);

@@ -182,13 +182,16 @@ TEST_F(CloseSymbolPosition, ClosesTheFirstPositionOfItsSymbolOrCode) {
 // currency under the symbol of its US listing, before or after the US stock: a close of the
 // symbol (a close key, or the US stock row's Close naming its type or contract) sells or buys
 // the US stock's own quantity, and a close of another row, or of a symbol held only as other
-// contracts or listings, is refused with nothing sent.
+// contracts or listings, is refused with nothing sent. So is every close of a symbol held in
+// more than one US listing, which the program's own order could fill against either.
 TEST_F(CloseSymbolPosition, ClosesOnlyTheUsStockOfItsSymbolAndRefusesEveryOtherContractOrListing) {
   const model::Position stock = of_contract(position("AAPL", 100), "STK");
   const model::Position written_call = of_contract(position("AAPL", -5), "OPT");
   const model::Position us = of_listing(position("AAPL", 100), 265598, "USD");
   const model::Position home = of_listing(position("AAPL", 200), 38709539, "CAD");
   const model::Position home_short = of_listing(position("AAPL", -200), 38709539, "CAD");
+  const model::Position second_us = of_listing(position("AAPL", 300), 265599, "USD");
+  const model::Position third_us = of_listing(position("AAPL", -20), 265600, "USD");
   model::Position call_by_id = written_call;
   call_by_id.contract->contract_id = 700001;
   const CommandOutcome sent = "\"fake: order placed\"";
@@ -196,6 +199,8 @@ TEST_F(CloseSymbolPosition, ClosesOnlyTheUsStockOfItsSymbolAndRefusesEveryOtherC
   const CommandOutcome held_in_cad = std::unexpected(trading::held_in_other_currency_text("CAD"));
   const std::string us_row = R"(,"securityType":"STK","contractId":265598)";
   const std::string home_row = R"(,"securityType":"STK","contractId":38709539)";
+  const std::string second_us_row = R"(,"securityType":"STK","contractId":265599)";
+  const CommandOutcome in_two_us_listings = std::unexpected(trading::held_in_us_listings_text(2));
   const struct {
     const char* name;
     std::vector<model::Position> positions;
@@ -227,6 +232,21 @@ TEST_F(CloseSymbolPosition, ClosesOnlyTheUsStockOfItsSymbolAndRefusesEveryOtherC
        R"(,"securityType":"STK","contractId":700001)",
        not_a_stock},
       {"a row whose contract is no longer listed", {home}, us_row, std::unexpected("No position found for aapl")},
+      {"two US listings, close key", {second_us, us}, "", in_two_us_listings},
+      {"two US listings, first row", {second_us, us}, second_us_row, in_two_us_listings},
+      {"two US listings, second row", {second_us, us}, us_row, in_two_us_listings},
+      {"two US listings the other way, close key", {us, second_us}, "", in_two_us_listings},
+      {"two US listings the other way, first row", {us, second_us}, us_row, in_two_us_listings},
+      {"two US listings, one of them only by its code",
+       {second_us, of_listing(position(std::nullopt, 100, "AAPL"), 265598, "USD")},
+       "",
+       in_two_us_listings},
+      {"two US listings beside the home listing, home row", {home, second_us, us}, home_row, held_in_cad},
+      {"two US listings beside an option, option row by its contract",
+       {second_us, call_by_id, us},
+       R"(,"securityType":"STK","contractId":700001)",
+       not_a_stock},
+      {"three US listings", {us, third_us, second_us}, "", std::unexpected("Held in 3 US listings, use TWS")},
   };
   connect();
   for (const auto& row : cases) {
