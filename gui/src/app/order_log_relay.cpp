@@ -82,6 +82,18 @@ void OrderLogRelay::leave(Ticket ticket) {
 
 void OrderLogRelay::turn_away(std::size_t rows) {
   std::lock_guard lock(m_mutex);
+  turn_away_locked(rows);
+}
+
+void OrderLogRelay::turn_away(Ticket ticket, std::size_t rows) {
+  std::lock_guard lock(m_mutex);
+  Logger& logger = m_running.at(ticket);
+  // Settled under the lock, so the close counts them either as the logger's or as turned away.
+  logger.unwritten->settle(rows);
+  if (!logger.named) turn_away_locked(rows);
+}
+
+void OrderLogRelay::turn_away_locked(std::size_t rows) {
   if (m_named) {
     name_lost(rows);
   } else {

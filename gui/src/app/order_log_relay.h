@@ -67,6 +67,11 @@ class OrderLogRelay {
   // names them with the rest; once it has, they are named at once.
   void turn_away(std::size_t rows);
 
+  // Logger `ticket` takes none of the `rows` versions it was sent and holds (its file
+  // refused the setup): they are named like versions turned away at the sender, unless the
+  // close has named them with the logger's own.
+  void turn_away(Ticket ticket, std::size_t rows);
+
   // The window is closing: every logger still running is told to end, and stops writing at
   // `deadline`, or at an earlier one set before.
   void close_by(Clock::time_point deadline);
@@ -82,6 +87,7 @@ class OrderLogRelay {
 
  private:
   bool must_stop_locked(Ticket ticket) const;
+  void turn_away_locked(std::size_t rows);
   bool past_deadline() const { return Clock::now() >= m_deadline; }
   bool closing() const { return m_deadline != Clock::time_point::max(); }
   // Waits for a change, or until `until` or the deadline, whichever comes first.

@@ -59,6 +59,18 @@ void write_log(OrderLogWriter& writer, broker::Receiver<app::OrderLogMessage>& m
   writer.caught_up();
 }
 
+// A refused file takes nothing more: the orders waiting in the channel, and those sent from
+// now on, are turned away, for the window's close to name.
+void turn_away_waiting(broker::Receiver<app::OrderLogMessage>& messages, app::OrderLogRelay& relay,
+                       app::OrderLogRelay::Ticket ticket) {
+  messages.stop_taking();
+  while (auto message = messages.recv_for(std::chrono::nanoseconds::zero())) {
+    if (const auto* orders = std::get_if<app::OrderLogOrders>(&*message)) {
+      relay.turn_away(ticket, orders->orders.size());
+    }
+  }
+}
+
 }  // namespace
 
 void run_order_logger(const std::filesystem::path& db_path, broker::Receiver<app::OrderLogMessage> messages,
@@ -74,7 +86,10 @@ void run_order_logger(const std::filesystem::path& db_path, broker::Receiver<app
     // the next one.
     if (writer.start()) write_log(writer, inbox, relay, ticket, stop);
     const auto& refusal = writer.refusal();
-    if (refusal) log::write_stderr_line("[order-logger] thread error: " + *refusal);
+    if (refusal) {
+      log::write_stderr_line("[order-logger] thread error: " + *refusal);
+      turn_away_waiting(inbox, relay, ticket);
+    }
     // Named while the file is still open: closing it may take long (a checkpoint on a slow
     // disk), and the window's close ends the process when its limit has passed.
     relay.hand_over(ticket, writer.take_backlog());

@@ -21,10 +21,12 @@ namespace kestrune::order_log {
 // folder or file it cannot open yet, a full disk, a lock, a read-only file) is tried again
 // while the rows wait; a setup the file refuses for good (a file that is no database, or
 // whose `orders` is not this program's table), at the start or at a later try, ends the
-// logger at once with its thread-error line, and the file is left as it was. Shut down with
-// rows kept, it goes on trying them until they are written, a later logger takes them over,
-// or the window's close passes its deadline; then what nobody takes is named as lost,
-// before the file closes, as are the rows kept when a later try is refused.
+// logger at once with its thread-error line, and the file is left as it was; the versions
+// waiting in its channel then, and those sent to it after, are turned away for the window's
+// close to name. Shut down with rows kept, it goes on trying them until they are written, a
+// later logger takes them over, or the window's close passes its deadline; then what nobody
+// takes is named as lost, before the file closes, as are the rows kept when a later try is
+// refused.
 // Its lines go to standard error. It leaves the relay only after its database has closed
 // and its last line is written, so a logger that has left has ended every write.
 void run_order_logger(const std::filesystem::path& db_path, broker::Receiver<app::OrderLogMessage> messages,

@@ -4,7 +4,8 @@
 // it; and the window's close after a disconnect, or while a connect has not stored its new
 // logger yet, names what the loggers could not write, also while a slow disk holds the
 // logger up past the close's limit. A connect whose file cannot be opened yet succeeds, and
-// its versions wait for the file.
+// its versions wait for the file; one whose file is refused at setup has every version sent
+// to its logger named by the close.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -16,7 +17,9 @@
 #include "captured_stderr.h"
 #include "connection_fixture.h"
 #include "order_log_rows.h"
+#include "orders_file.h"
 #include "polling.h"
+#include "program_orders_table.h"
 #include "test_disk_vfs.h"
 
 namespace kestrune::connection::testing {
@@ -271,6 +274,55 @@ TEST_F(OrderLogAcrossConnections, ASnapshotQueuedWhileTheCloseWaitsIsNamedInTheC
   lock->release();
   EXPECT_EQ(logged_texts(orders_db(), "SELECT count(*) FROM orders"), std::vector<std::string>{"0"});
 }
+
+// Another tool's unique index, which a version the program writes could collide on, makes
+// the file not the program's: each connect's logger is refused at setup, at once after the
+// connect queued its snapshot to it, or before. Every version sent to such a logger, the
+// snapshot and what the broker pushed once it had ended, is named in the window's close
+// line, also across a disconnect and a connect between; nothing is written to the file.
+class RefusedFileAtTheClose : public OrderLogAcrossConnections, public ::testing::WithParamInterface<bool> {
+ protected:
+  // Connects with a snapshot of five versions, waits until the logger was refused and has
+  // ended, and has the broker push two more.
+  void connect_to_the_refused_file(const std::string& pushed) {
+    auto broker = connect_with({order("A", 1), order("B", 1), order("C", 1), order("D", 1), order("E", 1)});
+    ASSERT_TRUE(gui->order_log_relay->wait_for_all(std::chrono::steady_clock::now() + 10s));
+    auto events = broker->take_event_sender(2s);
+    ASSERT_TRUE(events);
+    const std::size_t shown = app->events().size();
+    events->send(broker::event::Orders{"A1", {order(pushed, 1), order(pushed, 2)}});
+    ASSERT_TRUE(app->wait_for_events(shown + 1, 2s));
+  }
+};
+
+TEST_P(RefusedFileAtTheClose, EveryVersionSentToTheRefusedLoggersIsNamed) {
+  const bool reconnected = GetParam();
+  std::filesystem::create_directories(orders_db().parent_path());
+  order_log::OrdersFile(orders_db(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+      .execute(order_log::program_table + "; CREATE UNIQUE INDEX one_per_symbol ON orders (instrument)");
+  ::testing::internal::CaptureStderr();
+  connect_to_the_refused_file("F");
+  if (reconnected) {
+    ASSERT_EQ(outcome_of("disconnect"), "null");
+    connect_to_the_refused_file("G");
+  }
+
+  EXPECT_TRUE(order_log::shut_down_order_log(*gui, 1s));
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  const std::string refused =
+      "[order-logger] thread error: Failed to create orders table: there is already a unique index on orders by "
+      "other columns: one_per_symbol";
+  std::vector<std::string> expected(reconnected ? 2 : 1, refused);
+  expected.push_back("[order-logger] kept rows not written at shutdown: ");
+  EXPECT_EQ(app::lines_without_counts(lines, "[order-logger]"), expected);
+  EXPECT_EQ(named_unwritten(lines), reconnected ? 14 : 7) << lines;
+  EXPECT_EQ(logged_texts(orders_db(), "SELECT count(*) FROM orders"), std::vector<std::string>{"0"});
+}
+
+INSTANTIATE_TEST_SUITE_P(OrderLogAcrossConnections, RefusedFileAtTheClose, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& reconnected) {
+                           return reconnected.param ? "AcrossADisconnectAndAConnect" : "OneConnection";
+                         });
 
 // Tens of thousands of versions pushed during a lock are being written back when the window
 // closes, on a disk that holds a commit up past the close's limit, while connected or after a

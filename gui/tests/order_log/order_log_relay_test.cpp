@@ -151,5 +151,28 @@ TEST(OrderLogRelay, TheCloseNamesWhatTheLoggersStillRunningHaveNotNamedAndTheyNa
             "[order-logger] kept rows not written at shutdown: 5\n");
 }
 
+// A logger whose file refused the setup turns away the versions it was sent: the close names
+// them in its line, each once, whether they were turned away before it, while the logger
+// still ran past the limit (counted then as the logger's own), or after it (named at once).
+TEST(OrderLogRelay, VersionsARefusedLoggerTurnsAwayAreNamedOnceByTheClose) {
+  app::OrderLogRelay relay;
+  const auto before_close = relay.join();
+  const auto past_limit = relay.join();
+  relay.unwritten_rows(before_close)->add(3);
+  relay.unwritten_rows(past_limit)->add(2);
+  testing::internal::CaptureStderr();
+  relay.turn_away(before_close, 3);
+
+  relay.close_by(Clock::now());
+  relay.name_unwritten();
+  relay.turn_away(past_limit, 2);
+  relay.turn_away(4);
+  relay.leave(before_close);
+  relay.leave(past_limit);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[order-logger] kept rows not written at shutdown: 5\n"
+            "[order-logger] kept rows not written at shutdown: 4\n");
+}
+
 }  // namespace
 }  // namespace kestrune::order_log

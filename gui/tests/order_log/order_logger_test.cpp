@@ -12,9 +12,13 @@
 #include <optional>
 #include <thread>
 
+#include "app/gui_state.h"
 #include "logger_alone.h"
+#include "order_log/order_log_shutdown.h"
+#include "order_log/queue_order_log.h"
 #include "order_log_messages.h"
 #include "orders_file.h"
+#include "program_orders_table.h"
 #include "scoped_env.h"
 
 namespace kestrune::order_log {
@@ -270,16 +274,6 @@ TEST_F(OrderLoggerTest, VersionsQueuedAfterTheClosesEndAreWrittenOrNamed) {
   }
 }
 
-// The columns as this program declares them, without its UNIQUE constraint.
-const std::string program_columns =
-    "id INTEGER PRIMARY KEY AUTOINCREMENT, logged_at TEXT NOT NULL DEFAULT (datetime('now')), account_id TEXT, "
-    "order_id TEXT, order_chain_id TEXT, version INTEGER, instrument TEXT, side TEXT, order_type TEXT, status TEXT, "
-    "final_status INTEGER, quantity REAL, limit_price REAL, average_price REAL, filled_quantity REAL, tif TEXT, "
-    "issue_time TEXT, transaction_time TEXT, raw_json TEXT";
-
-// This program's table, as it makes it.
-const std::string program_table = "CREATE TABLE orders (" + program_columns + ", UNIQUE(order_id, version))";
-
 std::string replaced(std::string text, const std::string& part, const std::string& by) {
   return text.replace(text.find(part), part.size(), by);
 }
@@ -414,6 +408,33 @@ TEST_F(OrderLoggerTest, AFileThatIsNotTheProgramsEndsTheLoggerWithOneLineAndIsLe
       EXPECT_FALSE(std::filesystem::exists(path.string() + beside)) << beside;
     }
   }
+}
+
+// Every version sent to a logger whose file the setup refuses is named in the window's close
+// line, however it raced the refusal: those waiting in its channel when it refused, orders
+// after a disconnect's Shutdown among them, and those sent once it had ended.
+TEST_F(OrderLoggerTest, EveryVersionSentToALoggerWhoseFileIsRefusedIsNamedByTheClose) {
+  {
+    OrdersFile other(db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    other.execute(program_table + "; CREATE UNIQUE INDEX one_per_symbol ON orders (instrument)");
+  }
+  app::GuiState gui{std::nullopt};
+  auto [channel, receiver] = broker::make_channel<OrderLogMessage>();
+  const app::OrderLogSender sender{.channel = std::move(channel), .relay = gui.order_log_relay};
+  const app::OrderLogRelay::Ticket ticket = gui.order_log_relay->join({}, sender.unwritten);
+  queue_order_log(sender, "ACC-1", {logged_order("1", 1), logged_order("2", 1), logged_order("3", 1)});
+  sender.channel.send(OrderLogShutdown{});
+  queue_order_log(sender, "ACC-1", {logged_order("1", 2, "FILLED")});
+
+  testing::internal::CaptureStderr();
+  run_order_logger(db, std::move(receiver), *gui.order_log_relay, ticket);
+  queue_order_log(sender, "ACC-1", {logged_order("4", 1), logged_order("5", 1)});
+  EXPECT_TRUE(shut_down_order_log(gui, 2s));
+
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[order-logger] thread error: Failed to create orders table: there is already a unique index on orders "
+            "by other columns: one_per_symbol\n"
+            "[order-logger] kept rows not written at shutdown: 6\n");
 }
 
 // A table this program declared, as any version of it did, is written on, also when it was
