@@ -34,32 +34,12 @@ function stateWithWorkingOrder() {
   return { state };
 }
 
-// Every control the pointer can reach now: each visible button, field and list, with the
-// points a click may land on (its centre and its corners two pixels in) that reach it.
-function reachableControls() {
-  const reaches = (element, [x, y]) => {
-    const found = document.elementFromPoint(x, y);
-    return found !== null && (found === element || element.contains(found));
-  };
-  return [...document.querySelectorAll("button, input, select")]
-    .filter((element) => element.checkVisibility())
-    .map((element) => {
-      const box = element.getBoundingClientRect();
-      const points = [
-        [box.left + box.width / 2, box.top + box.height / 2],
-        [box.left + 2, box.top + 2],
-        [box.right - 2, box.top + 2],
-        [box.left + 2, box.bottom - 2],
-        [box.right - 2, box.bottom - 2],
-      ];
-      return {
-        control: element.id || element.className || element.textContent,
-        box: [box.left, box.top, box.right, box.bottom],
-        points: points.filter((point) => reaches(element, point)).map(([x, y]) => `${x},${y}`),
-      };
-    })
-    .filter((control) => control.points.length > 0);
-}
+// Which controls a text hides, as the window probes tell it: the controls read in the page,
+// compared here.
+const { reachableControls, hiddenControls } = new Function(
+  readFileSync(new URL("../../gui/tests/page_window/reachable_controls.js", import.meta.url), "utf8") +
+    "\nreturn { reachableControls, hiddenControls };",
+)();
 
 // A status line as shown: the box its lines take, its text and title, whether the line cuts
 // its text, and the places of the tables and their buttons.
@@ -79,18 +59,11 @@ function readStatusLine(id) {
   };
 }
 
-function overlaps([left, top, right, bottom], [otherLeft, otherTop, otherRight, otherBottom]) {
-  return Math.min(right, otherRight) - Math.max(left, otherLeft) > 0.5 && Math.min(bottom, otherBottom) - Math.max(top, otherTop) > 0.5;
-}
-
 // The text in `line` lies over no control that the pointer reached before it showed, and
 // every point of those that took a click still does.
-function assertHidesNoControl(before, after, shown, what) {
-  const reachedAfter = new Map(after.map((control) => [control.control + control.box, control.points]));
-  for (const control of before) {
-    assert.equal(overlaps(shown.box, control.box), false, `${what}: the text lies over ${control.control}`);
-    assert.deepEqual(reachedAfter.get(control.control + control.box), control.points, `${what}: ${control.control} takes the click`);
-  }
+async function assertHidesNoControl(page, before, shown, what) {
+  const after = await page.run(reachableControls);
+  assert.deepEqual(hiddenControls(before, after, shown.box), { over: [], lostClicks: [] }, what);
 }
 
 async function openConnected(options) {
@@ -132,7 +105,7 @@ test("a server's error page as a close's or an account switch's reason hides no 
           assert.equal(shown.title, text, what);
           assert.equal(shown.cut, true, `${what}: shown bounded`);
           assert.deepEqual(shown.tables, before.tables, `${what}: the tables stay`);
-          assertHidesNoControl(controls, await page.run(reachableControls), shown, what);
+          await assertHidesNoControl(page, controls, shown, what);
         }
       }
     }
@@ -185,7 +158,7 @@ test("the program's own longest texts read whole and hide no control", async () 
           const shown = await page.run(readStatusLine, line);
           assert.equal(shown.cut, false, `${what}: reads whole`);
           assert.deepEqual(shown.tables, before.tables, `${what}: the tables stay`);
-          assertHidesNoControl(controls, await page.run(reachableControls), shown, what);
+          await assertHidesNoControl(page, controls, shown, what);
         }
       }
     }

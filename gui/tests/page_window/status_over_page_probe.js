@@ -1,10 +1,10 @@
 // Shows long status texts once connected with positions and orders drawn and the page settled
-// (its first "Updated:" stamp shown), at each window width the test gives, and reports for
-// each whether it reads whole or is cut with the whole text in its line's title, which
-// controls it lies over or takes a click from, and whether the tables and their buttons
-// moved. The input: "widths", "locatePane" (also with the short-locate pane open), and
-// "texts": {line, text} shown by the page's own writer, or {refused: "close"} and
-// {refused: "switch"}, the text a refused close (the first position's Close) or account
+// (its first "Updated:" stamp shown), at each window width the test gives, with the
+// short-locate pane closed and open, and reports for each whether it reads whole or is cut
+// with the whole text in its line's title, which controls it lies over or takes a click from
+// (reachable_controls.js), and whether the tables and their buttons moved. The input:
+// "widths", and "texts": {line, text} shown by the page's own writer, or {refused: "close"}
+// and {refused: "switch"}, the text a refused close (the first position's Close) or account
 // switch (to the second account) shows. Also reports the footer's height and the tables'
 // places with no stamp and with the longest one.
 "use strict";
@@ -27,38 +27,8 @@
     return [...document.querySelectorAll(".table-section, table, #positions-body button, #orders-body button")].map(place);
   }
 
-  // Each visible control with the points a click may land on (its centre and its corners two
-  // pixels in) that reach it now.
-  function reachableControls() {
-    const reaches = (element, [x, y]) => {
-      const found = document.elementFromPoint(x, y);
-      return found !== null && (found === element || element.contains(found));
-    };
-    return [...document.querySelectorAll("button, input, select")]
-      .filter((element) => element.checkVisibility())
-      .map((element) => {
-        const box = element.getBoundingClientRect();
-        const points = [
-          [box.left + box.width / 2, box.top + box.height / 2],
-          [box.left + 2, box.top + 2],
-          [box.right - 2, box.top + 2],
-          [box.left + 2, box.bottom - 2],
-          [box.right - 2, box.bottom - 2],
-        ];
-        return {
-          element,
-          name: element.id || element.className || element.textContent,
-          box,
-          points: points.filter((point) => reaches(element, point)),
-        };
-      })
-      .filter((control) => control.points.length > 0);
-  }
-
-  const overlaps = (a, b) =>
-    Math.min(a.right, b.right) - Math.max(a.left, b.left) > 0.5 && Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) > 0.5;
-
-  function readText(line, controls) {
+  // The text in `line` as shown, against the controls reached `before` it showed.
+  function readText(line, before) {
     const element = document.getElementById(line);
     const box = element.getBoundingClientRect();
     const inWindow = box.left >= -0.5 && box.right <= innerWidth + 0.5 && box.top >= -0.5 && box.bottom <= innerHeight + 0.5;
@@ -71,10 +41,7 @@
         element.scrollWidth <= element.clientWidth &&
         element.scrollHeight <= element.clientHeight,
       titled: element.title === element.textContent,
-      over: controls.filter((control) => overlaps(box, control.box)).map((control) => control.name),
-      lostClicks: controls
-        .filter((control) => control.points.some(([x, y]) => !control.element.contains(document.elementFromPoint(x, y))))
-        .map((control) => control.name),
+      ...hiddenControls(before, reachableControls(), [box.left, box.top, box.right, box.bottom]),
     };
   }
 
@@ -138,7 +105,7 @@
 
     const shown = [];
     const footers = [];
-    for (const paneOpen of input.locatePane ? [false, true] : [false]) {
+    for (const paneOpen of [false, true]) {
       if (paneOpen) toggleLocatePane();
       for (const width of input.widths) {
         await resize(width);
@@ -149,7 +116,8 @@
           const [controls, before] = [reachableControls(), underPointer()];
           show(line, text);
           await frames();
-          shown.push({ width, paneOpen, line, text, ...readText(line, controls), moved: JSON.stringify(underPointer()) !== JSON.stringify(before) });
+          const moved = JSON.stringify(underPointer()) !== JSON.stringify(before);
+          shown.push({ width, paneOpen, line, text, ...readText(line, controls), moved });
           show(line, earlier);
         }
       }

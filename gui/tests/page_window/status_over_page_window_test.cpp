@@ -1,9 +1,9 @@
 // Long status texts in the program's real window, in its own fonts, at every width the window
 // allows, measured once the page has settled: the program's own texts read whole, a server's
-// reason (up to a whole HTML error page) is cut to the room its line has with all of it in
-// the line's title, no text lies over a control or takes its click, and the tables and their
-// buttons stay where they were to the pixel, so a second click lands where the first one did.
-// The footer stays one row whatever its stamp says.
+// reason (up to a whole HTML error page, as a refused close and account switch show it) is cut
+// to the room its line has with all of it in the line's title, no text lies over a control or
+// takes its click, and the tables and their buttons stay where they were to the pixel, so a
+// second click lands where the first one did. The footer stays one row whatever its stamp says.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -47,54 +47,24 @@ std::string maintenance_page() {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Positions and working orders, so both tables have a button to stay under the pointer; the
-// event stream stays open while the window is. `connected` waits for the page's connect.
-template <class WaitForConnect>
-std::jthread send_reports(WaitForConnect connected) {
-  return std::jthread([connected](std::stop_token stop) {
-    auto events = connected(stop);
-    if (!events) return;
-    events->send(broker::event::Orders{"D1001", {working_limit_order("W1", 15, 0), working_limit_order("W2", 15, 0)}});
-    events->send(broker::event::Positions{"D1001", app::samples::page_sample_state().positions});
-    while (!stop.stop_requested()) std::this_thread::sleep_for(20ms);
-  });
-}
-
-// Every text shown reads whole (or is cut with all of it in its title), lies over no control,
-// takes no click and moves no table; `server_texts` counts the texts, first in the input,
-// that carry a server's reason.
-void expect_no_control_hidden(const nlohmann::json& shown, std::size_t texts, std::size_t server_texts) {
-  ASSERT_EQ(shown.size() % texts, 0u) << shown.dump();
-  for (std::size_t index = 0; index < shown.size(); ++index) {
-    const auto& text = shown[index];
-    const std::string what = text.at("width").dump() + " px, pane " + text.at("paneOpen").dump() + ": " +
-                             text.at("text").get<std::string>().substr(0, 60);
-    if (index % texts >= server_texts) EXPECT_TRUE(text.at("whole").get<bool>()) << what;
-    EXPECT_TRUE(text.at("titled").get<bool>()) << what;
-    EXPECT_EQ(text.at("over"), nlohmann::json::array()) << what;
-    EXPECT_EQ(text.at("lostClicks"), nlohmann::json::array()) << what;
-    EXPECT_FALSE(text.at("moved").get<bool>()) << what;
-  }
-}
-
-// The footer as high with the longest stamp as with none, the tables where they were.
-void expect_footer_holds(const nlohmann::json& footers) {
-  ASSERT_FALSE(footers.empty());
-  for (const auto& footer : footers) {
-    const auto& seen = footer.at("seen");
-    ASSERT_EQ(seen.size(), 2u) << footer.dump();
-    EXPECT_EQ(seen[1].at("footer"), seen[0].at("footer")) << footer.dump();
-    EXPECT_EQ(seen[1].at("tables"), seen[0].at("tables")) << footer.dump();
-  }
-}
-
 TEST_F(PageWindow, LongStatusTextsReadWholeAndTheTablesStayUnderThePointer) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   m_picture_path = KESTRUNE_ARTEFACT_DIR "/page_status_over_page.png";
+  // A close and an account switch refused with a proxy's maintenance page; the second account
+  // is live, so the switch reaches the broker.
+  const std::string page = maintenance_page();
+  ASSERT_EQ(page.size(), 799u);
+  m_config.account.allow_live = true;
+  m_broker->script().place_order.always(std::unexpected(broker::BrokerError::http("Order rejected: HTTP 503 " + page)));
+  m_broker->script().switch_account.always(
+      std::unexpected(broker::BrokerError::http("switch_account HTTP 503 " + text::line_safe(page))));
+  // The servers' reasons first, then the program's own texts.
+  const std::size_t server_texts = 3;
   m_probe_input = {
       {"widths", widths},
-      {"locatePane", false},
       {"texts", nlohmann::json::array({
+                    {{"refused", "close"}},
+                    {{"refused", "switch"}},
                     {{"line", "ob-status"}, {"text", long_refusal}},
                     {{"line", "status-text"}, {"text", "Error: " + live_account_refusal}},
                     {{"line", "status-text"}, {"text", "Switch failed: " + live_account_refusal}},
@@ -105,48 +75,51 @@ TEST_F(PageWindow, LongStatusTextsReadWholeAndTheTablesStayUnderThePointer) {
                                               .text()}},
                 })},
   };
-  auto reports = send_reports([this](std::stop_token stop) { return events_once_connected(stop); });
+  const std::size_t texts = m_probe_input.at("texts").size();
+  // Positions and working orders, so both tables have a button to stay under the pointer;
+  // the event stream stays open while the window is.
+  std::jthread reports([this](std::stop_token stop) {
+    auto events = events_once_connected(stop);
+    if (!events) return;
+    events->send(broker::event::Orders{"D1001", {working_limit_order("W1", 15, 0), working_limit_order("W2", 15, 0)}});
+    events->send(broker::event::Positions{"D1001", app::samples::page_sample_state().positions});
+    while (!stop.stop_requested()) std::this_thread::sleep_for(20ms);
+  });
   run(status_over_page_page());
   reports.request_stop();
   ASSERT_FALSE(m_timed_out) << "the probe never finished; it reported " << report("probe failed");
   ASSERT_TRUE(report("probe failed").is_null()) << report("probe failed");
 
   const nlohmann::json shown = report("shown");
-  ASSERT_EQ(shown.size(), 4 * widths.size());
-  expect_no_control_hidden(shown, 4, 1);
-  // The program's own texts wider than their line take more lines.
-  for (const auto& text : shown) EXPECT_GE(text.at("lines").get<int>(), 2) << text.dump();
-  expect_footer_holds(report("footers"));
-}
+  ASSERT_EQ(shown.size(), 2 * widths.size() * texts);
+  for (std::size_t index = 0; index < shown.size(); ++index) {
+    const auto& text = shown[index];
+    const std::string what = text.at("width").dump() + " px, pane " + text.at("paneOpen").dump() + ": " +
+                             text.at("text").get<std::string>().substr(0, 60);
+    EXPECT_TRUE(text.at("titled").get<bool>()) << what;
+    EXPECT_EQ(text.at("over"), nlohmann::json::array()) << what;
+    EXPECT_EQ(text.at("lostClicks"), nlohmann::json::array()) << what;
+    EXPECT_FALSE(text.at("moved").get<bool>()) << what;
+    if (index % texts < 2) {
+      // The whole maintenance page is kept, and shown bounded.
+      EXPECT_NE(text.at("text").get<std::string>().find("request id 5f3c9a7e"), std::string::npos) << what;
+      EXPECT_FALSE(text.at("whole").get<bool>()) << what;
+    }
+    if (index % texts >= server_texts) {
+      // The program's own texts read whole, on more lines than one.
+      EXPECT_TRUE(text.at("whole").get<bool>()) << what;
+      EXPECT_GE(text.at("lines").get<int>(), 2) << what;
+    }
+  }
 
-TEST_F(PageWindow, AServersErrorPageAsAReasonHidesNoControl) {
-  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-  m_picture_path = KESTRUNE_ARTEFACT_DIR "/page_error_page_reasons.png";
-  const std::string page = maintenance_page();
-  ASSERT_EQ(page.size(), 799u);
-  // The second account is live: the switch goes to the broker, which refuses it.
-  m_config.account.allow_live = true;
-  m_broker->script().place_order.always(std::unexpected(broker::BrokerError::http("Order rejected: HTTP 503 " + page)));
-  m_broker->script().switch_account.always(
-      std::unexpected(broker::BrokerError::http("switch_account HTTP 503 " + text::line_safe(page))));
-  m_probe_input = {
-      {"widths", widths},
-      {"locatePane", true},
-      {"texts", nlohmann::json::array({{{"refused", "close"}}, {{"refused", "switch"}}})},
-  };
-  auto reports = send_reports([this](std::stop_token stop) { return events_once_connected(stop); });
-  run(status_over_page_page());
-  reports.request_stop();
-  ASSERT_FALSE(m_timed_out) << "the probe never finished; it reported " << report("probe failed");
-  ASSERT_TRUE(report("probe failed").is_null()) << report("probe failed");
-
-  const nlohmann::json shown = report("shown");
-  ASSERT_EQ(shown.size(), 2 * 2 * widths.size());
-  expect_no_control_hidden(shown, 2, 2);
-  for (const auto& text : shown) {
-    // The whole page is kept, shown bounded.
-    EXPECT_NE(text.at("text").get<std::string>().find("request id 5f3c9a7e"), std::string::npos) << text.dump();
-    EXPECT_FALSE(text.at("whole").get<bool>()) << text.dump();
+  // The footer as high with the longest stamp as with none, the tables where they were.
+  const nlohmann::json footers = report("footers");
+  ASSERT_EQ(footers.size(), 2 * widths.size());
+  for (const auto& footer : footers) {
+    const auto& seen = footer.at("seen");
+    ASSERT_EQ(seen.size(), 2u) << footer.dump();
+    EXPECT_EQ(seen[1].at("footer"), seen[0].at("footer")) << footer.dump();
+    EXPECT_EQ(seen[1].at("tables"), seen[0].at("tables")) << footer.dump();
   }
   EXPECT_TRUE(m_picture_saved);
 }
