@@ -38,7 +38,7 @@ function cycleTheme() {
   const name = THEMES[currentThemeIndex];
   applyTheme(name);
   invoke("save_theme", { theme: name }).catch((error) => console.error("Failed to save theme:", error));
-  $("ob-status").textContent = "Theme: " + THEME_LABELS[currentThemeIndex];
+  setOrderStatus("Theme: " + THEME_LABELS[currentThemeIndex]);
 }
 
 // ---------------------------------------------------------------- resize handle
@@ -183,8 +183,19 @@ function setConfiguredBroker(brokerType) {
   field.value = type;
 }
 
+// A status line shows as many lines as it has room for; its title keeps the whole text, so a
+// reason too long for the line (a server's error page) can still be read in full.
+function showStatusText(element, text) {
+  element.textContent = text;
+  element.title = text;
+}
+
 function setStatus(text) {
-  $("status-text").textContent = text;
+  showStatusText($("status-text"), text);
+}
+
+function setOrderStatus(text) {
+  showStatusText($("ob-status"), text);
 }
 
 // ---------------------------------------------------------------- connection actions
@@ -275,7 +286,7 @@ function showConnectionLook(isConnected) {
 }
 
 function clearDisconnectedViews() {
-  $("ob-status").textContent = "";
+  setOrderStatus("");
   const select = $("account-select");
   select.replaceChildren();
   select.dataset.ids = "";

@@ -14,10 +14,6 @@ function isPresent(value) {
   return value !== null && value !== undefined;
 }
 
-function setOrderStatus(text) {
-  $("ob-status").textContent = text;
-}
-
 function setOrderSide(side) {
   const buy = side === "BUY";
   $("ob-buy").classList.toggle("active", buy);

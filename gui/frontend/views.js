@@ -250,9 +250,9 @@ async function handleClosePosition(symbol, contract) {
     if (contract?.contractId !== undefined) args.contractId = contract.contractId;
     try {
       const reply = await invoke("close_symbol_position", args);
-      $("ob-status").textContent = closeStatusText(reply, "Closed " + symbol);
+      setOrderStatus(closeStatusText(reply, "Closed " + symbol));
     } catch (error) {
-      $("ob-status").textContent = "Close error: " + error;
+      setOrderStatus("Close error: " + error);
     }
   });
 }
@@ -784,7 +784,7 @@ async function handleCancelOrder(orderChainId) {
     try {
       await invoke("cancel_order", { orderChainId });
     } catch (error) {
-      $("ob-status").textContent = "Cancel error: " + error;
+      setOrderStatus("Cancel error: " + error);
     }
   });
 }

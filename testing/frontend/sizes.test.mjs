@@ -221,6 +221,7 @@ function readControlsRow() {
     // The text is on top where it lies over the page below the bar.
     onTop: document.elementFromPoint(last.left + 2, last.bottom - 2) === status,
     fits: first.left >= barBox.left + padding && last.right <= barBox.right - padding,
+    inBar: last.bottom <= barBox.bottom,
     cut: status.scrollWidth > status.clientWidth || status.scrollHeight > status.clientHeight,
     lines: new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size,
     barHeight: barBox.height,
@@ -251,23 +252,25 @@ test("the order bar's controls keep their places whatever the status line holds,
           "Cancel error: Failed to cancel order: 10148: OrderId 1042 that needs to be cancelled cannot be cancelled.",
       ];
       for (const text of texts) {
-        await page.run((statusText) => (document.getElementById("ob-status").textContent = statusText), text);
+        await page.run((statusText) => setOrderStatus(statusText), text);
         shown.push(await page.run(readControlsRow));
       }
       const [empty, refusal, ...others] = shown;
       assert.ok(empty.fits, `${width} px`);
-      // Every text reads whole, a longer one on more lines, laid over the page below the bar
-      // and never over a control: the controls, the bar and both tables stay where they are.
+      // Every text keeps to the bar, never over a control: the controls, the bar and both
+      // tables stay where they are. Each reads whole, a longer one on more lines, except a
+      // reason longer than the bar has room for, which is cut (the line's title keeps it).
       shown.forEach((row, index) => {
         const what = `${width} px: ${texts[index]}`;
         assert.deepEqual(row.boxes, empty.boxes, what);
         assert.deepEqual(row.below, empty.below, what);
         assert.equal(row.barHeight, empty.barHeight, what);
-        assert.equal(row.cut, false, what);
+        assert.equal(row.cut, index === texts.length - 1, what);
+        assert.equal(row.inBar, true, what);
         assert.equal(row.overControl, false, what);
         if (index > 0) assert.equal(row.onTop, true, what);
       });
-      assert.ok(shown.at(-1).lines >= 8, `${width} px: ${shown.at(-1).lines} lines`);
+      assert.equal(await page.run(() => document.getElementById("ob-status").title), texts.at(-1), `${width} px`);
       assert.deepEqual(
         [refusal, ...others].map((row) => Math.min(row.lines, 2)),
         [1, 1, 1, 1, 2, 2, 2, 2, 2],

@@ -1,81 +1,136 @@
-// Shows each text the test gives ("input": [{line, text}]) in its status line once connected
-// with positions and orders drawn, and reports whether it reads whole (inside the window, on
-// top of what it lies over, every line) and where the tables and their first buttons stood
-// before it showed and while it shows.
+// Shows long status texts once connected with positions and orders drawn and the page settled
+// (its first "Updated:" stamp shown), at each window width the test gives, with the
+// short-locate pane closed and open, and reports for each whether it reads whole or is cut
+// with the whole text in its line's title, which controls it lies over or takes a click from
+// (reachable_controls.js), and whether the tables and their buttons moved. The input:
+// "widths", and "texts": {line, text} shown by the page's own writer, or {refused: "close"}
+// and {refused: "switch"}, the text a refused close (the first position's Close) or account
+// switch (to the second account) shows. Also reports the footer's height and the tables'
+// places with no stamp and with the longest one.
 "use strict";
 
 (() => {
   const bridge = window.__KESTRUNE__;
-  const { until } = keyPresses;
+  const { until, press, pause } = keyPresses;
   const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const frames = async () => {
+    await nextFrame();
+    await nextFrame();
+  };
   const place = (element) => {
     const box = element.getBoundingClientRect();
     return [box.left, box.top, box.width, box.height];
   };
 
-  // The tables, their title rows and the first Close and Cancel.
+  // The tables, their title rows and every Close and Cancel.
   function underPointer() {
-    const found = {};
-    for (const id of ["positions-section", "orders-section", "positions-table", "orders-table"]) {
-      found[id] = place(document.getElementById(id));
-    }
-    for (const selector of ["#positions-body button.btn-close", "#orders-body button.btn-cancel"]) {
-      found[selector] = place(document.querySelector(selector));
-    }
-    return found;
+    return [...document.querySelectorAll(".table-section, table, #positions-body button, #orders-body button")].map(place);
   }
 
-  function readText(line) {
+  // The text in `line` as shown, against the controls reached `before` it showed.
+  function readText(line, before) {
     const element = document.getElementById(line);
-    const range = document.createRange();
-    range.selectNodeContents(element);
-    const rects = [...range.getClientRects()];
-    const inWindow = (rect) =>
-      rect.left >= -0.5 && rect.right <= innerWidth + 0.5 && rect.top >= -0.5 && rect.bottom <= innerHeight + 0.5;
-    const onTop = (rect) => element.contains(document.elementFromPoint(rect.left + 1, rect.top + rect.height / 2));
+    const box = element.getBoundingClientRect();
+    const inWindow = box.left >= -0.5 && box.right <= innerWidth + 0.5 && box.top >= -0.5 && box.bottom <= innerHeight + 0.5;
     return {
-      lines: new Set(rects.map((rect) => Math.round(rect.top))).size,
+      lines: Math.round(box.height / parseFloat(getComputedStyle(element).lineHeight)),
+      // Every line it shows is inside the window and on top, and it shows them all.
       whole:
-        rects.length > 0 &&
-        rects.every((rect) => inWindow(rect) && onTop(rect)) &&
+        inWindow &&
+        element.contains(document.elementFromPoint(box.left + 2, box.bottom - 2)) &&
         element.scrollWidth <= element.clientWidth &&
         element.scrollHeight <= element.clientHeight,
+      titled: element.title === element.textContent,
+      ...hiddenControls(before, reachableControls(), [box.left, box.top, box.right, box.bottom]),
     };
   }
 
+  const show = (line, text) => (line === "ob-status" ? setOrderStatus(text) : setStatus(text));
+
+  // The text the page shows for a refused close or account switch, as the trader gets it.
+  async function refusedText(what) {
+    if (what === "close") {
+      document.querySelector("#positions-body button.btn-close").click();
+      await until(() => document.getElementById("ob-status").textContent.startsWith("Close error: "), "the close's refusal");
+      return { line: "ob-status", text: document.getElementById("ob-status").textContent };
+    }
+    const select = document.getElementById("account-select");
+    select.value = select.options[1].value;
+    select.dispatchEvent(new Event("change"));
+    await until(() => document.getElementById("status-text").textContent.startsWith("Switch failed: "), "the switch's refusal");
+    return { line: "status-text", text: document.getElementById("status-text").textContent };
+  }
+
+  async function resize(width) {
+    await press("windowsize", "%window", String(width), String(innerHeight));
+    await until(() => innerWidth === width, () => `the window ${width} px wide (it is ${innerWidth})`);
+    await frames();
+  }
+
+  async function readFooter() {
+    const stamp = document.getElementById("last-update");
+    const earlier = stamp.textContent;
+    const seen = [];
+    // The longest time of day in the engine's own words.
+    for (const text of ["--", "Updated: " + new Date(2026, 2, 2, 22, 59, 59).toLocaleTimeString()]) {
+      stamp.textContent = text;
+      await frames();
+      seen.push({ stamp: text, footer: document.getElementById("footer").getBoundingClientRect().height, tables: underPointer() });
+    }
+    stamp.textContent = earlier;
+    return seen;
+  }
+
   async function probe() {
+    const input = await bridge.invoke("input");
     await until(() => splashOpen, "the splash");
     dismissSplash();
     const splash = document.getElementById("hotkey-splash");
     await until(() => getComputedStyle(splash).display === "none", "the splash to go");
     document.getElementById("connect-btn").click();
+    // Settled: the broker's reports drawn and their stamp shown, so nothing moves later on
+    // its own.
     await until(
       () =>
         connected &&
         document.querySelector("#positions-body button.btn-close") !== null &&
-        document.querySelector("#orders-body button.btn-cancel") !== null,
-      "the connection with a Close and a Cancel",
+        document.querySelector("#orders-body button.btn-cancel") !== null &&
+        document.getElementById("last-update").textContent.startsWith("Updated: "),
+      "the connection with a Close, a Cancel and the stamp",
     );
+    const texts = [];
+    for (const entry of input.texts) texts.push(entry.refused ? await refusedText(entry.refused) : entry);
+    setOrderStatus("");
+    setStatus(currentBrokerLabel);
+
     const shown = [];
-    for (const { line, text } of await bridge.invoke("input")) {
-      const element = document.getElementById(line);
-      const earlier = element.textContent;
-      await nextFrame();
-      const before = underPointer();
-      element.textContent = text;
-      await nextFrame();
-      shown.push({ line, text, ...readText(line), before, after: underPointer() });
-      element.textContent = earlier;
+    const footers = [];
+    for (const paneOpen of [false, true]) {
+      if (paneOpen) toggleLocatePane();
+      for (const width of input.widths) {
+        await resize(width);
+        footers.push({ width, paneOpen, seen: await readFooter() });
+        for (const { line, text } of texts) {
+          const earlier = document.getElementById(line).textContent;
+          await frames();
+          const [controls, before] = [reachableControls(), underPointer()];
+          show(line, text);
+          await frames();
+          const moved = JSON.stringify(underPointer()) !== JSON.stringify(before);
+          shown.push({ width, paneOpen, line, text, ...readText(line, controls), moved });
+          show(line, earlier);
+        }
+      }
     }
-    // A picture with a long text in each line.
+    // A picture with a long text in each line, at the last width.
     // Two frames and a moment for the window to composite them (the frames alone leave the
     // picture one paint behind); the picture is for a person, no check rests on it.
-    for (const { line, text } of shown) document.getElementById(line).textContent = text;
-    await nextFrame();
-    await nextFrame();
-    await keyPresses.pause(250);
+    for (const { line, text } of texts) show(line, text);
+    await frames();
+    await pause(250);
     await bridge.invoke("screenshot");
     await bridge.invoke("report", { name: "shown", value: shown });
+    await bridge.invoke("report", { name: "footers", value: footers });
     await bridge.invoke("done");
   }
 

@@ -1,11 +1,15 @@
-// Long status texts in the program's real window, in its own fonts: a broker's refusal with
-// its whole reason in the order bar, a refused connection in the header. Each reads whole,
-// laid over the page, while the tables and their buttons stay where they were to the pixel,
-// so a second click lands where the first one did.
+// Long status texts in the program's real window, in its own fonts, at every width the window
+// allows, measured once the page has settled: the program's own texts read whole, a server's
+// reason (up to a whole HTML error page, as a refused close and account switch show it) is cut
+// to the room its line has with all of it in the line's title, no text lies over a control or
+// takes its click, and the tables and their buttons stay where they were to the pixel, so a
+// second click lands where the first one did. The footer stays one row whatever its stamp says.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -17,6 +21,7 @@
 #include "page_sample_state.h"
 #include "page_window_fixture.h"
 #include "probed_page.h"
+#include "text/debug_text.h"
 #include "working_limit_order.h"
 
 namespace kestrune::page_window {
@@ -24,29 +29,53 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A dxTrade server's refusal with a long reason, as the order command words it: eight lines
-// of the order bar's status line.
+// The smallest width the window allows, its default and a wide one.
+const nlohmann::json widths = {900, 1000, 1280};
+
+// A dxTrade server's refusal with a long reason, as the order command words it.
 const std::string long_refusal =
     R"(Error: HTTP error: Order rejected: HTTP 422 {"errorCode":"30017","description":"Order quantity 125000 )"
     R"(for BRK.B exceeds the maximum of 100000 shares allowed for a single order on account D1001 in the )"
     R"(current trading session; split the order into smaller orders or contact the trade desk to raise the )"
     R"(account's per-order limit before sending it again"})";
 const std::string refused_connect_reason = "Connection refused (os error 111)";
+const std::string live_account_refusal = broker::BrokerError::live_account_guard("U1234567", false).text();
 
-const nlohmann::json shown_texts = nlohmann::json::array({
-    {{"line", "ob-status"}, {"text", long_refusal}},
-    {{"line", "status-text"}, {"text", "Error: " + broker::BrokerError::live_account_guard("U1234567", false).text()}},
-    {{"line", "status-text"},
-     {"text",
-      "Error: " + broker::BrokerError::config("Failed to connect to TWS/Gateway at 127.0.0.1:38417 (client_id=2001): " +
-                                              refused_connect_reason + ibkr::connect_hint(refused_connect_reason))
-                      .text()}},
-});
+// A proxy's maintenance page, answered with HTTP 503 in place of the broker's reply.
+std::string maintenance_page() {
+  std::ifstream in(KESTRUNE_PAGE_FIXTURES "/maintenance_page_503.html", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 TEST_F(PageWindow, LongStatusTextsReadWholeAndTheTablesStayUnderThePointer) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   m_picture_path = KESTRUNE_ARTEFACT_DIR "/page_status_over_page.png";
-  m_probe_input = shown_texts;
+  // A close and an account switch refused with a proxy's maintenance page; the second account
+  // is live, so the switch reaches the broker.
+  const std::string page = maintenance_page();
+  ASSERT_EQ(page.size(), 799u);
+  m_config.account.allow_live = true;
+  m_broker->script().place_order.always(std::unexpected(broker::BrokerError::http("Order rejected: HTTP 503 " + page)));
+  m_broker->script().switch_account.always(
+      std::unexpected(broker::BrokerError::http("switch_account HTTP 503 " + text::line_safe(page))));
+  // The servers' reasons first, then the program's own texts.
+  const std::size_t server_texts = 3;
+  m_probe_input = {
+      {"widths", widths},
+      {"texts", nlohmann::json::array({
+                    {{"refused", "close"}},
+                    {{"refused", "switch"}},
+                    {{"line", "ob-status"}, {"text", long_refusal}},
+                    {{"line", "status-text"}, {"text", "Error: " + live_account_refusal}},
+                    {{"line", "status-text"}, {"text", "Switch failed: " + live_account_refusal}},
+                    {{"line", "status-text"},
+                     {"text", "Error: " + broker::BrokerError::config(
+                                              "Failed to connect to TWS/Gateway at 127.0.0.1:38417 (client_id=2001): " +
+                                              refused_connect_reason + ibkr::connect_hint(refused_connect_reason))
+                                              .text()}},
+                })},
+  };
+  const std::size_t texts = m_probe_input.at("texts").size();
   // Positions and working orders, so both tables have a button to stay under the pointer;
   // the event stream stays open while the window is.
   std::jthread reports([this](std::stop_token stop) {
@@ -62,14 +91,37 @@ TEST_F(PageWindow, LongStatusTextsReadWholeAndTheTablesStayUnderThePointer) {
   ASSERT_TRUE(report("probe failed").is_null()) << report("probe failed");
 
   const nlohmann::json shown = report("shown");
-  ASSERT_EQ(shown.size(), shown_texts.size());
-  for (const auto& text : shown) {
-    EXPECT_TRUE(text.at("whole").get<bool>()) << text.dump();
-    EXPECT_EQ(text.at("after"), text.at("before")) << text.dump();
+  ASSERT_EQ(shown.size(), 2 * widths.size() * texts);
+  for (std::size_t index = 0; index < shown.size(); ++index) {
+    const auto& text = shown[index];
+    const std::string what = text.at("width").dump() + " px, pane " + text.at("paneOpen").dump() + ": " +
+                             text.at("text").get<std::string>().substr(0, 60);
+    EXPECT_TRUE(text.at("titled").get<bool>()) << what;
+    EXPECT_EQ(text.at("over"), nlohmann::json::array()) << what;
+    EXPECT_EQ(text.at("lostClicks"), nlohmann::json::array()) << what;
+    EXPECT_FALSE(text.at("moved").get<bool>()) << what;
+    if (index % texts < 2) {
+      // The whole maintenance page is kept, and shown bounded.
+      EXPECT_NE(text.at("text").get<std::string>().find("request id 5f3c9a7e"), std::string::npos) << what;
+      EXPECT_FALSE(text.at("whole").get<bool>()) << what;
+    }
+    if (index % texts >= server_texts) {
+      // The program's own texts read whole, on more lines than one.
+      EXPECT_TRUE(text.at("whole").get<bool>()) << what;
+      EXPECT_GE(text.at("lines").get<int>(), 2) << what;
+    }
   }
-  EXPECT_GE(shown[0].at("lines").get<int>(), 8) << shown[0].dump();
-  EXPECT_GE(shown[1].at("lines").get<int>(), 2) << shown[1].dump();
-  EXPECT_GE(shown[2].at("lines").get<int>(), 2) << shown[2].dump();
+
+  // The footer as high with the longest stamp as with none, the tables where they were.
+  const nlohmann::json footers = report("footers");
+  ASSERT_EQ(footers.size(), 2 * widths.size());
+  for (const auto& footer : footers) {
+    const auto& seen = footer.at("seen");
+    ASSERT_EQ(seen.size(), 2u) << footer.dump();
+    EXPECT_EQ(seen[1].at("footer"), seen[0].at("footer")) << footer.dump();
+    EXPECT_EQ(seen[1].at("tables"), seen[0].at("tables")) << footer.dump();
+  }
+  EXPECT_TRUE(m_picture_saved);
 }
 
 }  // namespace
