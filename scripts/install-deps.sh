@@ -39,8 +39,12 @@ for p in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 # node and npm run the page tests and the cross-checks. Debian's come only where no node is
-# installed, so one from another source stays.
-if ! command -v node >/dev/null; then missing+=(nodejs npm); fi
+# installed, so one from another source stays; Debian's node comes without npm.
+if ! command -v node >/dev/null; then
+  missing+=(nodejs npm)
+elif ! command -v npm >/dev/null; then
+  missing+=(npm)
+fi
 
 if ((${#missing[@]} > 0)); then
   echo "install-deps: installing ${missing[*]}"
