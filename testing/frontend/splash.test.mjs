@@ -24,6 +24,14 @@ function splashView(page) {
   });
 }
 
+// What typing `text` into the order bar's symbol field of a connected page leaves there.
+async function typedInSymbolField(page, text) {
+  await page.emit("connection-status", CONNECTED);
+  await focus(page, "ob-symbol");
+  await page.page.keyboard.type(text);
+  return page.run(() => document.getElementById("ob-symbol").value);
+}
+
 test("splash: both columns, bindings in their order with labels and quantities", async () => {
   const page = await openPage({
     replies: {
@@ -120,10 +128,7 @@ test("splash: the 4000 ms timer dismisses it and the next key is typed normally"
     await page.page.clock.runFor(1);
     assert.equal((await splashView(page)).open, false);
     await page.page.clock.runFor(300);
-    await page.emit("connection-status", CONNECTED);
-    await focus(page, "ob-symbol");
-    await page.page.keyboard.type("ab");
-    assert.equal(await page.run(() => document.getElementById("ob-symbol").value), "ab");
+    assert.equal(await typedInSymbolField(page, "ab"), "ab");
   } finally {
     await page.close();
   }
@@ -165,10 +170,7 @@ test("splash: dismissed and shown again within 50 ms, no handler of the first on
     assert.equal((await splashView(page)).open, false);
     await page.page.clock.runFor(300);
     // A stray handler of the first splash would swallow the next key.
-    await page.emit("connection-status", CONNECTED);
-    await focus(page, "ob-symbol");
-    await page.page.keyboard.type("ab");
-    assert.equal(await page.run(() => document.getElementById("ob-symbol").value), "ab");
+    assert.equal(await typedInSymbolField(page, "ab"), "ab");
   } finally {
     await page.close();
   }
