@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build and the tests need. Idempotent: it asks apt only
-# for what is missing and runs `apt-get update` at most once, and only then.
+# Installs every Debian package the build and the tests need, with every command the scripts
+# and tests call beyond Debian's essential set: recommended packages are left out, so each is
+# named here. Idempotent: it asks apt only for what is missing and runs `apt-get update` at
+# most once, and only then.
 set -euo pipefail
 
 packages=(
@@ -16,8 +18,9 @@ packages=(
   libcurl4-openssl-dev libboost-dev libssl-dev openssl
   # credential store and its test service
   libsecret-1-dev gnome-keyring dbus dbus-x11 libsecret-tools
-  # window and web view, and the window tests
-  libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xdotool x11-utils
+  # window and web view, and the window tests (xvfb only recommends xauth, which
+  # with-xvfb.sh needs for the server's cookie)
+  libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth xdotool x11-utils
   # the order-path benchmark presses keys through the X server itself
   libxtst-dev
   # the end-to-end runs read the page through the accessibility bus
@@ -36,8 +39,12 @@ for p in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 # node and npm run the page tests and the cross-checks. Debian's come only where no node is
-# installed, so one from another source stays.
-if ! command -v node >/dev/null; then missing+=(nodejs npm); fi
+# installed, so one from another source stays; Debian's node comes without npm.
+if ! command -v node >/dev/null; then
+  missing+=(nodejs npm)
+elif ! command -v npm >/dev/null; then
+  missing+=(npm)
+fi
 
 if ((${#missing[@]} > 0)); then
   echo "install-deps: installing ${missing[*]}"

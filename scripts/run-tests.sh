@@ -7,10 +7,10 @@
 # server with a keyring of its own, one test at a time. Every suite is part of the build: a
 # run that finds no tests fails.
 #
-# The page's tests (headless Chromium, no display) spend most of their time waiting on the
-# browser, not computing: they run beside the one-at-a-time suites, several at once, and
-# their output follows once both are done. They yield the processor to those suites, which
-# are the longer chain.
+# The page's tests (headless Chromium, no display) run beside the one-at-a-time suites, one
+# file per core, and their output follows once both are done. They yield the processor to
+# those suites, which are the longer chain. On a busy machine each browser needs a core: more
+# files at once would only stretch every one of them towards its time limit.
 set -uo pipefail
 build_dir=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,7 +32,7 @@ run_page_tests() {
   echo "== $*"
   "$@"
 }
-run_page_tests nice -n 10 ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j $((jobs * 2)) -L '^page$' \
+run_page_tests nice -n 10 ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" -L '^page$' \
   >"$page_log" 2>&1 &
 page_pid=$!
 

@@ -41,14 +41,26 @@ export XAUTHORITY="$scratch/Xauthority"
 cookie=$(mcookie)
 : >"$XAUTHORITY"
 xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
-coproc xvfb {
-  exec Xvfb -displayfd 1 -auth "$XAUTHORITY" -screen 0 1280x1024x24 -nolisten tcp -r 2>"$scratch/xvfb.log"
-}
-xvfb_pid=$xvfb_PID
+# Xvfb names its display on a pipe of our own: the line, or its end when Xvfb ends first.
+mkfifo "$scratch/displayfd"
+Xvfb -displayfd 1 -auth "$XAUTHORITY" -screen 0 1280x1024x24 -nolisten tcp -r \
+  >"$scratch/displayfd" 2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+exec {named}<"$scratch/displayfd"
 display=
-read -r -t 60 -u "${xvfb[0]}" display || true
+named_status=0
+read -r -t 60 -u "$named" display || named_status=$?
+exec {named}<&-
 if [[ ! $display =~ ^[0-9]+$ ]]; then
-  echo "with-xvfb: Xvfb named no display within 60 s; it wrote:" >&2
+  # read ends above 128 on its time limit; otherwise Xvfb closed the pipe by ending.
+  if ((named_status > 128)); then
+    echo "with-xvfb: Xvfb named no display within 60 s; it wrote:" >&2
+  else
+    xvfb_status=0
+    wait "$xvfb_pid" || xvfb_status=$?
+    xvfb_pid=
+    echo "with-xvfb: Xvfb ended with status $xvfb_status before it named a display; it wrote:" >&2
+  fi
   cat "$scratch/xvfb.log" >&2
   exit 1
 fi

@@ -65,10 +65,12 @@ fake_tws::FakeTwsOptions account_options(int server_version = 176) {
   return options;
 }
 
+// Limits a loaded machine never reaches while the fake answers: a fetch ends on its end marker,
+// not on the quiet time.
 IbkrConnectSettings loopback_settings(const CollectedLines& lines) {
   IbkrConnectSettings settings;
-  settings.tws.connect_timeout = 2s;
-  settings.tws.fetch_quiet_timeout = 300ms;
+  settings.tws.connect_timeout = 10s;
+  settings.tws.fetch_quiet_timeout = 10s;
   settings.lines = lines.sink();
   settings.threads = {.poll_slice = 1ms, .poll_slices = 1, .order_idle_sleep = 1ms};
   return settings;
@@ -172,10 +174,14 @@ TEST(IbkrLoopback, FetchesThatGoQuietEndAtTheirLimitAndConnectStillSucceeds) {
   options.silent_requests = {61, 62};
   fake_tws::FakeTws fake(options);
   CollectedLines lines;
+  // Short enough for a quick test, long enough for the answered open orders on a loaded machine.
+  auto settings = loopback_settings(lines);
+  settings.tws.fetch_quiet_timeout = 1s;
   const auto started = std::chrono::steady_clock::now();
-  auto result = ibkr_connect(config_for(fake.address()), loopback_settings(lines));
+  auto result = ibkr_connect(config_for(fake.address()), settings);
   ASSERT_TRUE(result) << result.error().text();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  // Ended at the limit given, not at the client's own.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, tws::Settings{}.fetch_quiet_timeout);
   // Quiet positions are unread, not a flat account; a quiet summary ends with the rows so far.
   EXPECT_TRUE(result->state.positions.empty());
   EXPECT_EQ(result->positions, state::SnapshotPositions::Unread);

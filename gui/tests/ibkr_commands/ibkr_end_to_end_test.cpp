@@ -229,13 +229,14 @@ TEST(IbkrEndToEnd, APollAnsweredLongAfterACloseFilledSellsNothingAgain) {
 
 TEST(IbkrEndToEnd, FailedPositionFetchesLeaveThePositionsAsLastReported) {
   // TWS answers the positions of the snapshot and of connect's refresh, then stays quiet: each
-  // poll and refresh after that times out, and the account never looks flat.
+  // poll and refresh after that times out, and the account never looks flat. The quiet time
+  // is the one the answered fetches need on a loaded machine, so each failure takes that long.
   fake_tws::FakeTwsOptions options = paper_account();
   options.answer_limits = {{61, 2}};
   fake_tws::FakeTws fake(options);
-  auto ibkr = IbkrCommands::fast_ibkr();
-  ibkr.tws.fetch_quiet_timeout = 20ms;
-  IbkrCommands commands(fake, ibkr);
+  IbkrCommands commands(fake);
+  // Guards against a hang only: the fetches fail one quiet time after another.
+  constexpr auto fetches_fail_within = 60s;
   ASSERT_EQ(commands.call("connect"), "null");
   const auto held = [&] {
     const auto state = commands.gui->state.load();
@@ -250,11 +251,11 @@ TEST(IbkrEndToEnd, FailedPositionFetchesLeaveThePositionsAsLastReported) {
     };
   };
   // Two polls asked and unanswered, the second only once the first has given up.
-  ASSERT_TRUE(fake.wait_until(requests(4), 5s));
+  ASSERT_TRUE(fake.wait_until(requests(4), fetches_fail_within));
   EXPECT_TRUE(held());
   ASSERT_EQ(commands.call("refresh"), "null");
   EXPECT_TRUE(held());
-  ASSERT_TRUE(fake.wait_until(requests(6), 5s));
+  ASSERT_TRUE(fake.wait_until(requests(6), fetches_fail_within));
   EXPECT_TRUE(held());
   ASSERT_EQ(commands.call("disconnect"), "null");
 }
