@@ -111,13 +111,14 @@ struct PushSession : std::enable_shared_from_this<PushSession<Stream>> {
   asio::awaitable<bool> play(const FakePushAction& action) {
     if (const auto* write = std::get_if<push_action::Write>(&action)) {
       error_code failure;
-      co_await asio::async_write(stream, asio::buffer(write->bytes), asio::redirect_error(asio::use_awaitable, failure));
+      co_await asio::async_write(stream, asio::buffer(write->bytes),
+                                 asio::redirect_error(asio::use_awaitable, failure));
       if (failure) co_return false;
       close_sent = close_sent || write->closes;
       co_return true;
     }
-    if (const auto* length = std::get_if<push_action::Pause>(&action)) {
-      pause.expires_after(length->length);
+    if (const auto* scripted = std::get_if<push_action::Pause>(&action)) {
+      pause.expires_after(scripted->length);
       error_code ignored;
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
       co_return true;
