@@ -114,7 +114,10 @@ struct FakeHttpServer::Impl {
       if (reply.push) {
         auto response = upgrade_response_of(reply, request);
         co_await http::async_write(stream, response, asio::redirect_error(asio::use_awaitable, failure));
-        co_return failure ? nullptr : reply.push;
+        if (!failure) co_return reply.push;
+        // Nothing of its script will be played: waiters for it need not wait.
+        reply.push->mark_closed();
+        co_return nullptr;
       }
       auto response = response_of(reply, request);
       co_await http::async_write(stream, response, asio::redirect_error(asio::use_awaitable, failure));

@@ -37,12 +37,26 @@ bool FakePushConnection::wait_until_closed(std::chrono::milliseconds timeout) co
   return m_changed.wait_for(lock, timeout, [&] { return m_closed; });
 }
 
+bool FakePushConnection::wait_until_played(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(m_mutex);
+  return m_changed.wait_for(lock, timeout, [&] { return (m_actions.empty() && !m_playing) || m_closed; });
+}
+
 std::optional<FakePushAction> FakePushConnection::next_action() {
   std::lock_guard lock(m_mutex);
   if (m_actions.empty()) return std::nullopt;
   FakePushAction action = std::move(m_actions.front());
   m_actions.pop_front();
+  m_playing = true;
   return action;
+}
+
+void FakePushConnection::action_played() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_playing = false;
+  }
+  m_changed.notify_all();
 }
 
 void FakePushConnection::set_wake(std::function<void()> wake) {

@@ -42,10 +42,15 @@ class FakePushConnection {
   // Whether the client's side of the TCP connection has ended (or the server dropped it).
   bool closed() const;
   bool wait_until_closed(std::chrono::milliseconds timeout) const;
+  // False when, after `timeout`, some of the actions queued so far are still to be played
+  // and the client is still there. A write counts once it has completed: on loopback its
+  // bytes are then in the client's receive buffer.
+  bool wait_until_played(std::chrono::milliseconds timeout) const;
 
-  // The server's side: the next action to play, the wake-up to call when actions arrive,
-  // and the records.
+  // The server's side: the next action to play and the end of playing it, the wake-up to
+  // call when actions arrive, and the records.
   std::optional<FakePushAction> next_action();
+  void action_played();
   void set_wake(std::function<void()> wake);
   void record(FakeClientFrame frame);
   void mark_closed();
@@ -57,6 +62,7 @@ class FakePushConnection {
   mutable std::mutex m_mutex;
   mutable std::condition_variable m_changed;
   std::deque<FakePushAction> m_actions;
+  bool m_playing = false;  // an action taken from m_actions is still being played
   std::function<void()> m_wake;
   std::vector<FakeClientFrame> m_frames;
   bool m_closed = false;

@@ -107,6 +107,30 @@ struct PushSession : std::enable_shared_from_this<PushSession<Stream>> {
     self->wake.cancel();
   }
 
+  // Plays one action; false when the transport has ended with it.
+  asio::awaitable<bool> play(const FakePushAction& action) {
+    if (const auto* write = std::get_if<push_action::Write>(&action)) {
+      error_code failure;
+      co_await asio::async_write(stream, asio::buffer(write->bytes),
+                                 asio::redirect_error(asio::use_awaitable, failure));
+      if (failure) co_return false;
+      close_sent = close_sent || write->closes;
+      co_return true;
+    }
+    if (const auto* scripted = std::get_if<push_action::Pause>(&action)) {
+      pause.expires_after(scripted->length);
+      error_code ignored;
+      co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+      co_return true;
+    }
+    if (std::holds_alternative<push_action::Reset>(action)) {
+      reset();
+    } else {
+      finish();
+    }
+    co_return false;
+  }
+
   // Plays the script, waiting for more when it runs out, until the transport ends.
   static asio::awaitable<void> play_script(std::shared_ptr<PushSession> self) {
     for (;;) {
@@ -118,23 +142,9 @@ struct PushSession : std::enable_shared_from_this<PushSession<Stream>> {
         co_await self->wake.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
         continue;
       }
-      if (auto* write = std::get_if<push_action::Write>(&*action)) {
-        error_code failure;
-        co_await asio::async_write(self->stream, asio::buffer(write->bytes),
-                                   asio::redirect_error(asio::use_awaitable, failure));
-        if (failure) co_return;
-        self->close_sent = self->close_sent || write->closes;
-      } else if (auto* pause = std::get_if<push_action::Pause>(&*action)) {
-        self->pause.expires_after(pause->length);
-        error_code ignored;
-        co_await self->pause.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
-      } else if (std::holds_alternative<push_action::Reset>(*action)) {
-        self->reset();
-        co_return;
-      } else {
-        self->finish();
-        co_return;
-      }
+      const bool open = co_await self->play(*action);
+      self->connection->action_played();
+      if (!open) co_return;
     }
   }
 };

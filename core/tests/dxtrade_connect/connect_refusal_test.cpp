@@ -50,7 +50,8 @@ TEST_F(ConnectTest, StaleSessionOnTheNewSocketFailsTheConnect) {
 }
 
 TEST_F(ConnectTest, SwitchThatGetsNoReplyFailsWithItsHttpError) {
-  fake.reply("POST", "/api/accounts/switch", FakeReply{200, {}, "{}", 2s});
+  // Answered long after the client gave up, however slow the machine.
+  fake.reply("POST", "/api/accounts/switch", FakeReply{200, {}, "{}", 60s});
   DxTradeConnectSettings quick = settings();
   quick.http.request_timeout = 500ms;
   auto connected = dxtrade_connect(config("20002", true), store, quick);

@@ -17,7 +17,8 @@ void expect_stream_reads(broker::StreamStarter starter, fake_dxtrade::FakeDxTrad
   ASSERT_TRUE(stream) << stream.error().text();
   fake.push_connection(connection)->send(fake_dxtrade::standard_live_traffic());
   bool priced = false;
-  for (int i = 0; i < 50 && !priced; ++i) {
+  for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+       !priced && std::chrono::steady_clock::now() < deadline;) {
     auto event = stream->events.recv_for(100ms);
     priced = event && std::holds_alternative<broker::event::PriceUpdate>(*event);
   }

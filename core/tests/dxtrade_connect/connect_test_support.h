@@ -1,7 +1,7 @@
 #pragma once
 // What the connect tests share: a fake platform with a login in an in-memory credential
-// store, settings that run every wait in milliseconds, snapshots for scripted accounts, and
-// the requests and frames the fake received.
+// store, settings that run every wait in milliseconds on a clock paced by the fake's writes,
+// snapshots for scripted accounts, and the requests and frames the fake received.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +16,7 @@
 #include "fake_dxtrade/fake_dxtrade.h"
 #include "fake_dxtrade/push_routes.h"
 #include "fake_dxtrade/session_routes.h"
+#include "fake_paced_clock.h"
 
 namespace kestrune::dxtrade::connect::testing {
 
@@ -66,16 +67,17 @@ class ConnectTest : public ::testing::Test {
     return result;
   }
 
-  static DxTradeConnectSettings settings(std::string ca_file = {}) {
+  DxTradeConnectSettings settings(std::string ca_file = {}) {
     DxTradeConnectSettings result;
     result.http.request_timeout = 5s;
     result.http.connect_timeout = 5s;
     result.http.ca_file = ca_file;
     result.push = push_connection::testing::fast_settings(std::move(ca_file));
     result.switch_settle = 10ms;
-    result.switch_drain = 300ms;
+    result.switch_drain = switch_drain;
     result.switch_drain_read_timeout = 20ms;
     result.route_settle = 1ms;
+    result.push.now = clock.clock();
     return result;
   }
 
@@ -87,10 +89,10 @@ class ConnectTest : public ::testing::Test {
   }
 
   // The text frames the client sent on the index-th push connection, once the fake has
-  // received at least `frames` frames of any kind (or a while has passed).
+  // received at least `frames` frames of any kind (or a hang's worth of time has passed).
   std::vector<std::string> client_texts(std::size_t connection, std::size_t frames) const {
     const auto push = fake.push_connection(connection);
-    push->wait_for_client_frames(frames, 2s);
+    push->wait_for_client_frames(frames, 30s);
     std::vector<std::string> texts;
     for (const auto& frame : push->client_frames()) {
       if (frame.opcode == fake_dxtrade::ws_text) texts.push_back(frame.payload);
@@ -98,8 +100,11 @@ class ConnectTest : public ::testing::Test {
     return texts;
   }
 
+  static constexpr std::chrono::milliseconds switch_drain{300};
+
   fake_dxtrade::FakeDxTrade fake;
   config::MemoryCredentialBackend store;
+  FakePacedClock clock{fake, switch_drain, 5};
 };
 
 inline std::string connector_target() {

@@ -86,7 +86,7 @@ TEST(DxTradeEndToEnd, ConnectFollowsPushesSwitchesDisconnectsAndLogsEveryOrderVe
   live.text(orders_envelope("[" + pushed_order(1, "WORKING") + "]"));
   live.text(orders_envelope("[" + pushed_order(2, "FILLED") + "]"));
   push->send(live);
-  ASSERT_TRUE(app->wait_for_events(before_pushes + 2, 5s));
+  ASSERT_TRUE(app->wait_for_events(before_pushes + 2, 30s));
   const auto events = app->events();
   EXPECT_EQ(events[before_pushes + 1].event, "state-update");
   EXPECT_NE(events[before_pushes + 1].payload_json.find(R"("status":"FILLED")"), std::string::npos);
@@ -117,9 +117,9 @@ TEST(DxTradeEndToEnd, ConnectFollowsPushesSwitchesDisconnectsAndLogsEveryOrderVe
   fake_dxtrade::FakePushScript after_disconnect;
   after_disconnect.text(orders_envelope("[" + pushed_order(3, "CANCELLED") + "]"));
   push->send(after_disconnect);
-  EXPECT_TRUE(push->wait_until_closed(5s));
+  EXPECT_TRUE(push->wait_until_closed(30s));
   // The snapshot's order (it has no version) first, then the pushed versions.
-  EXPECT_EQ(wait_for_logged_orders(folder.path() / "kestrune" / "orders.db", 3),
+  EXPECT_EQ(wait_for_logged_orders(folder.path() / "kestrune" / "orders.db", 3, 30s),
             (std::vector<std::string>{"o-1/0", "o-2/1", "o-2/2"}));
 }
 
