@@ -4,7 +4,9 @@
 # the server's cookie may connect. Xvfb takes a free display itself and names it (-displayfd),
 # so servers started side by side never share one. Held keys do not repeat: a key that a busy
 # machine holds a little long types once (a test that holds one on purpose turns repeating on
-# around it). The server ends with the command, whose exit status this passes on.
+# around it). The server never resets between tests: a test window opened while it reset
+# after the last one closed was refused ("Cannot open the display"). The server ends with the
+# command, whose exit status this passes on.
 # Usage: with-xvfb.sh COMMAND [ARG...]
 set -euo pipefail
 
@@ -43,7 +45,7 @@ cookie=$(mcookie)
 xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
 # Xvfb names its display on a pipe of our own: the line, or its end when Xvfb ends first.
 mkfifo "$scratch/displayfd"
-Xvfb -displayfd 1 -auth "$XAUTHORITY" -screen 0 1280x1024x24 -nolisten tcp -r \
+Xvfb -displayfd 1 -auth "$XAUTHORITY" -screen 0 1280x1024x24 -nolisten tcp -r -noreset \
   >"$scratch/displayfd" 2>"$scratch/xvfb.log" &
 xvfb_pid=$!
 exec {named}<"$scratch/displayfd"
