@@ -17,7 +17,7 @@ packages=(
   libhowardhinnant-date-dev libcli11-dev libbrotli-dev brotli
   libcurl4-openssl-dev libboost-dev libssl-dev openssl
   # credential store and its test service
-  libsecret-1-dev gnome-keyring dbus dbus-x11 libsecret-tools
+  libsecret-1-dev gnome-keyring dbus dbus-x11 libsecret-tools libglib2.0-bin
   # window and web view, and the window tests (xvfb only recommends xauth, which
   # with-xvfb.sh needs for the server's cookie)
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth xdotool x11-utils

@@ -3,8 +3,8 @@
 # its Secret Service. HOME, the data folder and the runtime folder are fresh, and set before
 # the bus starts, so neither the command nor anything the bus starts for it sees or changes
 # the user's own keyring. The daemon is started and unlocked before the command runs, and
-# the command runs only once that daemon serves the Secret Service: a daemon that D-Bus
-# started later on demand would be locked, and every store would fail on a prompt.
+# the command runs only once that daemon serves the Secret Service: one that D-Bus started
+# on demand would be locked, and every store would fail on a prompt.
 set -euo pipefail
 
 if [[ $# -eq 0 ]]; then
@@ -24,19 +24,15 @@ export KESTRUNE_KEYRING_SESSION=1
 
 dbus-run-session -- bash -c '
   set -uo pipefail
-  secrets_served() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"
-  }
   if command -v gnome-keyring-daemon >/dev/null; then
-    # The daemon returns once it has asked for the name, so one look tells whether it serves.
-    for try in 1 2 3; do
-      printf "%s" kestrune-test | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
-      secrets_served && break
-      echo "with-keyring: gnome-keyring-daemon did not serve the Secret Service (try $try of 3)" >&2
-    done
-    if ! secrets_served; then
-      echo "with-keyring: no unlocked keyring, the command was not run" >&2
+    if ! printf "%s" kestrune-test | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null; then
+      echo "with-keyring: gnome-keyring-daemon did not start" >&2
+      exit 1
+    fi
+    # The daemon returns before it takes the Secret Service name; on a busy machine the
+    # command would otherwise reach the bus first. Waiting does not start one on demand.
+    if ! gdbus wait --session --timeout 60 org.freedesktop.secrets; then
+      echo "with-keyring: gnome-keyring-daemon did not serve the Secret Service within 60 s" >&2
       exit 1
     fi
   fi
