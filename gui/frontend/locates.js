@@ -24,7 +24,10 @@ function toggleLocatePane() {
   locatePaneOpen = !locatePaneOpen;
   $("locate-pane").style.display = locatePaneOpen ? "" : "none";
   $("locate-toggle").classList.toggle("active", locatePaneOpen);
-  if (locatePaneOpen) $("loc-symbol").focus();
+  if (locatePaneOpen) {
+    $("loc-symbol").focus();
+    keepOfferInView();
+  }
 }
 
 function showLocateToggle(shown) {
@@ -47,31 +50,25 @@ function updateLocateDestinations(codes) {
 
 // ---------------------------------------------------------------- request, accept, decline
 
+function setLocateStatus(text) {
+  showStatusText($("loc-status"), text);
+}
+
 async function requestLocate() {
   const symbol = $("loc-symbol").value.trim().toUpperCase();
   const quantity = parseInt($("loc-qty").value, 10);
   const destination = $("loc-dest").value;
-  const status = $("loc-status");
-  if (!symbol) {
-    status.textContent = "Enter symbol";
-    return;
-  }
-  if (!(quantity > 0)) {
-    status.textContent = "Enter quantity";
-    return;
-  }
-  if (!destination) {
-    status.textContent = "No destination";
-    return;
-  }
+  if (!symbol) return setLocateStatus("Enter symbol");
+  if (!(quantity > 0)) return setLocateStatus("Enter quantity");
+  if (!destination) return setLocateStatus("No destination");
   const button = $("loc-submit");
   button.disabled = true;
-  status.textContent = "Requesting...";
+  setLocateStatus("Requesting...");
   try {
     await invoke("request_short_locate", { symbol, quantity, destination });
-    status.textContent = "Locate requested for " + symbol;
+    setLocateStatus("Locate requested for " + symbol);
   } catch (error) {
-    status.textContent = "Error: " + error;
+    setLocateStatus("Error: " + error);
   }
   button.disabled = false;
 }
@@ -85,9 +82,9 @@ async function answerLocate(command, button, doneText, errorPrefix) {
   button.disabled = true;
   try {
     await invoke(command, { locateId: id });
-    $("loc-status").textContent = doneText + textOf(symbol);
+    setLocateStatus(doneText + textOf(symbol));
   } catch (error) {
-    $("loc-status").textContent = errorPrefix + error;
+    setLocateStatus(errorPrefix + error);
   }
   button.disabled = false;
 }
@@ -106,6 +103,15 @@ function showLocateQuote(locate) {
   $("lq-rate").textContent = locateRate(quote);
   $("lq-total").textContent = "$" + quote.totalCost.toFixed(2);
   startCountdown(quote.expiresAt);
+  keepOfferInView();
+}
+
+// Accept and Decline are in view while an offer is shown: a pane too short for its form and
+// the offer scrolls to the offer when one shows, when the pane opens and when its room
+// changes (the window or the order bar above resized). The pane otherwise scrolls only as
+// the trader scrolls it.
+function keepOfferInView() {
+  if (locatePaneOpen && activeLocate) $("locate-quote").scrollIntoView({ block: "nearest" });
 }
 
 function hideLocateQuote() {
@@ -203,6 +209,7 @@ function resetLocatePane() {
   if (locatePaneOpen) toggleLocatePane();
 }
 
+new ResizeObserver(keepOfferInView).observe($("locate-pane"));
 $("locate-toggle").addEventListener("click", toggleLocatePane);
 $("locate-close").addEventListener("click", toggleLocatePane);
 // The form is never submitted: its built-in checks would refuse the fractions the request cuts off.

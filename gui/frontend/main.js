@@ -183,11 +183,12 @@ function setConfiguredBroker(brokerType) {
   field.value = type;
 }
 
-// A status line shows as many lines as it has room for; its title keeps the whole text, so a
-// reason too long for the line (a server's error page) can still be read in full.
+// A status line shows as many lines as it has room for and scrolls through the rest, so a
+// reason too long for the line (a server's error page) can still be read in full. Each new
+// text shows from its start.
 function showStatusText(element, text) {
   element.textContent = text;
-  element.title = text;
+  element.scrollTop = 0;
 }
 
 function setStatus(text) {

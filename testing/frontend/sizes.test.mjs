@@ -160,30 +160,82 @@ test("sizes, type, muted texts and the focused fields' accent border follow the 
   }
 });
 
-test("at the window's default size the whole offer shows in the pane and no history cell is cut", async () => {
-  const page = await openPage();
-  try {
-    await page.emit("connection-status", readFixture("connection_status_connected.json"));
-    await page.emit("short-locate-destinations", ["NSDQ_SHORT_LOCATE"]);
-    const quoted = readFixture("short_locate_quoted.json");
-    await page.emit("short-locate-update", { ...quoted, id: "LOC-0", status: "DECLINED", createdAt: "2026-03-02T15:29:58Z" });
-    await page.emit("short-locate-update", quoted);
-    const seen = await page.run(() => {
-      const pane = document.getElementById("locate-pane").getBoundingClientRect();
-      return {
-        size: [innerWidth, innerHeight],
-        outside: ["lq-symbol", "lq-avail", "lq-rate", "lq-total", "lq-accept", "lq-decline"].filter((id) => {
-          const box = document.getElementById(id).getBoundingClientRect();
-          return box.top < pane.top || box.bottom > pane.bottom;
-        }),
-        cut: [...document.querySelectorAll("#locate-body td")]
-          .filter((cell) => cell.scrollWidth > cell.clientWidth)
-          .map((cell) => cell.textContent),
-      };
-    });
-    assert.deepEqual(seen, { size: [1000, 620], outside: [], cut: [] });
-  } finally {
-    await page.close();
+// The offer's parts outside the pane's view, how far the pane is scrolled, and the history
+// cells that cut their text.
+function readOffer() {
+  const pane = document.getElementById("locate-pane");
+  const top = pane.getBoundingClientRect().top + pane.clientTop;
+  return {
+    outside: ["lq-symbol", "lq-countdown", "lq-avail", "lq-rate", "lq-total", "lq-accept", "lq-decline"].filter(
+      (id) => {
+        const box = document.getElementById(id).getBoundingClientRect();
+        return box.top < top - 0.5 || box.bottom > top + pane.clientHeight + 0.5;
+      },
+    ),
+    scrolled: pane.scrollTop,
+    cut: [...document.querySelectorAll("#locate-body td")]
+      .filter((cell) => cell.scrollWidth > cell.clientWidth)
+      .map((cell) => cell.textContent),
+  };
+}
+
+// Waits for the engine's next rendering step, in which resize observers report.
+function renderingStep(page) {
+  return page.run(
+    () =>
+      new Promise((resolve) => {
+        const watch = new ResizeObserver(() => (watch.disconnect(), resolve(null)));
+        watch.observe(document.body);
+      }),
+  );
+}
+
+test("at every window size the whole offer shows in the pane, and no history cell is cut", async () => {
+  // From the smallest window up, with the order bar's quote shown (the pane at its shortest),
+  // and the window resized while the offer is shown.
+  const sizes = [
+    [900, 500],
+    [900, 620],
+    [1000, 620],
+    [1280, 620],
+    [1280, 800],
+  ];
+  const quoted = readFixture("short_locate_quoted.json");
+  const offer = { ...quoted, quote: { ...quoted.quote, expiresAt: "2026-03-02T14:40:00Z" } };
+  for (const [width, height] of sizes) {
+    const page = await openPage();
+    try {
+      await page.page.setViewportSize({ width, height });
+      await page.emit("connection-status", readFixture("connection_status_connected.json"));
+      await page.emit("state-update", readFixture("state_update.json"));
+      await page.emit("short-locate-destinations", ["NSDQ_SHORT_LOCATE"]);
+      await page.dismissSplash();
+      await page.run(() => {
+        document.getElementById("ob-symbol").value = "AAPL";
+        updateQuoteDisplay("AAPL");
+      });
+      // An earlier request in the history; the pane it opened is closed again, and the offer
+      // opens it.
+      const earlier = { ...quoted, id: "LOC-0", status: "DECLINED", createdAt: "2026-03-02T15:29:58Z" };
+      await page.emit("short-locate-update", earlier);
+      await page.run(() => toggleLocatePane());
+      await page.emit("short-locate-update", offer);
+      await renderingStep(page);
+      const what = `${width}x${height}`;
+      const seen = await page.run(readOffer);
+      assert.deepEqual([seen.outside, seen.cut], [[], []], what);
+      // Where the pane has room for the form and the offer, it does not scroll.
+      if (height === 800) assert.equal(seen.scrolled, 0, what);
+      // Reopened, and in a window made smaller while the offer is shown.
+      await page.run(() => (toggleLocatePane(), toggleLocatePane()));
+      await renderingStep(page);
+      assert.deepEqual((await page.run(readOffer)).outside, [], `${what}, reopened`);
+      await page.page.setViewportSize({ width: 900, height: 500 });
+      await renderingStep(page);
+      assert.deepEqual((await page.run(readOffer)).outside, [], `${what}, then 900x500`);
+    } finally {
+      await page.close();
+    }
   }
 });
 
@@ -218,7 +270,7 @@ function readControlsRow() {
     boxes,
     below,
     overControl,
-    // The text is on top where it lies over the page below the bar.
+    // The text's last line, in the bar's room below the controls, is on top there.
     onTop: document.elementFromPoint(last.left + 2, last.bottom - 2) === status,
     fits: first.left >= barBox.left + padding && last.right <= barBox.right - padding,
     inBar: last.bottom <= barBox.bottom,
@@ -259,7 +311,7 @@ test("the order bar's controls keep their places whatever the status line holds,
       assert.ok(empty.fits, `${width} px`);
       // Every text keeps to the bar, never over a control: the controls, the bar and both
       // tables stay where they are. Each reads whole, a longer one on more lines, except a
-      // reason longer than the bar has room for, which is cut (the line's title keeps it).
+      // reason longer than the bar has room for, which is cut and scrolls within the line.
       shown.forEach((row, index) => {
         const what = `${width} px: ${texts[index]}`;
         assert.deepEqual(row.boxes, empty.boxes, what);
@@ -270,7 +322,14 @@ test("the order bar's controls keep their places whatever the status line holds,
         assert.equal(row.overControl, false, what);
         if (index > 0) assert.equal(row.onTop, true, what);
       });
-      assert.equal(await page.run(() => document.getElementById("ob-status").title), texts.at(-1), `${width} px`);
+      assert.deepEqual(
+        await page.run(() => {
+          const status = document.getElementById("ob-status");
+          return [status.textContent, status.title, getComputedStyle(status).overflowY];
+        }),
+        [texts.at(-1), "", "auto"],
+        `${width} px`,
+      );
       assert.deepEqual(
         [refusal, ...others].map((row) => Math.min(row.lines, 2)),
         [1, 1, 1, 1, 2, 2, 2, 2, 2],

@@ -1,7 +1,8 @@
 // What the page shows keeps to its room: a status text never lies over a control at any
-// width the window allows, a server's long reason is shown bounded with the whole of it in
-// the line's title while the program's own texts read whole, and the footer stays one row
-// whatever its stamp says, so nothing moves under the pointer.
+// width the window allows, a server's long reason is shown bounded with the whole of it kept
+// in the line, which scrolls through it and shows no tooltip, while the program's own texts
+// read whole, and the footer stays one row whatever its stamp says, so nothing moves under
+// the pointer.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
@@ -15,6 +16,8 @@ const MAINTENANCE_PAGE = readFileSync(new URL("fixtures/maintenance_page_503.htm
 // account switch's with its control characters escaped.
 const CLOSE_REFUSED = "HTTP error: Order rejected: HTTP 503 " + MAINTENANCE_PAGE;
 const SWITCH_REFUSED = "HTTP error: switch_account HTTP 503 " + MAINTENANCE_PAGE.replaceAll("\n", "\\n");
+// A locate's accept or decline that the server refused with the page as its reason.
+const answerRefused = (word) => `HTTP error: Short locate ${word} rejected: ${MAINTENANCE_PAGE}`;
 
 // The sample account with a working order too, so the orders table has a Cancel.
 function stateWithWorkingOrder() {
@@ -42,7 +45,9 @@ const { reachableControls, hiddenControls } = new Function(
 )();
 
 // A status line as shown: the box its lines take, its text and title, whether the line cuts
-// its text, and the places of the tables and their buttons.
+// its text and scrolls (the engine shows the scroll bar of a line that does), how far it is
+// scrolled, and the places of the tables, their buttons, the locate pane, its form and the
+// offer's buttons.
 function readStatusLine(id) {
   const line = document.getElementById(id);
   const box = line.getBoundingClientRect();
@@ -55,8 +60,48 @@ function readStatusLine(id) {
     text: line.textContent,
     title: line.title,
     cut: line.scrollHeight > line.clientHeight + 0.5,
+    scrolls: getComputedStyle(line).overflowY === "auto",
+    scrolled: line.scrollTop,
+    atEnd: line.scrollHeight - line.clientHeight - line.scrollTop < 1,
     tables: [...document.querySelectorAll(".table-section, table, #positions-body button, #orders-body button")].map(place),
+    offer: ["locate-pane", "locate-form", "lq-accept", "lq-decline"].map((elementId) => {
+      const element = document.getElementById(elementId);
+      return element.checkVisibility() ? place(element) : elementId + " hidden";
+    }),
   };
+}
+
+// Turns the wheel down over the line until it shows the end of its text (a hang guard of 100
+// turns), then three turns more.
+async function wheelToEnd(page, id) {
+  const box = await page.page.locator("#" + id).boundingBox();
+  await page.page.mouse.move(box.x + box.width / 2, box.y + Math.min(box.height / 2, 8));
+  for (let turn = 0; turn < 100 && !(await page.run(readStatusLine, id)).atEnd; turn++) {
+    await page.page.mouse.wheel(0, 100);
+    await page.idle();
+  }
+  for (let turn = 0; turn < 3; turn++) await page.page.mouse.wheel(0, 100);
+  await page.idle();
+  await page.page.mouse.move(0, 0);
+}
+
+// A cut text as shown and then read to its end by the wheel: its whole kept in the line, no
+// tooltip, and nothing else moved or hidden.
+async function assertReadByWheel(page, line, text, before, controls, what) {
+  const shown = await page.run(readStatusLine, line);
+  assert.equal(shown.text, text, what);
+  assert.equal(shown.title, "", `${what}: no tooltip`);
+  assert.deepEqual([shown.cut, shown.scrolls, shown.scrolled], [true, true, 0], `${what}: scrolls, from its start`);
+  assert.deepEqual([shown.tables, shown.offer], [before.tables, before.offer], `${what}: nothing moves`);
+  await assertHidesNoControl(page, controls, shown, what);
+  await wheelToEnd(page, line);
+  const read = await page.run(readStatusLine, line);
+  assert.equal(read.atEnd, true, `${what}: the wheel reads its end`);
+  assert.deepEqual(
+    [read.box, read.tables, read.offer],
+    [shown.box, before.tables, before.offer],
+    `${what}: the wheel moves nothing else`,
+  );
 }
 
 // The text in `line` lies over no control that the pointer reached before it showed, and
@@ -75,7 +120,7 @@ async function openConnected(options) {
   return page;
 }
 
-test("a server's error page as a close's or an account switch's reason hides no control, its whole text in the title", async () => {
+test("a server's error page as a close's or a switch's reason hides no control, its whole read by the wheel", async () => {
   const page = await openConnected({
     replies: { close_symbol_position: { error: CLOSE_REFUSED }, switch_account: { error: SWITCH_REFUSED } },
   });
@@ -100,12 +145,10 @@ test("a server's error page as a close's or an account switch's reason hides no 
           const [controls, before] = [await page.run(reachableControls), await page.run(readStatusLine, line)];
           await refuse();
           await page.idle();
-          const shown = await page.run(readStatusLine, line);
-          assert.equal(shown.text, text, what);
-          assert.equal(shown.title, text, what);
-          assert.equal(shown.cut, true, `${what}: shown bounded`);
-          assert.deepEqual(shown.tables, before.tables, `${what}: the tables stay`);
-          await assertHidesNoControl(page, controls, shown, what);
+          await assertReadByWheel(page, line, text, before, controls, what);
+          // The next text shows from its start, though the line was read to its end.
+          await page.run(([id, again]) => (id === "ob-status" ? setOrderStatus : setStatus)(again), [line, text]);
+          assert.equal((await page.run(readStatusLine, line)).scrolled, 0, `${what}: shown again`);
         }
       }
     }
@@ -115,49 +158,131 @@ test("a server's error page as a close's or an account switch's reason hides no 
   }
 });
 
-// The program's own longest texts in the look they show in: a close's and an order's results
-// and a refused switch while connected, a refused connect once the connection is gone.
+// Accept and Decline inside the locate pane's view.
+function offerInView() {
+  const pane = document.getElementById("locate-pane");
+  const top = pane.getBoundingClientRect().top + pane.clientTop;
+  return ["lq-accept", "lq-decline"].every((id) => {
+    const box = document.getElementById(id).getBoundingClientRect();
+    return box.top >= top - 0.5 && box.bottom <= top + pane.clientHeight + 0.5 && box.bottom <= innerHeight;
+  });
+}
+
+test("a server's error page as a locate answer's reason moves neither Accept, Decline nor the form", async () => {
+  const page = await openConnected({
+    replies: {
+      accept_short_locate: { error: answerRefused("accept") },
+      decline_short_locate: { error: answerRefused("decline") },
+    },
+  });
+  try {
+    // The offer opens the pane; its countdown is far from lapsing.
+    const quoted = readFixture("short_locate_quoted.json");
+    const quote = { ...quoted.quote, expiresAt: "2026-03-02T14:40:00Z" };
+    await page.emit("short-locate-update", { ...quoted, quote });
+    for (const width of WIDTHS) {
+      await page.page.setViewportSize({ width, height: 620 });
+      for (const [button, word] of [
+        ["lq-accept", "Accept"],
+        ["lq-decline", "Decline"],
+      ]) {
+        const what = `${width} px: ${word}`;
+        await page.run(() => setLocateStatus(""));
+        const [controls, before] = [await page.run(reachableControls), await page.run(readStatusLine, "loc-status")];
+        assert.equal(await page.run(offerInView), true, what);
+        await page.page.click("#" + button);
+        await page.idle();
+        const text = `${word} error: ${answerRefused(word.toLowerCase())}`;
+        await assertReadByWheel(page, "loc-status", text, before, controls, what);
+        assert.equal(await page.run(offerInView), true, `${what}: Accept and Decline in view`);
+      }
+    }
+    assert.deepEqual(await page.problems(), []);
+  } finally {
+    await page.close();
+  }
+});
+
+// The program's own longest texts in the look they show in: a close's and an order's
+// results, a refused switch and a locate's answers while connected, beside an account
+// description of 64 characters, and a refused connect once the connection is gone, with a
+// host name of 64 characters and the widest client id.
+const GUARD = "live account guard: account U1234567 is not a paper account (paperMoney=Some(false)). " +
+  "Set allow_live = true to trade on live accounts.";
+const TWS_REFUSED = (reason) =>
+  "Error: Connection failed: config error: Failed to connect to TWS/Gateway at " +
+  "gw07.trading-floor-3.eu-central-1.internal.brokerage-example.com:4002 (client_id=-2147483648): " +
+  reason;
+const RETRY_HINT =
+  " \u2014 TWS/Gateway may have rejected the connection (duplicate client_id, or handshake failed). " +
+  "Check that TWS is running and API connections are enabled.";
 const OWN_TEXTS = {
   connected: [
     ["ob-status", "Close error: SELL 100000 BRK.B working, 100000 filled"],
     ["ob-status", "BUY 6250 BRK.B sent, 3125 working, 3125 filled"],
-    [
-      "status-text",
-      "Switch failed: live account guard: account U1234567 is not a paper account (paperMoney=false). " +
-        "Set allow_live = true to trade on live accounts.",
-    ],
+    ["status-text", "Switch failed: " + GUARD],
+    ["status-text", "Error: Connection failed: " + GUARD],
+    ["status-text", "Switch failed: Blocked: L2002 is a live account (enable Allow Live Accounts in config)"],
+  ],
+  pane: [
+    ["loc-status", "Decline error: HTTP error: Short locate decline failed: HTTP 503"],
+    ["loc-status", "Accept error: HTTP error: Short locate not supported"],
+    ["loc-status", "Locate requested for BRK.B"],
   ],
   disconnected: [
+    ["status-text", "Error: Connection failed: " + GUARD],
+    ["status-text", TWS_REFUSED("failed to fill whole buffer (TWS closed the connection)" + RETRY_HINT)],
     [
       "status-text",
-      "Error: live account guard: account U1234567 is not a paper account (paperMoney=false). " +
-        "Set allow_live = true to trade on live accounts.",
+      TWS_REFUSED(
+        "failed to fill whole buffer (TWS closed the connection after TWS error 326: Unable to connect as the " +
+          "client id is already in use. Retry with a unique client id.)" +
+          RETRY_HINT,
+      ),
     ],
+    ["status-text", TWS_REFUSED("connection reset (os error 104)" + RETRY_HINT)],
     [
       "status-text",
-      "Error: config error: Failed to connect to TWS/Gateway at 127.0.0.1:38417 (client_id=2001): " +
-        "Connection reset by peer (os error 104) \u2014 TWS/Gateway may have rejected the connection (duplicate " +
-        "client_id, or handshake failed). Check that TWS is running and API connections are enabled.",
+      TWS_REFUSED("Connection refused (os error 111) \u2014 is TWS/Gateway running and accepting API connections?"),
     ],
   ],
 };
 
+// The sample account, described in 64 characters.
+function stateWithLongDescription() {
+  const { state } = stateWithWorkingOrder();
+  const account = {
+    ...state.current_account,
+    accountCode: "ACCT-123456789",
+    tradeAssetTypes: ["STOCK", "ETF", "OPTION", "FUTURE", "FOREX", "CFD"],
+  };
+  state.current_account = account;
+  state.accounts = [account, ...state.accounts.slice(1)];
+  return { state };
+}
+
+const SHOW = { "ob-status": "setOrderStatus", "status-text": "setStatus", "loc-status": "setLocateStatus" };
+
 test("the program's own longest texts read whole and hide no control", async () => {
   const page = await openConnected();
   try {
+    await page.emit("state-update", stateWithLongDescription());
+    assert.equal((await page.text("account-desc")).length, 64);
     for (const look of ["connected", "pane", "disconnected"]) {
       if (look === "pane") await page.run(() => toggleLocatePane());
       if (look === "disconnected") await page.emit("connection-status", readFixture("connection_status_disconnected.json"));
       for (const width of WIDTHS) {
         await page.page.setViewportSize({ width, height: 620 });
-        for (const [line, text] of OWN_TEXTS[look === "pane" ? "connected" : look]) {
+        const texts = look === "disconnected" ? OWN_TEXTS.disconnected : [...OWN_TEXTS.connected, ...OWN_TEXTS.pane];
+        for (const [line, text] of texts) {
+          if (line === "loc-status" && look !== "pane") continue;
           const what = `${width} px, ${look}: ${text}`;
-          await page.run(() => (setOrderStatus(""), setStatus("dxTrade")));
+          await page.run(() => (setOrderStatus(""), setStatus("dxTrade"), setLocateStatus("")));
           const [controls, before] = [await page.run(reachableControls), await page.run(readStatusLine, line)];
-          await page.run(([id, shownText]) => (id === "ob-status" ? setOrderStatus : setStatus)(shownText), [line, text]);
+          await page.run(([show, shownText]) => window[show](shownText), [SHOW[line], text]);
           const shown = await page.run(readStatusLine, line);
           assert.equal(shown.cut, false, `${what}: reads whole`);
-          assert.deepEqual(shown.tables, before.tables, `${what}: the tables stay`);
+          assert.deepEqual([shown.tables, shown.offer], [before.tables, before.offer], `${what}: nothing moves`);
           await assertHidesNoControl(page, controls, shown, what);
         }
       }
