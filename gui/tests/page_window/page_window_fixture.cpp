@@ -70,11 +70,10 @@ int PageWindow::run(const shell::AssetTable& page) {
   auto setup = [this](shell::Shell& shell) {
     auto app = std::make_shared<startup::ShellAppHandle>(shell);
     m_gui = app::setup_app(*app, m_config);
-    m_dispatcher.emplace(
-        app::CommandContext{app, m_gui, m_runtime, m_credentials,
-                            app::BrokerConnectors{.dxtrade = [this](const config::Config&) { return connect_fake(); },
-                                                  .ibkr = [this](const config::Config&) { return connect_fake(); }},
-                            app::AppSettings{.event_wait = 20ms}});
+    auto connect = [this](const config::Config& config) { return m_connect ? m_connect(config) : connect_fake(); };
+    m_dispatcher.emplace(app::CommandContext{app, m_gui, m_runtime, m_credentials,
+                                             app::BrokerConnectors{.dxtrade = connect, .ibkr = connect},
+                                             app::AppSettings{.event_wait = 20ms}});
   };
   auto context = shell::build_app_context(page);
   if (!context) {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/broker_connectors.h"
 #include "app/setup_app.h"
 #include "commands/command_dispatcher.h"
 #include "fake_broker/fake_broker.h"
@@ -57,9 +58,13 @@ class PageWindow : public ::testing::Test {
   config::Config m_config;
   // What "input" answers the probe.
   nlohmann::json m_probe_input;
+  // The connect of either broker, where a test gives one; connect_fake otherwise.
+  app::BrokerConnector m_connect;
+
+  // The sample state, with the FakeBroker as the connection's broker.
+  broker::Result<state::ConnectResult> connect_fake();
 
  private:
-  broker::Result<state::ConnectResult> connect_fake();
   void handle(std::string command, std::string args_json, shell::Reply reply);
   void press(const nlohmann::json& keys, shell::Reply reply);
 
