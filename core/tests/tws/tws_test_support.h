@@ -1,5 +1,5 @@
 #pragma once
-// A fake TWS with the sample account and short time limits, for client tests.
+// A fake TWS with the sample account, and short time limits or long ones, for client tests.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -35,6 +35,17 @@ inline Settings quick_settings() {
   settings.lookup_timeout = std::chrono::milliseconds(2000);
   settings.cancel_timeout = std::chrono::milliseconds(2000);
   settings.fetch_quiet_timeout = std::chrono::milliseconds(2000);
+  return settings;
+}
+
+// Every time limit a minute: a wait that a test times and that ends within seconds ended by
+// what came, or by the one limit the test shortens, not by another limit of the client.
+inline Settings patient_settings() {
+  Settings settings;
+  settings.connect_timeout = std::chrono::minutes(1);
+  settings.lookup_timeout = std::chrono::minutes(1);
+  settings.cancel_timeout = std::chrono::minutes(1);
+  settings.fetch_quiet_timeout = std::chrono::minutes(1);
   return settings;
 }
 
