@@ -56,11 +56,12 @@ class DoubleClose : public ::testing::Test {
   // What a refresh asks the platform for: the day's order history.
   static constexpr std::string_view history = "/api/orders/historyToOrders";
 
-  // Two refreshes pressed `apart` reach the platform as far apart: each asks for the day's
-  // order history. Chords, as the close key is: the refresh key acts whatever modifier is
-  // held, and no hotkey is bound to Alt+R.
+  // Two refreshes pressed `apart` reach the platform as far apart as the window received
+  // them: each asks for the day's order history. Chords, as the close key is: the refresh
+  // key acts whatever modifier is held, and no hotkey is bound to Alt+R.
   void expect_refreshes_apart(std::chrono::milliseconds apart) {
-    expect_pair_arrives_as_pressed(
+    expect_pair_acted_as_received(
+        session.window(),
         [&]() -> std::chrono::steady_clock::duration {
           const std::size_t before = session.requests_to(history).size();
           session.window().press("alt+r alt+r", apart);

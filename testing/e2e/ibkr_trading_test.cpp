@@ -334,8 +334,8 @@ TEST_F(IbkrTrading, TwsDroppingTheConnectionShowsItLostAndConnectingAgainWorks) 
 }
 
 // The close key pressed twice in quick succession sends one close: the second press finds
-// the first close still with TWS, or working there. Two buy keys pressed as far apart reach
-// TWS that far apart.
+// the first close still with TWS, or working there. Two buy keys pressed apart reach TWS as
+// far apart as the window received them.
 class IbkrCloseKeyTwice : public IbkrTrading, public ::testing::WithParamInterface<std::chrono::milliseconds> {};
 
 constexpr std::string_view close_and_market_buy_keys = R"([[hotkeys]]
@@ -367,7 +367,8 @@ TEST_P(IbkrCloseKeyTwice, SellsThePositionOnce) {
   ASSERT_TRUE(logged_last(close, "FILLED")) << session.failure();
   EXPECT_EQ(placed(), (std::vector<SentOrder>{{"AAPL", "SELL", 100, "MKT", std::nullopt, std::string(paper)}}));
 
-  expect_pair_arrives_as_pressed(
+  expect_pair_acted_as_received(
+      session.window(),
       [&]() -> std::chrono::steady_clock::duration {
         const std::size_t before = placed().size();
         session.window().press("shift+b shift+b", GetParam());
