@@ -176,6 +176,30 @@ TEST(OrderLoggerRetry, TheWindowsCloseNamesEveryRowALongWriteBackLeavesBeforeItR
   }
 }
 
+// A connect not stored yet holds its logger's sender when the window closes, and its logger
+// is held up in a commit by a slow disk past the close's limit, before it took the close's
+// end: the close names the logger's rows, and the logger writes nothing more. The snapshot
+// the connect queues then is named at once, not left to a logger that names nothing more.
+TEST(OrderLoggerRetry, VersionsQueuedAfterTheCloseNamedTheLoggersRowsAreNamedAtOnce) {
+  TestDiskVfs disk;
+  RunningLogger logger({.busy_timeout = 0ms, .retry_interval = 10ms});
+  ASSERT_TRUE(logger.started());
+  const app::OrderLogSender connecting = *logger.gui.order_log_sender.load();
+  disk.hold_wal_write(1);
+  logger.send({logged_order("1", 1)});
+  ASSERT_TRUE(e2e::eventually([&] { return disk.holding(); }, e2e::hang_limit));
+  EXPECT_FALSE(logger.close_window(100ms));
+  EXPECT_EQ(logger.lines, logger.lines_after_start("[order-logger] kept rows not written at shutdown: 1\n"));
+
+  testing::internal::CaptureStderr();
+  queue_order_log(connecting, "ACC-1", {logged_order("2", 1), logged_order("3", 1)});
+  const std::string named_at_once = app::captured_stderr_so_far();
+  disk.release();
+  EXPECT_TRUE(logger.gui.order_log_relay->wait_for_all(std::chrono::steady_clock::now() + e2e::hang_limit));
+  EXPECT_EQ(named_at_once, "[order-logger] kept rows not written at shutdown: 2\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), named_at_once + "[order-logger] shutting down\n");
+}
+
 // A file the logger cannot open or set up at first, or that takes no writes, and then can:
 // the versions sent meanwhile wait, and are written once each, in the order they came,
 // before those sent later; one line says the setup or the writes fail, one that the setup
