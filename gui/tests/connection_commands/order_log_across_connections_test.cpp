@@ -30,11 +30,13 @@ namespace {
 using fake_broker::FakeBroker;
 
 // Another process's hold on the file: a connection of the test's own in an exclusive
-// transaction until release.
+// transaction until release. It waits for a lock the logger holds for a moment (its setup
+// may still run when its table is there), however busy the machine.
 class FileLock {
  public:
   explicit FileLock(const std::filesystem::path& db) {
     if (sqlite3_open_v2(db.c_str(), &m_database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_busy_timeout(m_database, static_cast<int>(e2e::hang_limit.count())) != SQLITE_OK ||
         sqlite3_exec(m_database, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
       throw std::runtime_error(std::string("no lock: ") + sqlite3_errmsg(m_database));
     }
