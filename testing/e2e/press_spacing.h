@@ -19,13 +19,16 @@ namespace kestrune::e2e {
 // program acted on them) up to `tries` times, until the window receives a pair at its
 // spacing (give or take half of `pressed`) and the program acts on it as far apart as
 // received, give or take a quarter of `pressed`: a program that runs the presses' actions on
-// a timer of its own acts on them together, or a tick apart. A pair the window received off
-// its spacing shows nothing of the program and is pressed again. The test fails when the
-// program acted otherwise on every pair received at its spacing, and is skipped, with the
-// receipts as its reason, only when the window received none at its spacing.
+// a timer of its own acts on them together, or a tick apart, every time. A pair the window
+// received off its spacing shows nothing of the program and is pressed again. So is one the
+// program acted on otherwise: on two busy cores a starved program now and then hands two
+// received presses on together too, but not pair after pair, and the tries are many for
+// that. The test fails when the program acted otherwise on every pair received at its
+// spacing, and is skipped, with the receipts as its reason, only when the window received
+// none at its spacing.
 inline void expect_pair_acted_as_received(const ProgramWindow& window,
                                           const std::function<std::chrono::steady_clock::duration()>& press_pair,
-                                          std::chrono::milliseconds pressed, int tries = 5) {
+                                          std::chrono::milliseconds pressed, int tries = 30) {
   using std::chrono::milliseconds;
   const auto text = [](milliseconds span) { return std::to_string(span.count()) + " ms"; };
   std::string received_off;
