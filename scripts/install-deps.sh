@@ -21,7 +21,9 @@ packages=(
   # window and web view, and the window tests (xvfb only recommends xauth, which
   # with-xvfb.sh needs for the server's cookie)
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth xdotool x11-utils
-  # the order-path benchmark presses keys through the X server itself
+  # the X server's test and record extensions: the window tests release what an earlier
+  # test left held and time the presses a window received, and the order-path benchmark
+  # presses keys through the server itself
   libxtst-dev
   # the end-to-end runs read the page through the accessibility bus
   libatspi2.0-dev at-spi2-core

@@ -5,8 +5,9 @@
 # so servers started side by side never share one. Held keys do not repeat: a key that a busy
 # machine holds a little long types once (a test that holds one on purpose turns repeating on
 # around it). The server never resets between tests: a test window opened while it reset
-# after the last one closed was refused ("Cannot open the display"). The server ends with the
-# command, whose exit status this passes on.
+# after the last one closed was refused ("Cannot open the display"); so each window test
+# starts by putting back what an earlier one left held or set (testing/test_display). The
+# server ends with the command, whose exit status this passes on.
 # Usage: with-xvfb.sh COMMAND [ARG...]
 set -euo pipefail
 

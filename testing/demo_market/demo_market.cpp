@@ -84,11 +84,6 @@ double DemoMarket::held(std::string_view symbol) {
   return position ? position->quantity : 0.0;
 }
 
-std::vector<DemoFill> DemoMarket::fills() {
-  std::lock_guard lock(m_mutex);
-  return m_fills;
-}
-
 // Buys of one share far below the opening price, each cancelled soon after it was placed.
 void DemoMarket::add_earlier_orders() {
   const auto& symbols = demo_symbols();
@@ -342,7 +337,6 @@ void DemoMarket::settle(Clock::time_point now) {
     order.average_price = price;
     order.modified_ms = now_ms();
     m_book.apply_fill(order.symbol, order.instrument_id, order.quantity, *price);
-    m_fills.push_back({order.symbol, order.quantity, now});
     filled = true;
   }
   if (filled) broadcast(account_frame());

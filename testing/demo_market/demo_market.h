@@ -24,13 +24,6 @@
 
 namespace kestrune::demo_market {
 
-// One fill of an order, as the book took it.
-struct DemoFill {
-  std::string symbol;
-  double quantity = 0.0;  // negative for a sell
-  std::chrono::steady_clock::time_point at;
-};
-
 class DemoMarket {
  public:
   explicit DemoMarket(fake_dxtrade::FakeDxTradeOptions options = {}, DemoMarketSettings settings = {});
@@ -47,8 +40,6 @@ class DemoMarket {
   std::int64_t order_versions();
   // The account's position in `symbol`, signed; 0 when it holds none.
   double held(std::string_view symbol);
-  // Every fill so far, oldest first.
-  std::vector<DemoFill> fills();
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -91,7 +82,6 @@ class DemoMarket {
   PriceWalk m_prices;
   AccountBook m_book;
   std::vector<DemoOrder> m_orders;
-  std::vector<DemoFill> m_fills;
   std::vector<DemoLocate> m_locates;
   std::set<std::string, std::less<>> m_subscribed;
   std::vector<std::shared_ptr<fake_dxtrade::FakePushConnection>> m_connections;

@@ -56,11 +56,12 @@ class DoubleClose : public ::testing::Test {
   // What a refresh asks the platform for: the day's order history.
   static constexpr std::string_view history = "/api/orders/historyToOrders";
 
-  // Two refreshes pressed `apart` reach the platform as far apart: each asks for the day's
-  // order history. Chords, as the close key is: the refresh key acts whatever modifier is
-  // held, and no hotkey is bound to Alt+R.
+  // Two refreshes pressed `apart` reach the platform as far apart as the window received
+  // them: each asks for the day's order history. Chords, as the close key is: the refresh
+  // key acts whatever modifier is held, and no hotkey is bound to Alt+R.
   void expect_refreshes_apart(std::chrono::milliseconds apart) {
-    expect_pair_arrives_as_pressed(
+    expect_pair_acted_as_received(
+        session.window(),
         [&]() -> std::chrono::steady_clock::duration {
           const std::size_t before = session.requests_to(history).size();
           session.window().press("alt+r alt+r", apart);
@@ -134,22 +135,29 @@ TEST_F(DoubleClose, TheCloseKeyPressedTwiceSellsThePositionOnce) {
 
 TEST_F(DoubleClose, APositionOpenedAgainClosesAtOnceInFull) {
   const auto held = [&] { return session.market().held("AAPL"); };
+  // The positions table's row of AAPL 100 (the orders table's rows name a side after the
+  // symbol).
+  std::string page;
+  const auto page_shows_100 = [&] {
+    page = page_text(session.program().pid());
+    return !line_with(page, {"AAPL\t100.0\t"}).empty();
+  };
   ASSERT_TRUE(press_until_closing("AAPL", "shift+x", 0ms)) << session.failure();
   ASSERT_TRUE(eventually([&] { return held() == 0.0; }, hang_limit)) << session.failure();
+  ASSERT_TRUE(eventually([&] { return !page_shows_100(); }, hang_limit)) << page;
 
   ASSERT_TRUE(session.press_until("shift+b", [&] { return !orders_for("AAPL", "OPENING").empty(); }))
       << session.failure();
   ASSERT_TRUE(eventually([&] { return held() == 100.0; }, hang_limit)) << session.failure();
-  const auto fills = session.market().fills();
-  ASSERT_EQ(fills.back().quantity, 100.0);
 
-  // Pressed until the program has the new position: the close goes out with it.
-  ASSERT_TRUE(session.press_until(
-      "shift+x", [&] { return orders_for("AAPL").size() == 2; }, 250ms))
-      << session.failure();
-  const auto closes = orders_for("AAPL");
-  EXPECT_EQ(json::parse(closes[1].body).value("quantity", 0.0), -100.0);
-  EXPECT_LT(closes[1].received_at - fills.back().at, 1s);
+  // At once: the one press made once the page shows the new position sends the close. A
+  // close held back until a later report, or until the first close counted no more, would
+  // refuse that press, and nothing would go out however long the test waited.
+  ASSERT_TRUE(eventually(page_shows_100, hang_limit)) << page;
+  session.window().press("shift+x");
+  ASSERT_TRUE(eventually([&] { return orders_for("AAPL").size() == 2; }, hang_limit))
+      << "the press sent no close" << session.failure();
+  EXPECT_EQ(json::parse(orders_for("AAPL")[1].body).value("quantity", 0.0), -100.0);
   EXPECT_TRUE(eventually([&] { return held() == 0.0; }, hang_limit)) << held();
 }
 

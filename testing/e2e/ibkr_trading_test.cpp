@@ -334,8 +334,8 @@ TEST_F(IbkrTrading, TwsDroppingTheConnectionShowsItLostAndConnectingAgainWorks) 
 }
 
 // The close key pressed twice in quick succession sends one close: the second press finds
-// the first close still with TWS, or working there. Two buy keys pressed as far apart reach
-// TWS that far apart.
+// the first close still with TWS, or working there. Two buy keys pressed apart reach TWS as
+// far apart as the window received them.
 class IbkrCloseKeyTwice : public IbkrTrading, public ::testing::WithParamInterface<std::chrono::milliseconds> {};
 
 constexpr std::string_view close_and_market_buy_keys = R"([[hotkeys]]
@@ -367,7 +367,8 @@ TEST_P(IbkrCloseKeyTwice, SellsThePositionOnce) {
   ASSERT_TRUE(logged_last(close, "FILLED")) << session.failure();
   EXPECT_EQ(placed(), (std::vector<SentOrder>{{"AAPL", "SELL", 100, "MKT", std::nullopt, std::string(paper)}}));
 
-  expect_pair_arrives_as_pressed(
+  expect_pair_acted_as_received(
+      session.window(),
       [&]() -> std::chrono::steady_clock::duration {
         const std::size_t before = placed().size();
         session.window().press("shift+b shift+b", GetParam());
@@ -586,13 +587,14 @@ TEST_F(IbkrCloseReopened, ClosesAtOnceInFullWhileReportsStillReadTheOldPosition)
   const std::size_t asked = session.received_count("61");
   ASSERT_TRUE(eventually([&] { return session.received_count("64") > asked; }, hang_limit)) << session.failure();
 
-  // One press: the close goes out with no further report.
+  // One press: the close goes out with no further report. A close held back until the next
+  // report would refuse the press, and nothing would go out however long the test waited.
   session.window().press("shift+x");
-  const bool sent = eventually([&] { return placed().size() == 3; }, 5s);
+  const bool sent = eventually([&] { return placed().size() == 3; }, hang_limit);
   picture("ibkr_reopened_position_closing");
   const pid_t program = session.program().pid();
   const std::string refusal = "Error: SELL 100 AAPL working";
-  ASSERT_TRUE(sent) << "no close within 5 s; the status line's ink is " << drawn_status_width(program).value_or(-1)
+  ASSERT_TRUE(sent) << "the press sent no close; the status line's ink is " << drawn_status_width(program).value_or(-1)
                     << " px wide, \"" << refusal << "\" "
                     << (status_line_shows_whole(program, refusal) ? "reads whole there" : "does not read there");
   EXPECT_EQ(placed()[2], (SentOrder{"AAPL", "SELL", 100, "MKT", std::nullopt, std::string(paper)}));

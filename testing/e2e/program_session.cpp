@@ -9,6 +9,7 @@
 
 #include "page_text.h"
 #include "polling.h"
+#include "test_display/clean_display.h"
 
 namespace kestrune::e2e {
 namespace {
@@ -23,6 +24,7 @@ std::filesystem::path fresh_folder() {
 
 ProgramSession::ProgramSession() : m_scratch(fresh_folder()), m_config_folder(m_scratch / "kestrune") {
   std::filesystem::create_directory(m_config_folder);
+  test_display::clean_display();
   // Before the program: one that starts the bus itself leaves its page without answers.
   start_accessibility_bus();
 }

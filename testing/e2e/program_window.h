@@ -15,6 +15,8 @@ class ProgramWindow {
   static ProgramWindow find(pid_t pid, std::chrono::milliseconds limit);
 
   bool found() const { return !m_id.empty(); }
+  // The window's X id.
+  unsigned long xid() const { return std::stoul(m_id); }
   // Keys or chords as xdotool names them, one after the other, `between` apart: "c",
   // "ctrl+w", "Tab Tab Return".
   void press(const std::string& keys, std::chrono::milliseconds between = std::chrono::milliseconds(40)) const;

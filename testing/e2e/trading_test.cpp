@@ -108,7 +108,7 @@ TEST_F(Trading, ConnectingShowsTheAccountAndATypedSymbolGetsAQuote) {
   // The login moved from the file to the keyring when the program started.
   EXPECT_EQ(session.config_text().find("password"), std::string::npos);
   // The quote ticks every 100 ms; the picture shows the account, its positions and it.
-  ASSERT_TRUE(eventually([&] { return session.window().save_picture("connected_with_quote"); }, 5s));
+  ASSERT_TRUE(eventually([&] { return session.window().save_picture("connected_with_quote"); }, hang_limit));
 }
 
 TEST_F(Trading, OrdersFromTheBarAndAHotkeyFillAndEveryVersionIsLogged) {

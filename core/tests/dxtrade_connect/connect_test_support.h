@@ -100,7 +100,10 @@ class ConnectTest : public ::testing::Test {
     return texts;
   }
 
-  static constexpr std::chrono::milliseconds switch_drain{300};
+  // Far longer than a busy machine stalls connect between two readings of the clock, which
+  // moves on by a sixth of it at each: a drain that reads at once makes five reads in
+  // milliseconds, and one that sleeps past its deadline reads nothing.
+  static constexpr std::chrono::milliseconds switch_drain{5'000};
 
   fake_dxtrade::FakeDxTrade fake;
   config::MemoryCredentialBackend store;

@@ -212,7 +212,9 @@ TEST_P(Connected, CloseToAStalledServerWaitsOneLimitInAll) {
   const auto waited = std::chrono::steady_clock::now() - start;
   const auto limit = fast_settings().client.close_timeout;
   EXPECT_GE(waited, limit);
-  EXPECT_LT(waited, limit + limit / 2) << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
+  // A second limit waited out would make two at the least; a busy machine has all of the
+  // second to end the first.
+  EXPECT_LT(waited, 2 * limit) << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
 }
 
 TEST_P(Connected, ATextGoesOutWhileAMessageIsHalfRead) {

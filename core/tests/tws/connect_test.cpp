@@ -12,6 +12,7 @@ namespace kestrune::tws {
 namespace {
 
 using testing::connect_to;
+using testing::patient_settings;
 using testing::quick_settings;
 using testing::sample_options;
 
@@ -90,13 +91,14 @@ TEST(TwsConnect, ASilentServerRunsIntoTheTimeLimit) {
   auto options = sample_options();
   options.silent_handshake = true;
   fake_tws::FakeTws fake(options);
-  auto settings = quick_settings();
+  auto settings = patient_settings();
   settings.connect_timeout = std::chrono::milliseconds(100);
   const auto started = std::chrono::steady_clock::now();
   const auto client = TwsClient::connect(fake.address(), 1, settings);
   ASSERT_FALSE(client.has_value());
   EXPECT_EQ(client.error().text, "timed out waiting for TWS to complete the handshake");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  // Far from the limit given and from any other limit of the client (the default's 10 s).
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 TEST(TwsConnect, ANextOrderIdOutsideTheIdsTwsTakesIsRefused) {

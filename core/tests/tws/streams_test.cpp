@@ -13,6 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::connect_to;
+using testing::patient_settings;
 using testing::quick_settings;
 using testing::read_until_end;
 using testing::sample_data;
@@ -42,11 +43,13 @@ std::size_t count_with_id(const fake_tws::FakeTws& fake, const std::string& id) 
 
 TEST(TwsOrderUpdates, EveryOrderMessageArrivesAndTheTakeNeverWaits) {
   fake_tws::FakeTws fake(sample_options());
-  auto client = connect_to(fake);
+  auto client = connect_to(fake, patient_settings());
   auto updates = *client->order_update_stream();
+  // Nothing comes until the open orders are asked for: a take that waited for a message or
+  // for a limit would take a minute, a busy machine takes far less than seconds to look.
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(updates.try_next().has_value());
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 
   auto open_orders = client->all_open_orders();
   ASSERT_TRUE(open_orders.has_value());
@@ -258,7 +261,7 @@ TEST(TwsRequestStreams, WaitsHaveTimeLimitsWhenTwsStaysSilent) {
   auto options = sample_options();
   options.silent_requests = {4, 9, 61, 81};
   fake_tws::FakeTws fake(options);
-  auto settings = quick_settings();
+  auto settings = patient_settings();
   settings.lookup_timeout = 50ms;
   settings.cancel_timeout = 50ms;
   settings.fetch_quiet_timeout = 50ms;
@@ -273,7 +276,8 @@ TEST(TwsRequestStreams, WaitsHaveTimeLimitsWhenTwsStaysSilent) {
   EXPECT_EQ(end_of(*cancel).why, StreamEnd::Why::TimedOut);
   auto positions = client->positions();
   EXPECT_EQ(end_of(*positions).why, StreamEnd::Why::TimedOut);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  // Far from the 200 ms of the four limits and from any other limit of the client.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 
   // A second positions fetch waits its turn for at most the same limit.
   const auto second = client->positions();

@@ -1,5 +1,5 @@
 #pragma once
-// A fake TWS with the sample account and short time limits, for client tests.
+// A fake TWS with the sample account, and short time limits or long ones, for client tests.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,14 +29,21 @@ inline fake_tws::FakeData sample_data() {
   return data;
 }
 
-inline Settings quick_settings() {
+// Every time limit of the client set to `limit`.
+inline Settings settings_with_limits(std::chrono::milliseconds limit) {
   Settings settings;
-  settings.connect_timeout = std::chrono::milliseconds(2000);
-  settings.lookup_timeout = std::chrono::milliseconds(2000);
-  settings.cancel_timeout = std::chrono::milliseconds(2000);
-  settings.fetch_quiet_timeout = std::chrono::milliseconds(2000);
+  settings.connect_timeout = limit;
+  settings.lookup_timeout = limit;
+  settings.cancel_timeout = limit;
+  settings.fetch_quiet_timeout = limit;
   return settings;
 }
+
+inline Settings quick_settings() { return settings_with_limits(std::chrono::milliseconds(2000)); }
+
+// Every time limit a minute: a wait that a test times and that ends within seconds ended by
+// what came, or by the one limit the test shortens, not by another limit of the client.
+inline Settings patient_settings() { return settings_with_limits(std::chrono::minutes(1)); }
 
 inline fake_tws::FakeTwsOptions sample_options(int server_version = 176) {
   fake_tws::FakeTwsOptions options;

@@ -51,7 +51,8 @@ OrderLogBacklog OrderLogRelay::wait_for_turn(Ticket ticket) {
     if (past_deadline()) return {};
     wait_for_change(lock, Clock::time_point::max());
   }
-  m_running.at(ticket).unwritten->add(m_left.rows.size());
+  // Rows the close has named already, with the logger that left them, if it came first.
+  (void)m_running.at(ticket).unwritten->add(m_left.rows.size());
   return std::exchange(m_left, {});
 }
 
@@ -125,7 +126,7 @@ void OrderLogRelay::name_unwritten() {
   std::lock_guard lock(m_mutex);
   std::size_t unwritten = std::exchange(m_left, {}).rows.size() + std::exchange(m_turned_away, 0);
   for (auto& [ticket, logger] : m_running) {
-    if (!std::exchange(logger.named, true)) unwritten += logger.unwritten->count();
+    if (!std::exchange(logger.named, true)) unwritten += logger.unwritten->name();
   }
   m_named = true;
   name_lost(unwritten);

@@ -81,8 +81,8 @@ class OrderLogRelay {
 
   // Names what is left unwritten, in one line: the rows left for a later logger that none
   // took over, which are dropped, the rows of every logger still running that has not
-  // named its own, which names nothing more, and the versions turned away so far. No line
-  // when there are none.
+  // named its own, which names nothing more and is sent nothing more, and the versions
+  // turned away so far. No line when there are none.
   void name_unwritten();
 
  private:

@@ -9,13 +9,14 @@ void queue_order_log(const app::OrderLogSender& sender, const std::string& accou
                      const std::vector<model::Order>& orders) {
   std::vector<model::Order> changed = sender.last_queued->take_changed(account_id, orders);
   if (changed.empty()) return;
-  // Counted first: the logger may write them before the send returns.
-  sender.unwritten->add(changed.size());
-  // A send fails only when the logger has ended or takes nothing more (the window's close
-  // ended it before a connect stored it): the orders are not logged, and the close names
-  // them instead of the logger. Taken off the logger's count first, so none is named twice.
   const std::size_t count = changed.size();
-  if (!sender.channel.send(app::OrderLogOrders{account_id, std::move(changed)})) {
+  // Counted first: the logger may write them before the send returns. They are not logged
+  // once the window's close has named the logger's rows (the logger writes nothing more,
+  // though it may not have taken the close's end yet, held up in a write), nor when the send
+  // fails because the logger has ended or takes nothing more (the close ended it before a
+  // connect stored it): the close names them instead of the logger, at once if it has named
+  // the rest. Taken off the logger's count first, so none is named twice.
+  if (!sender.unwritten->add(count) || !sender.channel.send(app::OrderLogOrders{account_id, std::move(changed)})) {
     sender.unwritten->settle(count);
     sender.relay->turn_away(count);
   }

@@ -20,7 +20,7 @@ class ConnectCommandTest : public ConnectionFixture {
 // True once the forwarder reading `sender`'s channel has ended and dropped its end. The
 // heartbeats sent meanwhile change no state.
 bool wait_until_forwarder_ended(const broker::Sender<broker::BrokerEvent>& sender) {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + e2e::hang_limit;
   while (sender.send(broker::event::Heartbeat{})) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(5ms);
@@ -47,15 +47,16 @@ TEST_F(ConnectCommandTest, TellsThePageConnectedAndTheStateThenRefreshesLogsOrde
   EXPECT_EQ(gui->broker.load(), broker);
 
   // The refresh's orders are the first ones the new logger writes, beside the settings.
-  EXPECT_EQ(wait_for_logged_orders(orders_db(), 2), (std::vector<std::string>{"O1/1", "O2/1"}));
+  EXPECT_EQ(wait_for_logged_orders(orders_db(), 2, e2e::hang_limit), (std::vector<std::string>{"O1/1", "O2/1"}));
 
   // The forwarder carries the broker's pushes into the state, the page and the log.
-  auto sender = broker->take_event_sender(2s);
+  auto sender = broker->take_event_sender(e2e::hang_limit);
   ASSERT_TRUE(sender);
   sender->send(broker::event::Orders{"A1", {order("O1", 2)}});
-  ASSERT_TRUE(app->wait_for_events(4, 2s));
+  ASSERT_TRUE(app->wait_for_events(4, e2e::hang_limit));
   EXPECT_EQ(app->events()[3].event, "state-update");
-  EXPECT_EQ(wait_for_logged_orders(orders_db(), 3), (std::vector<std::string>{"O1/1", "O2/1", "O1/2"}));
+  EXPECT_EQ(wait_for_logged_orders(orders_db(), 3, e2e::hang_limit),
+            (std::vector<std::string>{"O1/1", "O2/1", "O1/2"}));
 }
 
 TEST_F(ConnectCommandTest, AnInitialStateWithoutAccountIsAnnouncedWithANullAccount) {
@@ -134,11 +135,11 @@ TEST_F(ConnectCommandTest, ConnectWhileConnectedEndsTheEarlierConnection) {
   will_connect(first);
   will_connect(second, initial_state("L1"));
   ASSERT_EQ(outcome_of("connect"), "null");
-  auto first_events = first->take_event_sender(2s);
+  auto first_events = first->take_event_sender(e2e::hang_limit);
   ASSERT_TRUE(first_events);
 
   ASSERT_EQ(outcome_of("connect"), "null");
-  EXPECT_TRUE(first->wait_for_calls("disconnect", 1, 2s));
+  EXPECT_TRUE(first->wait_for_calls("disconnect", 1, e2e::hang_limit));
   EXPECT_EQ(gui->broker.load(), second);
   const std::size_t events_after_connects = app->events().size();
 
@@ -147,10 +148,10 @@ TEST_F(ConnectCommandTest, ConnectWhileConnectedEndsTheEarlierConnection) {
   EXPECT_EQ(app->events().size(), events_after_connects);
   EXPECT_TRUE(gui->state.load()->orders.empty());
 
-  auto second_events = second->take_event_sender(2s);
+  auto second_events = second->take_event_sender(e2e::hang_limit);
   ASSERT_TRUE(second_events);
   second_events->send(broker::event::Orders{"L1", {order("NEW", 1)}});
-  ASSERT_TRUE(app->wait_for_events(events_after_connects + 1, 2s));
+  ASSERT_TRUE(app->wait_for_events(events_after_connects + 1, e2e::hang_limit));
   EXPECT_EQ(gui->state.load()->orders.at(0).order_id, "NEW");
   EXPECT_EQ(second->calls().front(), "get_positions()");
   EXPECT_EQ(std::ranges::count(second->calls(), "disconnect()"), 0);
@@ -166,7 +167,8 @@ TEST_F(ConnectCommandTest, TheSnapshotsOrdersAreLoggedOnceTheLoggerRuns) {
   will_connect(broker, snapshot);
 
   ASSERT_EQ(outcome_of("connect"), "null");
-  EXPECT_EQ(wait_for_logged_orders(orders_db(), 3), (std::vector<std::string>{"S1/1", "S2/3", "B1/1"}));
+  EXPECT_EQ(wait_for_logged_orders(orders_db(), 3, e2e::hang_limit),
+            (std::vector<std::string>{"S1/1", "S2/3", "B1/1"}));
   EXPECT_EQ(logged_order_accounts(orders_db()), (std::vector<std::string>{"A1:S1", "A1:S2", "L1:B1"}));
 }
 
@@ -180,18 +182,18 @@ TEST_F(ConnectCommandTest, EachConnectionLogsAnOrderVersionOnce) {
   first->script().get_orders.always(orders);
   will_connect(first, snapshot);
   ASSERT_EQ(outcome_of("connect"), "null");
-  auto pushes = first->take_event_sender(2s);
+  auto pushes = first->take_event_sender(e2e::hang_limit);
   ASSERT_TRUE(pushes);
   pushes->send(broker::event::Orders{"A1", orders});
   pushes->send(broker::event::Orders{"A1", {order("O1", 2), order("O2", 1)}});
 
   const std::vector<std::string> once = {"1:O1/1", "2:O2/1", "3:O1/2"};
-  ASSERT_EQ(wait_for_logged_row_ids(orders_db(), once), once);
+  ASSERT_EQ(wait_for_logged_row_ids(orders_db(), once, e2e::hang_limit), once);
 
   will_connect(std::make_shared<FakeBroker>(), snapshot);
   ASSERT_EQ(outcome_of("connect"), "null");
   const std::vector<std::string> again = {"3:O1/2", "4:O1/1", "5:O2/1"};
-  EXPECT_EQ(wait_for_logged_row_ids(orders_db(), again), again);
+  EXPECT_EQ(wait_for_logged_row_ids(orders_db(), again, e2e::hang_limit), again);
 }
 
 // Connection commands take turns. A second connect sent while the first still waits for
@@ -210,18 +212,18 @@ TEST_F(ConnectCommandTest, TwoConnectsInFlightTakeTurnsAndLeaveNoConnectionBehin
   const std::size_t before = replies.replies().size();
   dispatcher.dispatch(app::Invocation{"connect", "{}", "main", replies.sink("connect")});
   dispatcher.dispatch(app::Invocation{"connect", "{}", "main", replies.sink("connect")});
-  ASSERT_TRUE(earlier->wait_for_calls("disconnect", 1, 2s));
+  ASSERT_TRUE(earlier->wait_for_calls("disconnect", 1, e2e::hang_limit));
   // The other connect has not even reached its broker.
   EXPECT_FALSE(earlier->wait_for_calls("disconnect", 2, 200ms));
   EXPECT_EQ(connects_called().size(), 2u);
   earlier->release("disconnect");
-  ASSERT_TRUE(replies.wait_for(before + 2, 10s));
+  ASSERT_TRUE(replies.wait_for(before + 2, e2e::hang_limit));
   EXPECT_EQ(replies.replies()[before].outcome, "null");
   EXPECT_EQ(replies.replies()[before + 1].outcome, "null");
   EXPECT_EQ(gui->broker.load(), second);
 
-  auto first_events = first->take_event_sender(2s);
-  auto second_events = second->take_event_sender(2s);
+  auto first_events = first->take_event_sender(e2e::hang_limit);
+  auto second_events = second->take_event_sender(e2e::hang_limit);
   ASSERT_TRUE(first_events);
   ASSERT_TRUE(second_events);
   ASSERT_EQ(outcome_of("disconnect"), "null");
@@ -241,19 +243,19 @@ TEST_F(ConnectCommandTest, ALostStreamIsReportedWhileAConnectionCommandRuns) {
   auto broker = std::make_shared<FakeBroker>();
   will_connect(broker);
   ASSERT_EQ(outcome_of("connect"), "null");
-  auto events = broker->take_event_sender(2s);
+  auto events = broker->take_event_sender(e2e::hang_limit);
   ASSERT_TRUE(events);
 
   broker->hold("switch_account");
   const std::size_t before = replies.replies().size();
   dispatcher.dispatch(app::Invocation{"switch_account", R"({"accountId":"A1"})", "main", replies.sink("switch")});
-  ASSERT_TRUE(broker->wait_for_calls("switch_account", 1, 2s));
+  ASSERT_TRUE(broker->wait_for_calls("switch_account", 1, e2e::hang_limit));
   const std::size_t events_before = app->events().size();
   events.reset();
-  ASSERT_TRUE(app->wait_for_events(events_before + 1, 2s));
+  ASSERT_TRUE(app->wait_for_events(events_before + 1, e2e::hang_limit));
   EXPECT_EQ(app->events()[events_before].payload_json, R"({"connected":false,"account":null,"status":"Disconnected"})");
   broker->release("switch_account");
-  EXPECT_TRUE(replies.wait_for(before + 1, 5s));
+  EXPECT_TRUE(replies.wait_for(before + 1, e2e::hang_limit));
 }
 
 // What works against a position is what this connection reported: a resting close in the

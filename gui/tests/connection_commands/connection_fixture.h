@@ -20,6 +20,7 @@
 #include "fake_broker/fake_broker.h"
 #include "memory_credential_backend.h"
 #include "order_log/order_log_shutdown.h"
+#include "polling.h"
 #include "reply_log.h"
 #include "runtime/runtime.h"
 #include "sample_records.h"
@@ -49,10 +50,12 @@ class ConnectionFixture : public ::testing::Test {
     gui->config.store(loaded);
   }
   // A forwarder still running would hold the runtime's end for its whole shutdown limit,
-  // and a logger still writing would race the process's end.
+  // and a logger still writing would race the process's end or write into the next test's
+  // lines: every logger has ended before the next test starts, however busy the machine.
   ~ConnectionFixture() override {
     gui->stop_flag.with([](std::stop_source& stop) { stop.request_stop(); });
     order_log::shut_down_order_log(*gui, 2s);
+    EXPECT_TRUE(gui->order_log_relay->wait_for_all(std::chrono::steady_clock::now() + e2e::hang_limit));
   }
 
   // What the next connect of each kind answers, oldest first; an empty queue refuses.
@@ -74,7 +77,7 @@ class ConnectionFixture : public ::testing::Test {
   app::CommandOutcome outcome_of(const std::string& command, const std::string& args_json = "{}") {
     const std::size_t before = replies.replies().size();
     dispatcher.dispatch(app::Invocation{command, args_json, "main", replies.sink(command)});
-    if (!replies.wait_for(before + 1, 10s)) return std::unexpected("no reply");
+    if (!replies.wait_for(before + 1, e2e::hang_limit)) return std::unexpected("no reply");
     return replies.replies()[before].outcome;
   }
 

@@ -25,7 +25,7 @@ TEST_F(ConnectionFixture, DisconnectEndsTheConnectionAndKeepsTheLastState) {
   auto broker = std::make_shared<FakeBroker>();
   will_connect(broker);
   ASSERT_EQ(outcome_of("connect"), "null");
-  auto events = broker->take_event_sender(2s);
+  auto events = broker->take_event_sender(e2e::hang_limit);
   ASSERT_TRUE(events);
 
   ASSERT_EQ(outcome_of("disconnect"), "null");
@@ -41,7 +41,7 @@ TEST_F(ConnectionFixture, DisconnectEndsTheConnectionAndKeepsTheLastState) {
   EXPECT_EQ(outcome_of("switch_account", R"({"accountId":"A1"})"), std::unexpected(std::string("Not connected")));
 
   // The forwarder has stopped: its channel closes.
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + e2e::hang_limit;
   while (events->send(broker::event::Heartbeat{}) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(5ms);
   }

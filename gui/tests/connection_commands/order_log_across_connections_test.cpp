@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -28,11 +30,13 @@ namespace {
 using fake_broker::FakeBroker;
 
 // Another process's hold on the file: a connection of the test's own in an exclusive
-// transaction until release.
+// transaction until release. It waits for a lock the logger holds for a moment (its setup
+// may still run when its table is there), however busy the machine.
 class FileLock {
  public:
   explicit FileLock(const std::filesystem::path& db) {
     if (sqlite3_open_v2(db.c_str(), &m_database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_busy_timeout(m_database, static_cast<int>(e2e::hang_limit.count())) != SQLITE_OK ||
         sqlite3_exec(m_database, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
       throw std::runtime_error(std::string("no lock: ") + sqlite3_errmsg(m_database));
     }
@@ -65,6 +69,17 @@ model::Order order_of(std::int64_t version, const char* status, double filled = 
   return made;
 }
 
+// The sum of the counts of the lines naming rows not written at shutdown.
+int named_unwritten(const std::string& lines) {
+  const std::string named = "[order-logger] kept rows not written at shutdown: ";
+  int rows = 0;
+  std::istringstream read(lines);
+  for (std::string line; std::getline(read, line);) {
+    if (line.starts_with(named)) rows += std::stoi(line.substr(named.size()));
+  }
+  return rows;
+}
+
 class OrderLogAcrossConnections : public ConnectionFixture {
  protected:
   // A write gives up soon on the lock (a lock held only for a moment, as a logger's close
@@ -83,28 +98,51 @@ class OrderLogAcrossConnections : public ConnectionFixture {
     return broker;
   }
 
-  // The first connection (its broker in `first`), its logger's table made, and the file
-  // locked; then the broker pushes `pushed`, which the page shows within `shown_within` and
-  // the logger cannot write.
-  std::unique_ptr<FileLock> first_connection_pushes_during_a_lock(std::vector<model::Order> pushed,
-                                                                  std::chrono::milliseconds shown_within = 2s) {
+  // The first connection (its broker in `first`, its stream in `first_events`), its
+  // logger's table made, and the file locked; then the broker pushes `pushed`, which the
+  // page shows and the logger cannot write.
+  std::unique_ptr<FileLock> first_connection_pushes_during_a_lock(std::vector<model::Order> pushed) {
     first = connect_with({});
     EXPECT_FALSE(wait_for_rows("SELECT name FROM sqlite_master WHERE name = 'orders'", {"orders"}).empty());
     auto lock = std::make_unique<FileLock>(orders_db());
-    auto events = first->take_event_sender(2s);
-    EXPECT_TRUE(events);
+    first_events = first->take_event_sender(e2e::hang_limit);
+    EXPECT_TRUE(first_events);
     const std::size_t shown = app->events().size();
-    events->send(broker::event::Orders{"A1", std::move(pushed)});
-    EXPECT_TRUE(app->wait_for_events(shown + 1, shown_within));
+    first_events->send(broker::event::Orders{"A1", std::move(pushed)});
+    EXPECT_TRUE(app->wait_for_events(shown + 1, e2e::hang_limit));
     return lock;
   }
 
+  // Whether the first connection's logger has tried to write what it was pushed and kept
+  // it, while standard error is captured: its rows are then named whatever comes next.
+  static bool first_logger_met_the_lock() {
+    return e2e::eventually([] { return app::captured_stderr_shows("[order-logger] insert error: database is locked"); },
+                           e2e::hang_limit);
+  }
+
+  // The window's close with `limit`, standard error captured from before it; gives the
+  // lines written by its return, by which it has named what the loggers could not write.
+  // It returns once every logger has ended, or once its limit has passed on a machine too
+  // busy for them to end by then; they end after it all the same.
+  std::string close_window(std::chrono::milliseconds limit) {
+    const auto started = std::chrono::steady_clock::now();
+    const bool ended = order_log::shut_down_order_log(*gui, limit);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    std::string by_return = app::captured_stderr_so_far();
+    EXPECT_TRUE(ended || waited >= limit) << "the close left a logger running before its limit";
+    EXPECT_TRUE(gui->order_log_relay->wait_for_all(std::chrono::steady_clock::now() + e2e::hang_limit))
+        << "a logger never ended";
+    return by_return;
+  }
+
   std::shared_ptr<FakeBroker> first;
+  // Held, so the first connection's stream stays open as a live broker's does.
+  std::optional<broker::Sender<broker::BrokerEvent>> first_events;
 
   // The first column of `query`'s rows once they equal `expected`, or what they are after a
   // generous limit.
   std::vector<std::string> wait_for_rows(const char* query, const std::vector<std::string>& expected) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + e2e::hang_limit;
     for (;;) {
       auto rows = logged_texts(orders_db(), query);
       if (rows == expected || std::chrono::steady_clock::now() >= deadline) return rows;
@@ -170,18 +208,22 @@ TEST_F(OrderLogAcrossConnections, NotesOnTheVersionsTheNextConnectsSnapshotWrite
 }
 
 // After a disconnect no sender is left, but the ended connection's logger still waits for
-// the file: the window's close waits for it, and it names the versions it could not write.
+// the file: the window's close waits for it, and the versions it could not write are named
+// before the close returns, once.
 TEST_F(OrderLogAcrossConnections, TheWindowsCloseAfterADisconnectNamesWhatTheEndedLoggerCouldNotWrite) {
-  auto lock = first_connection_pushes_during_a_lock({order("A", 1), order("B", 1)});
-  ASSERT_EQ(outcome_of("disconnect"), "null");
-
   ::testing::internal::CaptureStderr();
-  const bool ended = order_log::shut_down_order_log(*gui, 1s);
+  auto lock = first_connection_pushes_during_a_lock({order("A", 1), order("B", 1)});
+  EXPECT_TRUE(first_logger_met_the_lock());
+  EXPECT_EQ(outcome_of("disconnect"), "null");
+
+  const std::string named = close_window(1s);
   const std::string lines = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(ended);
-  EXPECT_NE(lines.find("[order-logger] kept rows not written at shutdown: 2\n[order-logger] shutting down\n"),
-            std::string::npos)
-      << lines;
+  EXPECT_EQ(named_unwritten(named), 2) << named;
+  EXPECT_EQ(app::lines_without_counts(lines, "[order-logger]"),
+            (std::vector<std::string>{
+                "[order-logger] started, db=" + orders_db().string(), "[order-logger] insert error: database is locked",
+                "[order-logger] kept rows not written at shutdown: ", "[order-logger] shutting down"}));
+  EXPECT_EQ(named_unwritten(lines), 2) << lines;
   lock->release();
   EXPECT_EQ(logged_texts(orders_db(), "SELECT count(*) FROM orders"), std::vector<std::string>{"0"});
 }
@@ -197,17 +239,17 @@ TEST_F(OrderLogAcrossConnections, AConnectWhoseFileCannotBeSetUpYetSucceedsAndIt
   auto broker = connect_with({order_of(1, "WORKING")});
   const std::string setup_error =
       "[order-logger] setup error, retrying: Failed to create DB directory: Not a directory";
-  EXPECT_TRUE(e2e::eventually([&] { return app::captured_stderr_shows(setup_error); }, 5s));
-  auto events = broker->take_event_sender(2s);
+  EXPECT_TRUE(e2e::eventually([&] { return app::captured_stderr_shows(setup_error); }, e2e::hang_limit));
+  auto events = broker->take_event_sender(e2e::hang_limit);
   ASSERT_TRUE(events);
   const std::size_t shown = app->events().size();
   events->send(broker::event::Orders{"A1", {order_of(2, "FILLED", 10)}});
-  ASSERT_TRUE(app->wait_for_events(shown + 1, 2s));
+  ASSERT_TRUE(app->wait_for_events(shown + 1, e2e::hang_limit));
 
   std::filesystem::remove(orders_db().parent_path());
   const std::vector<std::string> each_once = {"1:A/1:WORKING:0.0", "2:A/2:FILLED:10.0"};
   EXPECT_EQ(wait_for_logged(each_once), each_once);
-  EXPECT_TRUE(order_log::shut_down_order_log(*gui, 2s));
+  close_window(2s);
   EXPECT_EQ(app::lines_without_counts(::testing::internal::GetCapturedStderr(), "[order-logger]"),
             (std::vector<std::string>{
                 setup_error, "[order-logger] started, db=" + orders_db().string(),
@@ -216,58 +258,56 @@ TEST_F(OrderLogAcrossConnections, AConnectWhoseFileCannotBeSetUpYetSucceedsAndIt
 
 // A connect that replaces a connection whose logger keeps rows under a lock has started its
 // new logger, which the earlier one hands the rows to, and is still ending the earlier
-// broker when the window closes: the close ends the new logger too, which names the rows
-// within the limit.
+// broker when the window closes: the close ends the new logger too, and the rows are named
+// before it returns, once. Both loggers end, each with its line; which line comes first is
+// the machine's affair.
 TEST_F(OrderLogAcrossConnections, TheWindowsCloseBeforeAConnectStoresItsLoggerNamesWhatThatLoggerCouldNotWrite) {
+  ::testing::internal::CaptureStderr();
   auto lock = first_connection_pushes_during_a_lock({order("A", 1), order("B", 1)});
+  EXPECT_TRUE(first_logger_met_the_lock());
   first->hold("disconnect");
   will_connect(std::make_shared<FakeBroker>(fake_broker::FakeBrokerOptions{.fetched_lists = {}}));
   auto connecting = std::async(std::launch::async, [&] { return outcome_of("connect"); });
-  ASSERT_TRUE(first->wait_for_calls("disconnect", 1, 5s));
+  EXPECT_TRUE(first->wait_for_calls("disconnect", 1, e2e::hang_limit));
 
-  ::testing::internal::CaptureStderr();
-  const bool ended = order_log::shut_down_order_log(*gui, 1s);
+  const std::string named = close_window(1s);
   const std::string lines = ::testing::internal::GetCapturedStderr();
   first->release("disconnect");
-  EXPECT_TRUE(ended);
-  EXPECT_NE(lines.find("[order-logger] kept rows not written at shutdown: 2\n[order-logger] shutting down\n"),
-            std::string::npos)
-      << lines;
+  EXPECT_EQ(named_unwritten(named), 2) << named;
+  std::vector<std::string> logger_lines = app::lines_without_counts(lines, "[order-logger]");
+  std::ranges::sort(logger_lines);
+  const std::string started = "[order-logger] started, db=" + orders_db().string();
+  EXPECT_EQ(logger_lines, (std::vector<std::string>{
+                              "[order-logger] insert error: database is locked",
+                              "[order-logger] kept rows not written at shutdown: ", "[order-logger] shutting down",
+                              "[order-logger] shutting down", started, started}));
+  EXPECT_EQ(named_unwritten(lines), 2) << lines;
   EXPECT_EQ(connecting.get(), "null");
   lock->release();
   EXPECT_EQ(logged_texts(orders_db(), "SELECT count(*) FROM orders"), std::vector<std::string>{"0"});
-}
-
-// The sum of the counts of the lines naming rows not written at shutdown.
-int named_unwritten(const std::string& lines) {
-  const std::string named = "[order-logger] kept rows not written at shutdown: ";
-  int rows = 0;
-  std::istringstream read(lines);
-  for (std::string line; std::getline(read, line);) {
-    if (line.starts_with(named)) rows += std::stoi(line.substr(named.size()));
-  }
-  return rows;
 }
 
 // As above, but the earlier broker lets go while the close waits, once the new logger has
 // named what it could not write and takes nothing more: the connect's snapshot, queued to
 // that logger, is named in the close's lines with the rows it kept.
 TEST_F(OrderLogAcrossConnections, ASnapshotQueuedWhileTheCloseWaitsIsNamedInTheClosesLines) {
+  ::testing::internal::CaptureStderr();
   auto lock = first_connection_pushes_during_a_lock({order("A", 1), order("B", 1)});
+  EXPECT_TRUE(first_logger_met_the_lock());
   first->hold("disconnect");
   state::AppState snapshot = initial_state();
   snapshot.orders = {order("C", 1), order("D", 1), order("E", 1)};
   will_connect(std::make_shared<FakeBroker>(fake_broker::FakeBrokerOptions{.fetched_lists = {}}), snapshot);
   auto connecting = std::async(std::launch::async, [&] { return outcome_of("connect"); });
-  ASSERT_TRUE(first->wait_for_calls("disconnect", 1, 5s));
+  EXPECT_TRUE(first->wait_for_calls("disconnect", 1, e2e::hang_limit));
 
-  ::testing::internal::CaptureStderr();
-  auto closing = std::async(std::launch::async, [&] { return order_log::shut_down_order_log(*gui, 1s); });
-  const bool kept_named = e2e::eventually(
-      [] { return app::captured_stderr_shows("[order-logger] kept rows not written at shutdown: 2"); }, 10s);
+  auto closing = std::async(std::launch::async, [&] { return close_window(1s); });
+  const bool kept_named =
+      e2e::eventually([] { return app::captured_stderr_shows("[order-logger] kept rows not written at shutdown: 2"); },
+                      e2e::hang_limit);
   first->release("disconnect");
   EXPECT_EQ(connecting.get(), "null");
-  EXPECT_TRUE(closing.get());
+  closing.get();
   const std::string lines = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(kept_named) << lines;
   EXPECT_EQ(named_unwritten(lines), 5) << lines;
@@ -286,12 +326,12 @@ class RefusedFileAtTheClose : public OrderLogAcrossConnections, public ::testing
   // ended, and has the broker push two more.
   void connect_to_the_refused_file(const std::string& pushed) {
     auto broker = connect_with({order("A", 1), order("B", 1), order("C", 1), order("D", 1), order("E", 1)});
-    ASSERT_TRUE(gui->order_log_relay->wait_for_all(std::chrono::steady_clock::now() + 10s));
-    auto events = broker->take_event_sender(2s);
+    ASSERT_TRUE(gui->order_log_relay->wait_for_all(std::chrono::steady_clock::now() + e2e::hang_limit));
+    auto events = broker->take_event_sender(e2e::hang_limit);
     ASSERT_TRUE(events);
     const std::size_t shown = app->events().size();
     events->send(broker::event::Orders{"A1", {order(pushed, 1), order(pushed, 2)}});
-    ASSERT_TRUE(app->wait_for_events(shown + 1, 2s));
+    ASSERT_TRUE(app->wait_for_events(shown + 1, e2e::hang_limit));
   }
 };
 
@@ -335,15 +375,14 @@ TEST_P(HeldWriteBackAtTheClose, EveryVersionNotWrittenIsNamedBeforeTheCloseRetur
   std::vector<model::Order> orders;
   for (int n = 0; n < pushed; ++n) orders.push_back(order(std::to_string(n), 1));
   order_log::TestDiskVfs disk;
-  // A page state of tens of thousands of orders takes long on a slow machine.
-  auto lock = first_connection_pushes_during_a_lock(std::move(orders), 30s);
+  auto lock = first_connection_pushes_during_a_lock(std::move(orders));
   if (GetParam()) {
     ASSERT_EQ(outcome_of("disconnect"), "null");
   }
   // Some rows into the write-back, one row's commit is held up by the disk.
   disk.hold_wal_write(40);
   lock->release();
-  ASSERT_TRUE(e2e::eventually([&] { return disk.holding(); }, 10s));
+  ASSERT_TRUE(e2e::eventually([&] { return disk.holding(); }, e2e::hang_limit));
 
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(order_log::shut_down_order_log(*gui, 100ms));
@@ -354,7 +393,7 @@ TEST_P(HeldWriteBackAtTheClose, EveryVersionNotWrittenIsNamedBeforeTheCloseRetur
 
   ::testing::internal::CaptureStderr();
   disk.release();
-  EXPECT_TRUE(gui->order_log_relay->wait_for_all(std::chrono::steady_clock::now() + 10s));
+  EXPECT_TRUE(gui->order_log_relay->wait_for_all(std::chrono::steady_clock::now() + e2e::hang_limit));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[order-logger] shutting down\n");
 }
 

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <variant>
 
 #include "order_log_messages.h"
+#include "polling.h"
 
 namespace kestrune::order_log {
 namespace {
@@ -22,11 +24,12 @@ app::OrderLogRelay::Ticket join_with(app::GuiState& gui, const broker::Sender<ap
   return gui.order_log_relay->join([end = broker::WeakSender(sender)] { (void)end.send(app::OrderLogShutdown{}); });
 }
 
+// The close returns long before its limit, however busy the machine.
 TEST(OrderLogShutdown, WithoutALoggerThereIsNothingToWaitFor) {
   app::GuiState gui(std::nullopt);
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_TRUE(shut_down_order_log(gui, 2s));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);
+  EXPECT_TRUE(shut_down_order_log(gui, e2e::hang_limit));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, e2e::hang_limit / 2);
 }
 
 TEST(OrderLogShutdown, ALoggerGetsShutdownAfterItsQueuedOrdersAndIsAwaited) {
@@ -36,11 +39,15 @@ TEST(OrderLogShutdown, ALoggerGetsShutdownAfterItsQueuedOrdersAndIsAwaited) {
   const auto ticket = join_with(gui, sender);
   gui.order_log_sender.store(app::OrderLogSender{std::move(sender)});
   std::atomic<int> orders_seen = 0;
+  std::atomic<bool> shut_down = false;
   std::atomic<bool> finished = false;
+  // Ends on Shutdown, or when none comes within a generous wait.
   std::thread logger([&, receiver = std::move(receiver)]() mutable {
-    while (true) {
-      auto message = receiver.recv_for(5s);
-      if (!message || std::holds_alternative<app::OrderLogShutdown>(*message)) break;
+    while (auto message = receiver.recv_for(e2e::hang_limit)) {
+      if (std::holds_alternative<app::OrderLogShutdown>(*message)) {
+        shut_down = true;
+        break;
+      }
       ++orders_seen;
       std::this_thread::sleep_for(30ms);  // a write still under way when the window closes
     }
@@ -48,8 +55,9 @@ TEST(OrderLogShutdown, ALoggerGetsShutdownAfterItsQueuedOrdersAndIsAwaited) {
     gui.order_log_relay->leave(ticket);
   });
 
-  EXPECT_TRUE(shut_down_order_log(gui, 2s));
+  EXPECT_TRUE(shut_down_order_log(gui, e2e::hang_limit));
   EXPECT_TRUE(finished);
+  EXPECT_TRUE(shut_down);
   EXPECT_EQ(orders_seen, 1);
   EXPECT_FALSE(gui.order_log_sender.load());
   logger.join();
@@ -61,11 +69,19 @@ TEST(OrderLogShutdown, ALoggerThatDoesNotFinishIsLeftAtTheLimitPastItsDeadline) 
   const auto ticket = join_with(gui, sender);
   gui.order_log_sender.store(app::OrderLogSender{std::move(sender)});
 
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(shut_down_order_log(gui, 40ms));
-  const auto waited = std::chrono::steady_clock::now() - started;
+  // A close that waited for the logger past its limit is let go after a generous wait, and
+  // the test fails instead of waiting for it.
+  auto closing = std::async(std::launch::async, [&] {
+    const auto started = std::chrono::steady_clock::now();
+    const bool ended = shut_down_order_log(gui, 40ms);
+    return std::pair(ended, std::chrono::steady_clock::now() - started);
+  });
+  const bool returned = closing.wait_for(e2e::hang_limit) == std::future_status::ready;
+  if (!returned) gui.order_log_relay->leave(ticket);
+  const auto [ended, waited] = closing.get();
+  ASSERT_TRUE(returned) << "the close waited for the logger past its limit";
+  EXPECT_FALSE(ended);
   EXPECT_GE(waited, 40ms);
-  EXPECT_LT(waited, 1s);
   EXPECT_FALSE(gui.order_log_sender.load());
   EXPECT_TRUE(gui.order_log_relay->must_stop(ticket));
   // What it was sent is still there for it to read.

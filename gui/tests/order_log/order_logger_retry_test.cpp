@@ -86,20 +86,33 @@ TEST(OrderLoggerRetry, RowsKeptWithNoLaterMessageAreWrittenByTheRetryTimer) {
                                                    "[order-logger] shutting down\n"));
 }
 
-// The product's busy timeout is longer than the close's wait: the logger stops waiting in
-// time to name what it could not write.
+// The busy timeout is far longer than the close's wait (the product's is 5 s): the logger
+// waiting for the lock stops at the close's deadline, not at its busy timeout, and its rows
+// are named by the close's return. Whether the logger ended by the close's limit, and so
+// which of them named the rows, is the machine's affair.
 TEST(OrderLoggerRetry, TheWindowsCloseEndsALoggerWaitingForALockInTimeWithItsLine) {
-  RunningLogger logger({});
+  TestDiskVfs disk;
+  RunningLogger logger({.busy_timeout = std::chrono::hours(1)});
   ASSERT_TRUE(logger.started());
   OrdersFile other(logger.db);
   other.execute("BEGIN EXCLUSIVE");
   logger.send({logged_order("1", 1)});
   logger.send({logged_order("2", 1), logged_order("3", 1)});
+  EXPECT_TRUE(e2e::eventually([&] { return disk.refused_locks() > 0; }, e2e::hang_limit));
 
-  EXPECT_TRUE(logger.close_window(1s));
-  EXPECT_EQ(logger.lines, logger.lines_after_start("[order-logger] insert error: database is locked\n"
-                                                   "[order-logger] kept rows not written at shutdown: 3\n"
-                                                   "[order-logger] shutting down\n"));
+  shut_down_order_log(logger.gui, 1s);
+  const std::string named = app::captured_stderr_so_far();
+  EXPECT_TRUE(logger.gui.order_log_relay->wait_for_all(std::chrono::steady_clock::now() + e2e::hang_limit))
+      << "the logger waited out its busy timeout";
+  logger.lines = testing::internal::GetCapturedStderr();
+  const std::string named_line = "[order-logger] kept rows not written at shutdown: 3\n";
+  EXPECT_TRUE(named.contains(named_line)) << named;
+  std::string its_own = *logger.lines;
+  const auto named_at = its_own.find(named_line);
+  ASSERT_NE(named_at, std::string::npos) << its_own;
+  its_own.erase(named_at, named_line.size());
+  EXPECT_EQ(its_own, logger.lines_after_start("[order-logger] insert error: database is locked\n"
+                                              "[order-logger] shutting down\n"));
   other.execute("COMMIT");
   EXPECT_EQ(other.rows("SELECT count(*) FROM orders"), std::vector<SqlRow>{{std::int64_t{0}}});
 }
@@ -161,6 +174,30 @@ TEST(OrderLoggerRetry, TheWindowsCloseNamesEveryRowALongWriteBackLeavesBeforeItR
     EXPECT_EQ(before_its_file_closed, failing + named(unwritten) + "[order-logger] shutting down\n");
     EXPECT_EQ(logger.lines, before_its_file_closed);
   }
+}
+
+// A connect not stored yet holds its logger's sender when the window closes, and its logger
+// is held up in a commit by a slow disk past the close's limit, before it took the close's
+// end: the close names the logger's rows, and the logger writes nothing more. The snapshot
+// the connect queues then is named at once, not left to a logger that names nothing more.
+TEST(OrderLoggerRetry, VersionsQueuedAfterTheCloseNamedTheLoggersRowsAreNamedAtOnce) {
+  TestDiskVfs disk;
+  RunningLogger logger({.busy_timeout = 0ms, .retry_interval = 10ms});
+  ASSERT_TRUE(logger.started());
+  const app::OrderLogSender connecting = *logger.gui.order_log_sender.load();
+  disk.hold_wal_write(1);
+  logger.send({logged_order("1", 1)});
+  ASSERT_TRUE(e2e::eventually([&] { return disk.holding(); }, e2e::hang_limit));
+  EXPECT_FALSE(logger.close_window(100ms));
+  EXPECT_EQ(logger.lines, logger.lines_after_start("[order-logger] kept rows not written at shutdown: 1\n"));
+
+  testing::internal::CaptureStderr();
+  queue_order_log(connecting, "ACC-1", {logged_order("2", 1), logged_order("3", 1)});
+  const std::string named_at_once = app::captured_stderr_so_far();
+  disk.release();
+  EXPECT_TRUE(logger.gui.order_log_relay->wait_for_all(std::chrono::steady_clock::now() + e2e::hang_limit));
+  EXPECT_EQ(named_at_once, "[order-logger] kept rows not written at shutdown: 2\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), named_at_once + "[order-logger] shutting down\n");
 }
 
 // A file the logger cannot open or set up at first, or that takes no writes, and then can:

@@ -13,11 +13,13 @@
 #include <thread>
 
 #include "app/gui_state.h"
+#include "captured_stderr.h"
 #include "logger_alone.h"
 #include "order_log/order_log_shutdown.h"
 #include "order_log/queue_order_log.h"
 #include "order_log_messages.h"
 #include "orders_file.h"
+#include "polling.h"
 #include "program_orders_table.h"
 #include "scoped_env.h"
 
@@ -213,17 +215,23 @@ TEST_F(OrderLoggerTest, ARowTheFileRefusesForGoodCostsOnlyThatRowWithOneLine) {
 }
 
 // Shut down while another writer holds the file: each try waits only the busy timeout, and
-// the rows are tried again until the window's close, which names them.
+// the rows are tried again until the window's close, which names them. The close comes once
+// a try has given up, however long the machine took to get there.
 TEST_F(OrderLoggerTest, AWriteWaitsForAnotherWriterOnlyUpToTheBusyTimeoutAndIsTriedAgainUntilTheClose) {
   run_logger({});
   OrdersFile other_writer(db);
   other_writer.execute("BEGIN IMMEDIATE");
   app::OrderLogRelay relay;
-  relay.close_by(std::chrono::steady_clock::now() + 300ms);
 
   testing::internal::CaptureStderr();
-  run_order_logger(db, channel_with({OrderLogOrders{"ACC-1", {logged_order("1", 1)}}}), relay, relay.join(),
-                   {.busy_timeout = 20ms, .retry_interval = 10ms});
+  std::thread logger([&, ticket = relay.join()] {
+    run_order_logger(db, channel_with({OrderLogOrders{"ACC-1", {logged_order("1", 1)}}}), relay, ticket,
+                     {.busy_timeout = 20ms, .retry_interval = 10ms});
+  });
+  EXPECT_TRUE(e2e::eventually(
+      [] { return app::captured_stderr_shows("[order-logger] insert error: database is locked"); }, e2e::hang_limit));
+  relay.close_by(std::chrono::steady_clock::now());
+  logger.join();
 
   EXPECT_EQ(testing::internal::GetCapturedStderr(), started_line() +
                                                         "[order-logger] insert error: database is locked\n"
@@ -247,7 +255,8 @@ TEST_F(OrderLoggerTest, VersionsQueuedAfterTheClosesEndAreWrittenOrNamed) {
     auto [channel, receiver] = broker::make_channel<OrderLogMessage>();
     std::optional<broker::Sender<OrderLogMessage>> sender(std::move(channel));
     const auto ticket = relay.join([end = broker::WeakSender(*sender)] { (void)end.send(OrderLogShutdown{}); });
-    relay.close_by(std::chrono::steady_clock::now() + (locked ? 300ms : 10s));
+    // The close ends the logger now; its deadline comes later.
+    relay.close_by(std::chrono::steady_clock::now() + 1h);
     sender->send(OrderLogOrders{"ACC-1", {logged_order("1", 1), logged_order("2", 1)}});
 
     // The sender stays, so only the end the close sent ends the logger; a logger that keeps
@@ -257,6 +266,13 @@ TEST_F(OrderLoggerTest, VersionsQueuedAfterTheClosesEndAreWrittenOrNamed) {
     std::thread logger([&relay, &path, ticket, receiver = std::move(receiver)]() mutable {
       run_order_logger(path, std::move(receiver), relay, ticket, {.busy_timeout = 20ms, .retry_interval = 10ms});
     });
+    if (locked) {
+      // The deadline passes once the logger has found the file locked.
+      EXPECT_TRUE(
+          e2e::eventually([] { return app::captured_stderr_shows("[order-logger] insert error: database is locked"); },
+                          e2e::hang_limit));
+      relay.close_by(std::chrono::steady_clock::now());
+    }
     const bool ended_by_itself = relay.wait_for_all(std::chrono::steady_clock::now() + 10s);
     if (!ended_by_itself) sender.reset();
     logger.join();
@@ -625,7 +641,7 @@ TEST_F(OrderLoggerTest, StartsANamedThreadThatEndsOnShutdown) {
 
   sender->channel.send(OrderLogShutdown{});
   // The logger leaves the relay last, once the database has closed.
-  EXPECT_TRUE(relay->wait_for_all(std::chrono::steady_clock::now() + 5s));
+  EXPECT_TRUE(relay->wait_for_all(std::chrono::steady_clock::now() + e2e::hang_limit));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), started_line() + "[order-logger] shutting down\n");
   OrdersFile file(db);
   EXPECT_EQ(file.rows("SELECT order_id FROM orders"), std::vector<SqlRow>{{"1"}});

@@ -3,8 +3,9 @@
 // connection opened without naming a VFS goes through the default one with each file's
 // flushes (xSync) counted, its writes refused as the OS refuses them on a full disk while
 // the test says the disk is full, a database file opened read-only, as the OS lets a file
-// whose mode refuses writes be opened, while the test says the file is read-only, and a
-// write to a WAL file or a flush held up while the test says so.
+// whose mode refuses writes be opened, while the test says the file is read-only, a write
+// to a WAL file or a flush held up while the test says so, and each lock refused because
+// another connection holds it counted.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -19,6 +20,7 @@ class TestDiskVfs {
   TestDiskVfs() {
     s_real = sqlite3_vfs_find(nullptr);
     s_syncs = 0;
+    s_refused_locks = 0;
     s_full = false;
     s_read_only = false;
     m_vfs = *s_real;
@@ -43,6 +45,9 @@ class TestDiskVfs {
   }
 
   int syncs() const { return s_syncs; }
+  // Locks refused because another connection held them; a connection with a busy handler
+  // waits in it after such a refusal.
+  int refused_locks() const { return s_refused_locks; }
   void set_full(bool full) { s_full = full; }
   // Taken by database files opened from now on; one opened before keeps its mode.
   void set_read_only(bool read_only) { s_read_only = read_only; }
@@ -95,6 +100,11 @@ class TestDiskVfs {
     return result;
   }
 
+  static int counted_lock(int result) {
+    if (result == SQLITE_BUSY) ++s_refused_locks;
+    return result;
+  }
+
   // Waits until release() once `before_hold` calls have passed; none while it is negative.
   static void wait_if_held(int& before_hold) {
     std::unique_lock lock(s_hold_mutex);
@@ -109,6 +119,7 @@ class TestDiskVfs {
 
   static inline sqlite3_vfs* s_real = nullptr;
   static inline std::atomic<int> s_syncs = 0;
+  static inline std::atomic<int> s_refused_locks = 0;
   static inline std::atomic<bool> s_full = false;
   static inline std::atomic<bool> s_read_only = false;
   static inline std::mutex s_hold_mutex;
@@ -120,8 +131,9 @@ class TestDiskVfs {
   // The count of the call held now; none while nothing is held.
   static inline int* s_held = nullptr;
   // Every method passes the call on to the real file; xSync counts it first and waits while
-  // it is held, and xWrite fails as the OS's write does with no space left while the disk
-  // is full, and waits while it is held.
+  // it is held, xWrite fails as the OS's write does with no space left while the disk is
+  // full, and waits while it is held, and a lock refused as busy is counted (in WAL mode a
+  // writer asks for the write lock through xShmLock).
   static inline const sqlite3_io_methods s_methods = {
       3,
       [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
@@ -140,7 +152,7 @@ class TestDiskVfs {
         return real(f)->pMethods->xSync(real(f), flags);
       },
       [](sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); },
-      [](sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); },
+      [](sqlite3_file* f, int lock) { return counted_lock(real(f)->pMethods->xLock(real(f), lock)); },
       [](sqlite3_file* f, int lock) { return real(f)->pMethods->xUnlock(real(f), lock); },
       [](sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); },
       [](sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); },
@@ -150,7 +162,7 @@ class TestDiskVfs {
         return real(f)->pMethods->xShmMap(real(f), page, page_size, extend, out);
       },
       [](sqlite3_file* f, int offset, int n, int flags) {
-        return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+        return counted_lock(real(f)->pMethods->xShmLock(real(f), offset, n, flags));
       },
       [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); },
       [](sqlite3_file* f, int remove) { return real(f)->pMethods->xShmUnmap(real(f), remove); },

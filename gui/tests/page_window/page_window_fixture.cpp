@@ -8,6 +8,7 @@
 #include "shell/app_context.h"
 #include "shell/gtk_shell.h"
 #include "startup/shell_adapter.h"
+#include "test_display/clean_display.h"
 
 // Last: the X headers define macros (None, Status, ...) that other headers use as names.
 #include <X11/XKBlib.h>
@@ -56,6 +57,7 @@ void set_auto_repeat(bool on) {
 }  // namespace
 
 PageWindow::PageWindow() {
+  test_display::clean_display();
   config::Config loaded;
   loaded.broker.base_url = "https://broker.invalid";
   m_config = loaded;
@@ -97,9 +99,6 @@ int PageWindow::run(const shell::AssetTable& page) {
       this);
   const int status = m_shell->run();
   if (!m_timed_out) g_source_remove(limit);
-  // The X server outlives the test: a probe that stopped while holding a key on purpose
-  // leaves it repeating.
-  set_auto_repeat(false);
   if (m_gui) m_gui->stop_flag.with([](std::stop_source& stop) { stop.request_stop(); });
   return status;
 }

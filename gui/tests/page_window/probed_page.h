@@ -26,5 +26,8 @@ const shell::AssetTable& contract_labels_page();
 const shell::AssetTable& status_over_page_page();
 // Turns the wheel over a long orders table as orders arrive (orders_wheel_probe.js).
 const shell::AssetTable& orders_wheel_page();
+// Clicks the rows' Close and Cancel buttons at their right edge in long tables and reports
+// what each click reached and moved (row_button_edges_probe.js).
+const shell::AssetTable& row_button_edges_page();
 
 }  // namespace kestrune::page_window

@@ -13,6 +13,7 @@
 
 #include "child_process/child_process.h"
 #include "shell_harness.h"
+#include "test_display/clean_display.h"
 #include "window_picture.h"
 
 // Last: the X headers define macros (None, Status, ...) that other headers use as names.
@@ -97,7 +98,12 @@ void ask_to_close(XWindow xid) {
   XFlush(display);
 }
 
-TEST(ProgramWindow, TitledRenderedAndClosedByTheUser) {
+class ProgramWindow : public ::testing::Test {
+ protected:
+  ProgramWindow() { test_display::clean_display(); }
+};
+
+TEST_F(ProgramWindow, TitledRenderedAndClosedByTheUser) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   // A configuration folder with nothing in it: the program starts without settings and
   // without touching the credential store.
@@ -119,7 +125,7 @@ TEST(ProgramWindow, TitledRenderedAndClosedByTheUser) {
   EXPECT_EQ(program->wait_for(hang_limit), 0) << program->standard_error();
 }
 
-TEST(ProgramWindow, CtrlWClosesTheWindowAndTheProcessEndsWithZero) {
+TEST_F(ProgramWindow, CtrlWClosesTheWindowAndTheProcessEndsWithZero) {
   auto program = child_process::ChildProcess::start(
       KESTRUNE_PROGRAM, {KESTRUNE_PROGRAM},
       {{"APPDATA", KESTRUNE_ARTEFACT_DIR "/no-config"}, {"KESTRUNE_DEBUG", std::nullopt}}, KESTRUNE_ARTEFACT_DIR);

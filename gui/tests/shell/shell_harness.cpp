@@ -8,11 +8,13 @@
 #include <thread>
 
 #include "shell/gtk_shell.h"
+#include "test_display/clean_display.h"
 #include "test_pages.h"
 
 namespace kestrune::shell::testing {
 
 ShellHarness::ShellHarness(AppContext context, std::chrono::milliseconds time_limit) : m_time_limit(time_limit) {
+  test_display::clean_display();
   auto created = create_gtk_shell(
       std::move(context),
       [this](std::string command, std::string args_json, Reply reply) { handle(command, args_json, std::move(reply)); },

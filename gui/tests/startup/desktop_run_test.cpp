@@ -15,6 +15,7 @@
 #include "hang_limit.h"
 #include "memory_credential_backend.h"
 #include "scoped_env.h"
+#include "test_display/clean_display.h"
 
 namespace kestrune::startup {
 namespace {
@@ -36,7 +37,10 @@ class DesktopRun : public ::testing::Test {
  protected:
   // The child is forked from this process, which has not started GTK or any thread, so
   // it sees the test's folder and environment as they are.
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    test_display::clean_display();
+  }
 
   config::TempFolder m_folder;
   config::ScopedEnv m_appdata{"APPDATA", m_folder.path().string()};
