@@ -111,7 +111,40 @@ function showLocateQuote(locate) {
 // changes (the window or the order bar above resized). The pane otherwise scrolls only as
 // the trader scrolls it.
 function keepOfferInView() {
-  if (locatePaneOpen && activeLocate) $("locate-quote").scrollIntoView({ block: "nearest" });
+  if (!locatePaneOpen || !activeLocate) return;
+  const pane = $("locate-pane");
+  const viewTop = pane.getBoundingClientRect().top + pane.clientTop;
+  const quote = $("locate-quote").getBoundingClientRect();
+  // The offsets that show the whole offer: from its bottom at the view's bottom to its top at
+  // the view's top, within how far the pane can scroll.
+  const lowest = Math.max(0, pane.scrollTop + quote.bottom - viewTop - pane.clientHeight);
+  const highest = Math.min(pane.scrollHeight - pane.clientHeight, pane.scrollTop + quote.top - viewTop);
+  const nearest = Math.min(Math.max(pane.scrollTop, lowest), highest);
+  if (Math.abs(nearest - pane.scrollTop) < 1) return;
+  pane.scrollTop = offsetClearOfPointer(pane, nearest, lowest, highest);
+}
+
+// Where the pointer rests over the pane. A scroll that brings the offer into view moves the
+// form under it, and must not put Accept or Decline where the trader just clicked Request
+// Locate: a second click there would accept.
+let pointerOverPane = null;
+
+// `offset`, or the nearest offset in [lowest, highest] that keeps Accept and Decline off the
+// pointer; `offset` when no such offset shows the whole offer.
+function offsetClearOfPointer(pane, offset, lowest, highest) {
+  if (!pointerOverPane) return offset;
+  const accept = $("lq-accept").getBoundingClientRect();
+  const decline = $("lq-decline").getBoundingClientRect();
+  const { x, y } = pointerOverPane;
+  if (x < Math.min(accept.left, decline.left) || x > Math.max(accept.right, decline.right)) return offset;
+  // The buttons' top and bottom once the pane is at `offset`.
+  const shift = offset - pane.scrollTop;
+  const top = Math.min(accept.top, decline.top) - shift;
+  const bottom = Math.max(accept.bottom, decline.bottom) - shift;
+  if (y < top - 1 || y > bottom + 1) return offset;
+  const clear = [offset + bottom + 2 - y, offset - (y - top + 2)].filter((to) => to >= lowest && to <= highest);
+  if (clear.length === 0) return offset;
+  return clear.reduce((best, to) => (Math.abs(to - offset) < Math.abs(best - offset) ? to : best));
 }
 
 function hideLocateQuote() {
@@ -210,6 +243,8 @@ function resetLocatePane() {
 }
 
 new ResizeObserver(keepOfferInView).observe($("locate-pane"));
+$("locate-pane").addEventListener("mousemove", (event) => (pointerOverPane = { x: event.clientX, y: event.clientY }));
+$("locate-pane").addEventListener("mouseleave", () => (pointerOverPane = null));
 $("locate-toggle").addEventListener("click", toggleLocatePane);
 $("locate-close").addEventListener("click", toggleLocatePane);
 // The form is never submitted: its built-in checks would refuse the fractions the request cuts off.

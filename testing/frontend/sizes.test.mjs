@@ -190,9 +190,30 @@ function renderingStep(page) {
   );
 }
 
+const QUOTED = readFixture("short_locate_quoted.json");
+const OFFER = { ...QUOTED, quote: { ...QUOTED.quote, expiresAt: "2026-03-02T14:40:00Z" } };
+
+// A connected page of the given size with the order bar's quote shown (the pane at its
+// shortest) and an earlier request in the locate history, whose pane is closed again.
+async function openForOffer(width, height) {
+  const page = await openPage();
+  await page.page.setViewportSize({ width, height });
+  await page.emit("connection-status", readFixture("connection_status_connected.json"));
+  await page.emit("state-update", readFixture("state_update.json"));
+  await page.emit("short-locate-destinations", ["NSDQ_SHORT_LOCATE"]);
+  await page.dismissSplash();
+  await page.run(() => {
+    document.getElementById("ob-symbol").value = "AAPL";
+    updateQuoteDisplay("AAPL");
+  });
+  const earlier = { ...QUOTED, id: "LOC-0", status: "DECLINED", createdAt: "2026-03-02T15:29:58Z" };
+  await page.emit("short-locate-update", earlier);
+  await page.run(() => toggleLocatePane());
+  return page;
+}
+
 test("at every window size the whole offer shows in the pane, and no history cell is cut", async () => {
-  // From the smallest window up, with the order bar's quote shown (the pane at its shortest),
-  // and the window resized while the offer is shown.
+  // From the smallest window up, and the window resized while the offer is shown.
   const sizes = [
     [900, 500],
     [900, 620],
@@ -200,26 +221,11 @@ test("at every window size the whole offer shows in the pane, and no history cel
     [1280, 620],
     [1280, 800],
   ];
-  const quoted = readFixture("short_locate_quoted.json");
-  const offer = { ...quoted, quote: { ...quoted.quote, expiresAt: "2026-03-02T14:40:00Z" } };
   for (const [width, height] of sizes) {
-    const page = await openPage();
+    const page = await openForOffer(width, height);
     try {
-      await page.page.setViewportSize({ width, height });
-      await page.emit("connection-status", readFixture("connection_status_connected.json"));
-      await page.emit("state-update", readFixture("state_update.json"));
-      await page.emit("short-locate-destinations", ["NSDQ_SHORT_LOCATE"]);
-      await page.dismissSplash();
-      await page.run(() => {
-        document.getElementById("ob-symbol").value = "AAPL";
-        updateQuoteDisplay("AAPL");
-      });
-      // An earlier request in the history; the pane it opened is closed again, and the offer
-      // opens it.
-      const earlier = { ...quoted, id: "LOC-0", status: "DECLINED", createdAt: "2026-03-02T15:29:58Z" };
-      await page.emit("short-locate-update", earlier);
-      await page.run(() => toggleLocatePane());
-      await page.emit("short-locate-update", offer);
+      // The offer opens the pane again.
+      await page.emit("short-locate-update", OFFER);
       await renderingStep(page);
       const what = `${width}x${height}`;
       const seen = await page.run(readOffer);
@@ -235,6 +241,37 @@ test("at every window size the whole offer shows in the pane, and no history cel
       assert.deepEqual((await page.run(readOffer)).outside, [], `${what}, then 900x500`);
     } finally {
       await page.close();
+    }
+  }
+});
+
+test("an offer scrolled into view never puts Accept or Decline where the pointer rests", async () => {
+  // The pane too short for its form and the offer; the pointer on each of the form's controls
+  // (Request Locate just clicked, above all), the pane open before the offer arrives.
+  const controls = ["loc-symbol", "loc-qty", "loc-dest", "loc-submit"];
+  for (const [width, height] of [
+    [900, 500],
+    [1280, 500],
+    [900, 620],
+  ]) {
+    for (const control of controls) {
+      const page = await openForOffer(width, height);
+      try {
+        await page.run(() => toggleLocatePane());
+        const box = await page.page.locator("#" + control).boundingBox();
+        const pointer = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+        await page.page.mouse.move(pointer.x, pointer.y);
+        await page.emit("short-locate-update", OFFER);
+        await renderingStep(page);
+        const what = `${width}x${height}, pointer on ${control}`;
+        const seen = await page.run(readOffer);
+        assert.deepEqual(seen.outside, [], what);
+        assert.ok(seen.scrolled > 0, `${what}: the pane scrolled`);
+        const under = await page.run(({ x, y }) => document.elementFromPoint(x, y).closest(".lq-buttons") !== null, pointer);
+        assert.equal(under, false, `${what}: Accept and Decline clear of the pointer`);
+      } finally {
+        await page.close();
+      }
     }
   }
 });

@@ -16,7 +16,9 @@
 // - "arrivals": {text (its index in "texts"), target (a selector)}: with the text shown, the
 //   pointer rests on its line, then jumps to the target and clicks at once;
 // - "offer": {accept, decline}: the refusals' prefixes; the locate offer's Accept and Decline
-//   are clicked at each width and what the pane's status shows is read like the texts.
+//   are clicked at each width and what the pane's status shows is read like the texts;
+// - "shortestHeight": the window's smallest height, at which the offer is shown again with
+//   the pointer resting in the pane.
 // A cut text is also read to its end with the wheel, at the first width. Also reports the
 // footer's height and the tables' places with no stamp and with the longest one.
 "use strict";
@@ -98,9 +100,12 @@
     return { line: "status-text", text: byId("status-text").textContent };
   }
 
-  async function resize(width) {
-    await press("windowsize", "%window", String(width), String(innerHeight));
-    await until(() => innerWidth === width, () => `the window ${width} px wide (it is ${innerWidth})`);
+  async function resize(width, height = innerHeight) {
+    await press("windowsize", "%window", String(width), String(height));
+    await until(
+      () => innerWidth === width && innerHeight === height,
+      () => `the window ${width}x${height} (it is ${innerWidth}x${innerHeight})`,
+    );
     await frames();
   }
 
@@ -277,6 +282,38 @@
       }
     }
 
+    // In the smallest window, the offer shown again while the pointer rests on Request Locate,
+    // as right after its click, and where Accept would land were the pane scrolled just far
+    // enough to show the whole offer: the pane scrolls to show it all, and what lands under
+    // the pointer is not Accept or Decline.
+    const height = innerHeight;
+    await resize(input.widths[0], input.shortestHeight);
+    const pane = byId("locate-pane");
+    const hideOffer = async () => {
+      hideLocateQuote();
+      pane.scrollTop = 0;
+      await frames();
+    };
+    await hideOffer();
+    const requestSpot = centre(byId("loc-submit"));
+    byId("locate-quote").style.display = "";
+    byId("locate-quote").scrollIntoView({ block: "nearest" });
+    const acceptSpot = centre(byId("lq-accept"));
+    await hideOffer();
+    const offersAtPointer = [];
+    for (const [x, y] of [requestSpot, acceptSpot]) {
+      await press("mousemove", "--window", "%window", x, y);
+      await until(() => pointerOverPane?.x === +x && pointerOverPane?.y === +y, `the pointer at ${x},${y}`);
+      showLocateQuote(activeLocate);
+      await frames();
+      const underThePointer = document.elementFromPoint(+x, +y).closest("button, input, select");
+      offersAtPointer.push({ at: [x, y], inView: offerInView(), scrolled: pane.scrollTop, under: underThePointer?.id ?? "" });
+      await hideOffer();
+    }
+    showLocateQuote(activeLocate);
+    await press("mousemove", "--window", "%window", "2", String(innerHeight - 2));
+    await resize(input.widths.at(-1), height);
+
     // A picture with a long text in each line, at the last width.
     // Two frames and a moment for the window to composite them (the frames alone leave the
     // picture one paint behind); the picture is for a person, no check rests on it.
@@ -296,6 +333,7 @@
     }
     await bridge.invoke("report", { name: "shown", value: shown });
     await bridge.invoke("report", { name: "offers", value: offers });
+    await bridge.invoke("report", { name: "offersAtPointer", value: offersAtPointer });
     await bridge.invoke("report", { name: "arrivals", value: arrivals });
     await bridge.invoke("report", { name: "wheeled", value: wheeled });
     await bridge.invoke("report", { name: "footers", value: footers });

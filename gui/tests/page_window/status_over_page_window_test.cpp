@@ -7,7 +7,8 @@
 // with no tooltip; no text lies over a control or takes its click, a click made as the
 // pointer arrives on a control from a cut text reaches it, and the tables, their buttons and
 // the offer's Accept and Decline stay where they were to the pixel and in view, so a second
-// click lands where the first one did. The footer stays one row whatever its stamp says.
+// click lands where the first one did; an offer the smallest window scrolls into view puts
+// neither button under the resting pointer. The footer stays one row whatever its stamp says.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -154,6 +155,7 @@ TEST_F(PageWindow, LongStatusTextsReadWholeAndTheTablesStayUnderThePointer) {
         {{"text", 0}, {"target", "#orders-body button.btn-cancel"}},
         {{"text", 1}, {"target", "#ob-send"}}}},
       {"offer", {{"accept", "Accept error: "}, {"decline", "Decline error: "}}},
+      {"shortestHeight", 500},
   };
   // Positions, working orders and a short-locate offer, so both tables have a button and the
   // pane its Accept and Decline to stay under the pointer; the account described at length.
@@ -224,6 +226,16 @@ TEST_F(PageWindow, LongStatusTextsReadWholeAndTheTablesStayUnderThePointer) {
     EXPECT_FALSE(offer.at("moved").get<bool>()) << what;
     EXPECT_TRUE(offer.at("inViewBefore").get<bool>()) << what;
     EXPECT_TRUE(offer.at("offerInView").get<bool>()) << what;
+  }
+  // In the smallest window the pane scrolls to an offer that shows while the pointer rests on
+  // Request Locate or where the offer's Accept would land, and puts neither button under it.
+  const nlohmann::json at_pointer = report("offersAtPointer");
+  ASSERT_EQ(at_pointer.size(), 2U);
+  for (const auto& offer : at_pointer) {
+    EXPECT_TRUE(offer.at("inView").get<bool>()) << offer;
+    EXPECT_GT(offer.at("scrolled").get<double>(), 0) << offer;
+    EXPECT_NE(offer.at("under"), "lq-accept") << offer;
+    EXPECT_NE(offer.at("under"), "lq-decline") << offer;
   }
 
   // A click made as the pointer arrives on a control from a cut text reaches the control.
