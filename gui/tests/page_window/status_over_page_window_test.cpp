@@ -192,7 +192,9 @@ TEST_F(PageWindow, LongStatusTextsReadWholeAndTheTablesStayUnderThePointer) {
     EXPECT_EQ(text.at("over"), nlohmann::json::array()) << what;
     EXPECT_EQ(text.at("lostClicks"), nlohmann::json::array()) << what;
     EXPECT_FALSE(text.at("moved").get<bool>()) << what;
-    if (text.at("paneOpen").get<bool>()) EXPECT_TRUE(text.at("offerInView").get<bool>()) << what;
+    if (text.at("paneOpen").get<bool>()) {
+      EXPECT_TRUE(text.at("offerInView").get<bool>()) << what;
+    }
     if (text.at("own").get<bool>()) {
       // The program's own texts read whole, on more lines than one.
       EXPECT_TRUE(text.at("whole").get<bool>()) << what;
